@@ -1,0 +1,16 @@
+#pragma once
+// The data root: the folder that holds data/, where every relative path of the client points.
+#include <string>
+#include <string_view>
+
+namespace sorvik {
+
+// $SORVIK_HOME when set; else the executable's folder when its data/ is writable; else
+// $XDG_DATA_HOME/sorvik (~/.local/share/sorvik), seeded once from the shipped data/.
+// Always ends with '/'. Computed once per process.
+const std::string& AppDir();
+
+// AppDir() + a relative path such as "data/sys/codetabl.dat"; absolute paths are returned unchanged.
+std::string AppPath(std::string_view relative);
+
+} // namespace sorvik
