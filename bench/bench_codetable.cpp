@@ -36,7 +36,6 @@ void BM_LoadCodeTable(benchmark::State& state) {
         table.LoadFromBytes(bytes);
         benchmark::DoNotOptimize(table.Count());
     }
-    state.counters["ms"] = benchmark::Counter(1e3, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_LoadCodeTable)->Arg(6000)->Unit(benchmark::kMillisecond);
 
