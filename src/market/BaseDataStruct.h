@@ -11,7 +11,8 @@
 
 namespace sorvik {
 
-static_assert(std::endian::native == std::endian::little, "records are read and written as little-endian bytes");
+static_assert(std::endian::native == std::endian::little,
+              "records are read and written as little-endian bytes");
 
 constexpr int kMinutesPerDay = 242;
 
@@ -114,9 +115,15 @@ using TAllStockNowData = std::vector<TStockNowRecord>;
 using TAllIndexNowData = std::vector<TIndexNowRecord>;
 
 // Time of day of a deal, without the sell flag.
-inline int32_t DealTimeOfDay(const TStockDeal& deal) { return deal.Time % 1000000; }
-inline bool DealIsSell(const TStockDeal& deal) { return deal.Time >= 1000000; }
-inline bool DealIsValid(const TStockDeal& deal) { return deal.Time != 0 && deal.Price != 0 && deal.Volume != 0; }
+inline int32_t DealTimeOfDay(const TStockDeal& deal) {
+    return deal.Time % 1000000;
+}
+inline bool DealIsSell(const TStockDeal& deal) {
+    return deal.Time >= 1000000;
+}
+inline bool DealIsValid(const TStockDeal& deal) {
+    return deal.Time != 0 && deal.Price != 0 && deal.Volume != 0;
+}
 
 // A history series: seven parallel arrays of equal length, oldest first.
 // Dates are YYYYMMDD for day series, MMDDHHMM for five-minute series.
@@ -167,8 +174,8 @@ struct THistoryDataInMemory {
     int32_t Code = 0;
     uint8_t StorageKind = 0; // 1 day series, 4 five-minute series
     THistoryData History;
-    uint8_t Complete = 0;    // the server has no earlier history
-    int32_t NextYear = 0;    // year of the next chunk to fetch backwards; 0 unknown
+    uint8_t Complete = 0; // the server has no earlier history
+    int32_t NextYear = 0; // year of the next chunk to fetch backwards; 0 unknown
 };
 
 // Derived fields of a stock snapshot, in the order they depend on each other.

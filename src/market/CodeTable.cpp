@@ -15,8 +15,7 @@ namespace {
 constexpr std::size_t kMaxCodeTableBytes = 64u << 20;
 constexpr std::size_t kMaxCmdTableBytes = 1u << 20;
 
-template <typename T>
-T ReadLE(const uint8_t* p) {
+template <typename T> T ReadLE(const uint8_t* p) {
     T value;
     std::memcpy(&value, p, sizeof value);
     return value;
@@ -94,7 +93,9 @@ void CopyText(char* field, std::size_t width, std::string_view text) {
 
 // ---- TCodeTable ----
 
-TCodeTable::TCodeTable(const std::string& fileName) { Load(fileName); }
+TCodeTable::TCodeTable(const std::string& fileName) {
+    Load(fileName);
+}
 
 void TCodeTable::Load(const std::string& fileName) {
     entries_.clear();
@@ -115,7 +116,8 @@ void TCodeTable::LoadFromBytes(std::span<const uint8_t> bytes) {
     std::size_t available = bytes.size() < kHeaderSize + kIndexBlockSize
                                 ? 0
                                 : (bytes.size() - kHeaderSize - kIndexBlockSize) / kStockRecordSize;
-    if (count < 0 || bytes.size() < kHeaderSize + kIndexBlockSize || static_cast<std::size_t>(count) > available)
+    if (count < 0 || bytes.size() < kHeaderSize + kIndexBlockSize ||
+        static_cast<std::size_t>(count) > available)
         throw TCodeTableReadError("code table is shorter than its header says");
 
     entries_.resize(static_cast<std::size_t>(count));
@@ -146,7 +148,9 @@ int32_t TCodeTable::FindRow(int32_t code) const {
     return -1;
 }
 
-TCodeEntry TCodeTable::EntryOf(int32_t code) const { return EntryAt(FindRow(code)); }
+TCodeEntry TCodeTable::EntryOf(int32_t code) const {
+    return EntryAt(FindRow(code));
+}
 
 int32_t TCodeTable::CodeOfName(const std::string& gbkName) const {
     if (gbkName.empty()) return 0;
@@ -164,8 +168,9 @@ void TCodeTable::Search(const std::string& text, std::vector<int32_t>& result) c
     for (std::size_t i = 0; i < entries_.size() && result.size() < kMaxSearchResults; ++i) {
         const TCodeEntry& e = entries_[i];
         std::string_view c = displayCodes_[i];
-        bool match = StartsWith(c, t) || StartsWith(FieldText(e.Pinyin, sizeof e.Pinyin), t) ||
-                     (e.Kind <= 9 && (c[0] == '0' || c[0] == '2' || c[0] == '4') && StartsWith(c.substr(2), t));
+        bool match =
+            StartsWith(c, t) || StartsWith(FieldText(e.Pinyin, sizeof e.Pinyin), t) ||
+            (e.Kind <= 9 && (c[0] == '0' || c[0] == '2' || c[0] == '4') && StartsWith(c.substr(2), t));
         if (match) result.push_back(e.Code);
     }
 }
@@ -201,7 +206,8 @@ std::string TCodeTable::PinyinOf(const std::string& gbkName) {
 
     for (const PolyphoneRule& rule : kPolyphoneRules) {
         if (name.find(rule.Word) == std::string::npos) continue;
-        if (std::size_t at = initials.find(rule.Wrong); at != std::string::npos) initials.replace(at, 2, rule.Right);
+        if (std::size_t at = initials.find(rule.Wrong); at != std::string::npos)
+            initials.replace(at, 2, rule.Right);
     }
     return initials;
 }
@@ -213,50 +219,31 @@ namespace {
 struct BuiltInIndex {
     int32_t Code;
     const char* ShortCode;
-    const char* Name;     // UTF-8 here, GBK in the entries
+    const char* Name; // UTF-8 here, GBK in the entries
     const char* FullName;
     int32_t Market;
 };
 
 constexpr std::array<BuiltInIndex, TIndexCodeTable::kCount> kBuiltInIndices = {{
-    {999901, "1A0001", "上证指数", "上证指数", 1},
-    {999902, "1A0002", "上证Ａ股", "上证Ａ股指数", 1},
-    {999903, "1A0003", "上证Ｂ股", "上证Ｂ股指数", 1},
-    {999904, "1B0001", "上工业股", "上证工业指数", 1},
-    {999905, "1B0002", "上商业股", "上证商业指数", 1},
-    {999906, "1B0004", "上地产股", "上证地产指数", 1},
-    {999907, "1B0005", "上公用股", "上证公用指数", 1},
-    {999908, "1B0006", "上证综合", "上证综合指数", 1},
-    {999909, "1B0007", "上证３０", "上证３０指数", 1},
-    {999910, "1C0001", "上证基金", "上证基金指数", 1},
-    {1399001, "399001", "深成指数", "深证成份指数", 0},
-    {1399002, "399002", "成份Ａ指", "成份Ａ股指数", 0},
-    {1399003, "399003", "成份Ｂ指", "成份Ｂ股指数", 0},
-    {1399006, "399006", "深证综指", "深证综合指数", 0},
-    {1399007, "399007", "深综Ａ指", "深证Ａ股指数", 0},
-    {1399008, "399008", "深综Ｂ指", "深证Ｂ股指数", 0},
-    {1399110, "399110", "农林指数", "农林牧渔指数", 0},
-    {1399120, "399120", "采掘指数", "采掘业指数", 0},
-    {1399130, "399130", "制造指数", "制造业指数", 0},
-    {1399131, "399131", "食品指数", "食品饮料指数", 0},
-    {1399132, "399132", "纺织指数", "纺织服装指数", 0},
-    {1399133, "399133", "木材指数", "木材家具指数", 0},
-    {1399134, "399134", "造纸指数", "造纸印刷指数", 0},
-    {1399135, "399135", "石化指数", "石化塑胶指数", 0},
-    {1399136, "399136", "电子指数", "电子指数", 0},
-    {1399137, "399137", "金属指数", "金属非金属指", 0},
-    {1399138, "399138", "机械指数", "机械设备指数", 0},
-    {1399139, "399139", "医药指数", "医药生物指数", 0},
-    {1399140, "399140", "水电指数", "水电煤气指数", 0},
-    {1399150, "399150", "建筑指数", "建筑业指数", 0},
-    {1399160, "399160", "运输指数", "运输仓储指数", 0},
-    {1399170, "399170", "ＩＴ指数", "信息技术指数", 0},
-    {1399180, "399180", "批零指数", "批发零售指数", 0},
-    {1399190, "399190", "金融指数", "金融保险指数", 0},
-    {1399200, "399200", "地产指数", "房地产业指数", 0},
-    {1399210, "399210", "服务指数", "社会服务指数", 0},
-    {1399220, "399220", "传播指数", "传播文化指数", 0},
-    {1399230, "399230", "综企指数", "综合企业指数", 0},
+    {999901, "1A0001", "上证指数", "上证指数", 1},      {999902, "1A0002", "上证Ａ股", "上证Ａ股指数", 1},
+    {999903, "1A0003", "上证Ｂ股", "上证Ｂ股指数", 1},  {999904, "1B0001", "上工业股", "上证工业指数", 1},
+    {999905, "1B0002", "上商业股", "上证商业指数", 1},  {999906, "1B0004", "上地产股", "上证地产指数", 1},
+    {999907, "1B0005", "上公用股", "上证公用指数", 1},  {999908, "1B0006", "上证综合", "上证综合指数", 1},
+    {999909, "1B0007", "上证３０", "上证３０指数", 1},  {999910, "1C0001", "上证基金", "上证基金指数", 1},
+    {1399001, "399001", "深成指数", "深证成份指数", 0}, {1399002, "399002", "成份Ａ指", "成份Ａ股指数", 0},
+    {1399003, "399003", "成份Ｂ指", "成份Ｂ股指数", 0}, {1399006, "399006", "深证综指", "深证综合指数", 0},
+    {1399007, "399007", "深综Ａ指", "深证Ａ股指数", 0}, {1399008, "399008", "深综Ｂ指", "深证Ｂ股指数", 0},
+    {1399110, "399110", "农林指数", "农林牧渔指数", 0}, {1399120, "399120", "采掘指数", "采掘业指数", 0},
+    {1399130, "399130", "制造指数", "制造业指数", 0},   {1399131, "399131", "食品指数", "食品饮料指数", 0},
+    {1399132, "399132", "纺织指数", "纺织服装指数", 0}, {1399133, "399133", "木材指数", "木材家具指数", 0},
+    {1399134, "399134", "造纸指数", "造纸印刷指数", 0}, {1399135, "399135", "石化指数", "石化塑胶指数", 0},
+    {1399136, "399136", "电子指数", "电子指数", 0},     {1399137, "399137", "金属指数", "金属非金属指", 0},
+    {1399138, "399138", "机械指数", "机械设备指数", 0}, {1399139, "399139", "医药指数", "医药生物指数", 0},
+    {1399140, "399140", "水电指数", "水电煤气指数", 0}, {1399150, "399150", "建筑指数", "建筑业指数", 0},
+    {1399160, "399160", "运输指数", "运输仓储指数", 0}, {1399170, "399170", "ＩＴ指数", "信息技术指数", 0},
+    {1399180, "399180", "批零指数", "批发零售指数", 0}, {1399190, "399190", "金融指数", "金融保险指数", 0},
+    {1399200, "399200", "地产指数", "房地产业指数", 0}, {1399210, "399210", "服务指数", "社会服务指数", 0},
+    {1399220, "399220", "传播指数", "传播文化指数", 0}, {1399230, "399230", "综企指数", "综合企业指数", 0},
     {1399305, "399305", "基金指数", "深市基金指数", 0},
 }};
 
@@ -278,7 +265,8 @@ TIndexCodeTable::TIndexCodeTable(const std::string& fileName) {
 
 void TIndexCodeTable::Load(const std::string& fileName) {
     std::vector<uint8_t> bytes;
-    if (ReadFileBytes(ResolvePath(fileName, TCodeTable::kDefaultFile), kMaxCodeTableBytes, bytes) != TReadResult::Ok)
+    if (ReadFileBytes(ResolvePath(fileName, TCodeTable::kDefaultFile), kMaxCodeTableBytes, bytes) !=
+        TReadResult::Ok)
         return;
     LoadFromBytes(bytes);
 }
@@ -318,13 +306,18 @@ TIndexEntry TIndexCodeTable::EntryOfShortCode(const std::string& shortCode) cons
 
 // ---- TCmdTable ----
 
-std::string TCmdEntry::KeyText() const { return std::string(FieldText(Key, sizeof Key)); }
+std::string TCmdEntry::KeyText() const {
+    return std::string(FieldText(Key, sizeof Key));
+}
 
-std::string TCmdEntry::CaptionText() const { return std::string(FieldText(Caption, sizeof Caption)); }
+std::string TCmdEntry::CaptionText() const {
+    return std::string(FieldText(Caption, sizeof Caption));
+}
 
 TCmdTable::TCmdTable(const std::string& fileName) {
     std::vector<uint8_t> bytes;
-    if (ReadFileBytes(ResolvePath(fileName, kDefaultFile), kMaxCmdTableBytes, bytes) != TReadResult::Ok) return;
+    if (ReadFileBytes(ResolvePath(fileName, kDefaultFile), kMaxCmdTableBytes, bytes) != TReadResult::Ok)
+        return;
     LoadFromText(std::string(bytes.begin(), bytes.end()));
 }
 

@@ -74,8 +74,8 @@ struct TIndexEntry {
     char Name[9] = {};      // GBK
     char FullName[13] = {}; // GBK
     float PrevClose = 0;
-    int32_t Market = 0;     // 1 Shanghai, 0 Shenzhen
-    int32_t Extra = 0;      // the index block's second value, kept but not used
+    int32_t Market = 0; // 1 Shanghai, 0 Shenzhen
+    int32_t Extra = 0;  // the index block's second value, kept but not used
     uint8_t Flag = 0;
 };
 
@@ -105,7 +105,7 @@ class TCmdTable;
 using TCmdHandler = std::function<void(TCmdTable& table, const std::string& key)>;
 
 struct TCmdEntry {
-    char Key[7] = {};     // a key of exactly 7 bytes has no terminator
+    char Key[7] = {};      // a key of exactly 7 bytes has no terminator
     char Caption[15] = {}; // GBK
     TCmdHandler Handler;
 

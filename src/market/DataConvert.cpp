@@ -10,8 +10,7 @@
 namespace sorvik {
 namespace {
 
-template <typename T>
-bool ReadRecord(TBytes bytes, T& out) {
+template <typename T> bool ReadRecord(TBytes bytes, T& out) {
     if (bytes.size() < sizeof(T)) return false;
     std::memcpy(&out, bytes.data(), sizeof(T));
     return true;
@@ -133,7 +132,8 @@ int TDataConvert::DecodeStockMinutes(TBytes payload, TMinutePoint (&minutes)[kMi
     if (!ReadRecord(payload, s)) return 0;
     float divisor = PriceDivisorOfKind(s.Kind);
     TBytes points = payload.subspan(sizeof s);
-    int count = static_cast<int>(std::min<std::size_t>(kMinutesPerDay, points.size() / sizeof(TWireStockMinute)));
+    int count =
+        static_cast<int>(std::min<std::size_t>(kMinutesPerDay, points.size() / sizeof(TWireStockMinute)));
     for (int i = 0; i < count; ++i) {
         TWireStockMinute w;
         std::memcpy(&w, points.data() + i * sizeof w, sizeof w);
@@ -147,7 +147,8 @@ int TDataConvert::DecodeStockMinutes(TBytes payload, TMinutePoint (&minutes)[kMi
 int TDataConvert::DecodeIndexMinutes(TBytes payload, TMinutePoint (&minutes)[kMinutesPerDay]) {
     if (payload.size() < sizeof(TWireIndexRecord)) return 0;
     TBytes points = payload.subspan(sizeof(TWireIndexRecord));
-    int count = static_cast<int>(std::min<std::size_t>(kMinutesPerDay, points.size() / sizeof(TWireIndexMinute)));
+    int count =
+        static_cast<int>(std::min<std::size_t>(kMinutesPerDay, points.size() / sizeof(TWireIndexMinute)));
     std::memcpy(minutes, points.data(), count * sizeof(TWireIndexMinute));
     return count;
 }
@@ -216,20 +217,33 @@ void TDataConvert::MergeDeals(const TStockDealData& newDeals, TStockDealData& li
 
 const TGridDataHeaderInfo& TDataConvert::StockGridHeader() {
     static const TGridDataHeaderInfo header = MakeHeader({
-        {"代码", false}, {"名称", false}, {"市场", false}, {"前收", true}, {"今开", true},
-        {"现价", true}, {"涨跌", true}, {"涨跌幅", true}, {"最高", true}, {"最低", true},
-        {"现手", true}, {"成交量", true}, {"成交额", true}, {"买盘", true}, {"卖盘", true},
-        {"振幅", true}, {"买一价", true}, {"卖一价", true}, {"买一量", true}, {"卖一量", true},
+        {"代码", false}, {"名称", false},  {"市场", false},  {"前收", true},   {"今开", true},
+        {"现价", true},  {"涨跌", true},   {"涨跌幅", true}, {"最高", true},   {"最低", true},
+        {"现手", true},  {"成交量", true}, {"成交额", true}, {"买盘", true},   {"卖盘", true},
+        {"振幅", true},  {"买一价", true}, {"卖一价", true}, {"买一量", true}, {"卖一量", true},
     });
     return header;
 }
 
 const TGridDataHeaderInfo& TDataConvert::IndexGridHeader() {
     static const TGridDataHeaderInfo header = MakeHeader({
-        {"代码", false}, {"名称", false}, {"市场", false}, {"前收", true}, {"今开", true},
-        {"现价", true}, {"涨跌", true}, {"涨跌幅", true}, {"最高", true}, {"最低", true},
-        {"成交量", true}, {"成交额", true}, {"委买量", true}, {"委卖量", true}, {"上涨家数", true},
-        {"下跌家数", true}, {"平盘家数", true},
+        {"代码", false},
+        {"名称", false},
+        {"市场", false},
+        {"前收", true},
+        {"今开", true},
+        {"现价", true},
+        {"涨跌", true},
+        {"涨跌幅", true},
+        {"最高", true},
+        {"最低", true},
+        {"成交量", true},
+        {"成交额", true},
+        {"委买量", true},
+        {"委卖量", true},
+        {"上涨家数", true},
+        {"下跌家数", true},
+        {"平盘家数", true},
     });
     return header;
 }

@@ -80,7 +80,7 @@ struct TWireMarketHeader {
 struct TWireStockMinute {
     uint16_t Price; // scaled
     float AvgPrice;
-    float Volume;   // cumulative
+    float Volume; // cumulative
 };
 
 // An index minute point travels in its in-memory layout.
@@ -115,12 +115,12 @@ struct TGridIndexRecord {
 
 // Ranking payload: 4 market blocks (SH A, SH B, SZ A, SZ B) of 12 lists of 10 entries.
 struct TRankingWireEntry {
-    int32_t Code;  // six digits, Shenzhen without the 1000000
+    int32_t Code;   // six digits, Shenzhen without the 1000000
     uint16_t Price; // /100 in the A-share blocks, /1000 in the B-share blocks
     float Value;
 };
 struct TRankingWireList {
-    char Title[20]; // GBK
+    char Title[20];   // GBK
     uint8_t Value[4]; // copied unchanged
     TRankingWireEntry Entries[10];
 };
@@ -171,8 +171,10 @@ static_assert(sizeof(TRankingWireBlock) == 1488 && sizeof(TRankingPayload) == 59
 static_assert(sizeof(TSortDataEntry) == 25 && sizeof(TSortDataList) == 274);
 static_assert(sizeof(TSortDataBlock) == 3288 && sizeof(TSortData) == 13152);
 
-constexpr std::size_t kStockMinutePayloadSize = sizeof(TWireStockRecord) + kMinutesPerDay * sizeof(TWireStockMinute);
-constexpr std::size_t kIndexMinutePayloadSize = sizeof(TWireIndexRecord) + kMinutesPerDay * sizeof(TWireIndexMinute);
+constexpr std::size_t kStockMinutePayloadSize =
+    sizeof(TWireStockRecord) + kMinutesPerDay * sizeof(TWireStockMinute);
+constexpr std::size_t kIndexMinutePayloadSize =
+    sizeof(TWireIndexRecord) + kMinutesPerDay * sizeof(TWireIndexMinute);
 static_assert(kStockMinutePayloadSize == 2586 && kIndexMinutePayloadSize == 2964);
 
 class TDataConvert {

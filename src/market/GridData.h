@@ -10,7 +10,7 @@ namespace sorvik {
 
 #pragma pack(push, 1)
 struct TGridColumn {
-    char Caption[32]; // GBK, zero-terminated
+    char Caption[32];  // GBK, zero-terminated
     uint8_t IsNumeric; // 1: the column holds numbers and sorts numerically
 };
 

@@ -9,13 +9,13 @@ namespace sorvik {
 
 #pragma pack(push, 1)
 struct TQuanItem {
-    int32_t EventDate;     // YYYYMMDD
-    int32_t Reserved;      // never set
-    float BonusPer10;      // bonus shares per 10 held
-    float TransferPer10;   // transferred shares per 10 held
-    float Dividend;        // cash dividend, yuan
-    float RightsPer10;     // rights shares per 10 held
-    float RightsPrice;     // yuan
+    int32_t EventDate;   // YYYYMMDD
+    int32_t Reserved;    // never set
+    float BonusPer10;    // bonus shares per 10 held
+    float TransferPer10; // transferred shares per 10 held
+    float Dividend;      // cash dividend, yuan
+    float RightsPer10;   // rights shares per 10 held
+    float RightsPrice;   // yuan
 };
 #pragma pack(pop)
 static_assert(sizeof(TQuanItem) == 28);

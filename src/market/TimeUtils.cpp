@@ -13,9 +13,13 @@ using namespace std::chrono;
 // Day 0 of the date type.
 constexpr sys_days kEpoch = sys_days(year{1899} / December / 30);
 
-int64_t DayNumber(TDateTime date) { return static_cast<int64_t>(std::floor(date)); }
+int64_t DayNumber(TDateTime date) {
+    return static_cast<int64_t>(std::floor(date));
+}
 
-year_month_day CivilOf(TDateTime date) { return year_month_day(kEpoch + days(DayNumber(date))); }
+year_month_day CivilOf(TDateTime date) {
+    return year_month_day(kEpoch + days(DayNumber(date)));
+}
 
 } // namespace
 
@@ -56,11 +60,17 @@ TDateTime TTimeUtil::IntToDate(int32_t v) {
     return EncodeDate(v / 10000, v / 100 % 100, v % 100);
 }
 
-int32_t TTimeUtil::NextDay(int32_t v) { return DateToInt(IntToDate(v) + 1); }
+int32_t TTimeUtil::NextDay(int32_t v) {
+    return DateToInt(IntToDate(v) + 1);
+}
 
-int32_t TTimeUtil::PrevDay(int32_t v) { return DateToInt(IntToDate(v) - 1); }
+int32_t TTimeUtil::PrevDay(int32_t v) {
+    return DateToInt(IntToDate(v) - 1);
+}
 
-int32_t TTimeUtil::DaysBefore(int32_t v, int32_t n) { return DateToInt(IntToDate(v) - n); }
+int32_t TTimeUtil::DaysBefore(int32_t v, int32_t n) {
+    return DateToInt(IntToDate(v) - n);
+}
 
 int64_t TTimeUtil::DaysBetween(int32_t a, int32_t b) {
     return static_cast<int64_t>(std::fabs(IntToDate(b) - IntToDate(a)));
@@ -89,7 +99,9 @@ int32_t TTimeUtil::TimeToInt(TDateTime time) {
     return static_cast<int32_t>(s / 3600 * 10000 + s % 3600 / 60 * 100 + s % 60);
 }
 
-int32_t TTimeUtil::NowTime() { return TimeToInt(Now()); }
+int32_t TTimeUtil::NowTime() {
+    return TimeToInt(Now());
+}
 
 int32_t TTimeUtil::SecondsBetween(TDateTime a, TDateTime b) {
     return static_cast<int32_t>(SecondsOfDay(b) - SecondsOfDay(a));

@@ -11,14 +11,14 @@ using TDateTime = double;
 class TTimeUtil {
 public:
     // Trading-period boundaries, minutes after midnight.
-    static constexpr int kPreOpenStart = 560;       // 09:20
-    static constexpr int kOpen = 570;               // 09:30
-    static constexpr int kMorningClose = 690;       // 11:30
-    static constexpr int kMorningGraceEnd = 695;    // 11:35
-    static constexpr int kPreAfternoonStart = 775;  // 12:55
-    static constexpr int kAfternoonOpen = 780;      // 13:00
-    static constexpr int kClose = 900;              // 15:00
-    static constexpr int kCloseGraceEnd = 915;      // 15:15
+    static constexpr int kPreOpenStart = 560;      // 09:20
+    static constexpr int kOpen = 570;              // 09:30
+    static constexpr int kMorningClose = 690;      // 11:30
+    static constexpr int kMorningGraceEnd = 695;   // 11:35
+    static constexpr int kPreAfternoonStart = 775; // 12:55
+    static constexpr int kAfternoonOpen = 780;     // 13:00
+    static constexpr int kClose = 900;             // 15:00
+    static constexpr int kCloseGraceEnd = 915;     // 15:15
 
     // Building and taking apart the date type.
     static TDateTime EncodeDate(int year, int month, int day);

@@ -9,9 +9,13 @@ bool IsIndexCode(int32_t code) {
     return (code >= 999901 && code <= 999998) || (code >= 1399001 && code <= 1399999);
 }
 
-bool IsShanghaiCode(int32_t code) { return code <= 999999; }
+bool IsShanghaiCode(int32_t code) {
+    return code <= 999999;
+}
 
-bool IsShenzhenCode(int32_t code) { return code > 999999; }
+bool IsShenzhenCode(int32_t code) {
+    return code > 999999;
+}
 
 std::string DisplayCode(int32_t code) {
     char text[16];
@@ -37,11 +41,17 @@ int32_t CodeOfUserText(const std::string& text) {
     return value;
 }
 
-int32_t StockCodeOfServerKey(int32_t key) { return key < 399999 ? key + kShenzhenOffset : key; }
+int32_t StockCodeOfServerKey(int32_t key) {
+    return key < 399999 ? key + kShenzhenOffset : key;
+}
 
-int32_t IndexCodeOfServerKey(int32_t key) { return key < 999900 ? key + kShenzhenOffset : key; }
+int32_t IndexCodeOfServerKey(int32_t key) {
+    return key < 999900 ? key + kShenzhenOffset : key;
+}
 
-int32_t QuanCodeOfKey(int32_t key) { return key > 399998 ? key : key + kShenzhenOffset; }
+int32_t QuanCodeOfKey(int32_t key) {
+    return key > 399998 ? key : key + kShenzhenOffset;
+}
 
 int32_t KindOfCode(int32_t code) {
     if (IsShenzhenCode(code)) {
@@ -60,9 +70,13 @@ int32_t KindOfCode(int32_t code) {
     return -1;
 }
 
-bool KindHasThreeDecimals(int32_t kind) { return kind == 1 || kind == 11; }
+bool KindHasThreeDecimals(int32_t kind) {
+    return kind == 1 || kind == 11;
+}
 
-float PriceDivisorOfKind(int32_t kind) { return KindHasThreeDecimals(kind) ? 1000.0f : 100.0f; }
+float PriceDivisorOfKind(int32_t kind) {
+    return KindHasThreeDecimals(kind) ? 1000.0f : 100.0f;
+}
 
 bool HistoryHasThreeDecimals(int32_t code) {
     return (code >= 900000 && code <= 900999) || (code >= 1200000 && code <= 1209999);

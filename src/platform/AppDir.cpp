@@ -37,7 +37,8 @@ std::string ComputeAppDir() {
     if (!fs::exists(user / "data", ec)) {
         fs::create_directories(user, ec);
         if (fs::is_directory(shipped))
-            fs::copy(shipped, user / "data", fs::copy_options::recursive | fs::copy_options::skip_existing, ec);
+            fs::copy(shipped, user / "data", fs::copy_options::recursive | fs::copy_options::skip_existing,
+                     ec);
         else
             fs::create_directories(user / "data", ec);
     }

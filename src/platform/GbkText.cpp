@@ -53,7 +53,11 @@ private:
 
 std::size_t Utf8SequenceLength(std::string_view s) {
     auto lead = static_cast<unsigned char>(s[0]);
-    std::size_t n = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 1;
+    std::size_t n = lead < 0x80           ? 1
+                    : (lead >> 5) == 0x6  ? 2
+                    : (lead >> 4) == 0xE  ? 3
+                    : (lead >> 3) == 0x1E ? 4
+                                          : 1;
     if (n > s.size()) return 1;
     for (std::size_t i = 1; i < n; ++i)
         if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return 1;
@@ -65,12 +69,14 @@ std::size_t Utf8SequenceLength(std::string_view s) {
 std::string GbkToUtf8(std::string_view gbk) {
     static Converter converter("UTF-8", "GBK");
     return converter.Run(
-        gbk, [](std::string& out) { out += "\xEF\xBF\xBD"; }, [](std::string_view) { return std::size_t{1}; });
+        gbk, [](std::string& out) { out += "\xEF\xBF\xBD"; },
+        [](std::string_view) { return std::size_t{1}; });
 }
 
 std::string Utf8ToGbk(std::string_view utf8) {
     static Converter converter("GBK", "UTF-8");
-    return converter.Run(utf8, [](std::string& out) { out += '?'; }, Utf8SequenceLength);
+    return converter.Run(
+        utf8, [](std::string& out) { out += '?'; }, Utf8SequenceLength);
 }
 
 std::string_view FieldText(const char* field, std::size_t width) {

@@ -20,7 +20,8 @@ struct StockRow {
 };
 
 // codetabl.dat from its offset table: 16-byte header, 39 x 34-byte index block, 25-byte stock records.
-ByteBuilder CodeTableBytes(const std::vector<StockRow>& rows, int32_t declaredCount = -1, int32_t date = 20041231) {
+ByteBuilder CodeTableBytes(const std::vector<StockRow>& rows, int32_t declaredCount = -1,
+                           int32_t date = 20041231) {
     ByteBuilder b;
     b.I32(0, declaredCount < 0 ? static_cast<int32_t>(rows.size()) : declaredCount).I32(4, date);
     for (int i = 0; i < 39; ++i) b.F32(16 + i * 34 + 26, 1000.0f + i).I32(16 + i * 34 + 30, i * 7);
@@ -34,35 +35,37 @@ ByteBuilder CodeTableBytes(const std::vector<StockRow>& rows, int32_t declaredCo
     return b;
 }
 
-std::string Pinyin(const char* utf8Name) { return TCodeTable::PinyinOf(Utf8ToGbk(utf8Name)); }
+std::string Pinyin(const char* utf8Name) {
+    return TCodeTable::PinyinOf(Utf8ToGbk(utf8Name));
+}
 
 TEST(PinyinOf, InitialsOfNames) {
     struct Case {
         const char* name;
         const char* initials;
     } cases[] = {
-        {"浦发银行", "PFYH"},   // 银行 corrected from YX
-        {"ST 东 电", "STDD"},   // blanks removed, ASCII copied
-        {"深圳机场", "SZJC"},   // 圳 from the special list
-        {"西藏药业", "XZYY"},   // 西藏 corrected from XC
-        {"重庆啤酒", "CQPJ"},   // 重庆 corrected from ZQ
-        {"泸州老窖", "LZLJ"},
-        {"中国石化股份", "ZGSHG"}, // five letters at most
-        {"ＴＣＬ集团", "TCLJT"}, // full-width letters
-        {"宁波甬港", "NBYG"},
-        {"ab12", "ab12"},        // ASCII letters and digits copied unchanged
-        {"１号", "AH"},          // full-width digit counts as below the first boundary
+        {"浦发银行", "PFYH"},                               // 银行 corrected from YX
+        {"ST 东 电", "STDD"},                               // blanks removed, ASCII copied
+        {"深圳机场", "SZJC"},                               // 圳 from the special list
+        {"西藏药业", "XZYY"},                               // 西藏 corrected from XC
+        {"重庆啤酒", "CQPJ"},                               // 重庆 corrected from ZQ
+        {"泸州老窖", "LZLJ"},    {"中国石化股份", "ZGSHG"}, // five letters at most
+        {"ＴＣＬ集团", "TCLJT"},                            // full-width letters
+        {"宁波甬港", "NBYG"},    {"ab12", "ab12"},          // ASCII letters and digits copied unchanged
+        {"１号", "AH"}, // full-width digit counts as below the first boundary
     };
     for (const Case& c : cases) EXPECT_EQ(Pinyin(c.name), c.initials) << c.name;
-    EXPECT_EQ(TCodeTable::PinyinOf("\xFE\xFE"), "?");  // beyond the known characters
-    EXPECT_EQ(TCodeTable::PinyinOf("A\xC9"), "A");     // trailing single byte yields nothing
-    EXPECT_EQ(TCodeTable::PinyinOf("*ST"), "AT");      // a symbol pairs with its neighbour
+    EXPECT_EQ(TCodeTable::PinyinOf("\xFE\xFE"), "?"); // beyond the known characters
+    EXPECT_EQ(TCodeTable::PinyinOf("A\xC9"), "A");    // trailing single byte yields nothing
+    EXPECT_EQ(TCodeTable::PinyinOf("*ST"), "AT");     // a symbol pairs with its neighbour
 }
 
 TEST(CodeTable, LoadsHeaderAndRecordsFromFile) {
     TempDir dir;
-    dir.Write("codetabl.dat",
-              CodeTableBytes({{600000, "浦发银行", 10.5f}, {1000001, "深发展Ａ", 8.25f}, {1200002, "万科Ｂ", 3.1f}}).Str());
+    dir.Write(
+        "codetabl.dat",
+        CodeTableBytes({{600000, "浦发银行", 10.5f}, {1000001, "深发展Ａ", 8.25f}, {1200002, "万科Ｂ", 3.1f}})
+            .Str());
     TCodeTable table(dir.File("codetabl.dat"));
     ASSERT_EQ(table.Count(), 3);
     EXPECT_EQ(table.TradeDate(), 20041231);
@@ -155,7 +158,8 @@ TEST(CodeTable, SearchCodesPinyinAndOldShenzhenCodes) {
 
 TEST(CodeTable, CodesOfKind) {
     TCodeTable table("/nonexistent/none.dat");
-    table.LoadFromBytes(CodeTableBytes({{1200001, "", 1}, {600000, "", 1}, {1200002, "", 1}, {900901, "", 1}}).Span());
+    table.LoadFromBytes(
+        CodeTableBytes({{1200001, "", 1}, {600000, "", 1}, {1200002, "", 1}, {900901, "", 1}}).Span());
     EXPECT_EQ(table.CodesOfKind(1), (std::vector<int32_t>{1200001, 1200002}));
     EXPECT_EQ(table.CodesOfKind(5), (std::vector<int32_t>{1200001, 1200002})); // treated as kind 1
     EXPECT_EQ(table.CodesOfKind(14), (std::vector<int32_t>{1200001, 1200002}));
@@ -203,7 +207,8 @@ TEST(IndexCodeTable, BuiltInEntriesAndPrevCloses) {
 TEST(CmdTable, ParsesLinesAndDispatches) {
     TCmdTable table("/nonexistent/none.dat");
     EXPECT_EQ(table.Count(), 0);
-    table.LoadFromText(" 61 , " + Utf8ToGbk("上A涨幅排名") + "\r\nnocomma\n,empty key\nDAY,\n  \nLONGKEY12,caption\n"
+    table.LoadFromText(" 61 , " + Utf8ToGbk("上A涨幅排名") +
+                       "\r\nnocomma\n,empty key\nDAY,\n  \nLONGKEY12,caption\n"
                        "CAP,123456789012345678\n61,second\n");
     ASSERT_EQ(table.Count(), 4);
     EXPECT_EQ(table.EntryAt(0).KeyText(), "61");
@@ -233,8 +238,8 @@ TEST(CmdTable, ShippedFileHoldsTheControlCenterCommands) {
     const char* source = std::getenv("SORVIK_SOURCE_DIR");
     ASSERT_NE(source, nullptr);
     TCmdTable table(std::string(source) + "/data/sys/cmdtable.dat");
-    for (const char* key : {"01", "03", "04", "05", "06", "08", "DAY", "WEEK", "MONTH", "5MIN", "60MIN", "61", "64",
-                            "81", "84", "10", "QMV", "K0", "K4", "C1", "C4"})
+    for (const char* key : {"01", "03", "04", "05", "06", "08",  "DAY", "WEEK", "MONTH", "5MIN", "60MIN",
+                            "61", "64", "81", "84", "10", "QMV", "K0",  "K4",   "C1",    "C4"})
         EXPECT_GE(table.FindRow(key), 0) << key;
     EXPECT_EQ(GbkToUtf8(table.EntryAt(table.FindRow("C3")).CaptionText()), "白色淡雅");
 }

@@ -9,16 +9,18 @@ namespace {
 
 using test::ByteBuilder;
 
-std::string Text(const TGridCell& cell) { return std::string(cell.View()); }
+std::string Text(const TGridCell& cell) {
+    return std::string(cell.View());
+}
 
 // A 166-byte stock record written from its offset table.
 ByteBuilder StockRecord(int16_t kind, int32_t time, float last, float open) {
     ByteBuilder b(166);
     b.I16(4, kind).I32(6, time).F32(10, last).F32(14, open).F32(18, 10.8f).F32(22, 9.9f);
     b.F32(26, 5.25e6f).F32(30, 500000).F32(34, 499700);
-    b.F32(38, 10.49f).F32(42, 100).F32(46, 10.51f).F32(50, 400);  // level 1: bid, ask
-    b.F32(54, 10.48f).F32(58, 200).F32(62, 10.52f).F32(66, 500);  // level 2
-    b.F32(70, 10.47f).F32(74, 300).F32(78, 10.53f).F32(82, 600);  // level 3
+    b.F32(38, 10.49f).F32(42, 100).F32(46, 10.51f).F32(50, 400); // level 1: bid, ask
+    b.F32(54, 10.48f).F32(58, 200).F32(62, 10.52f).F32(66, 500); // level 2
+    b.F32(70, 10.47f).F32(74, 300).F32(78, 10.53f).F32(82, 600); // level 3
     b.F32(86, 260000).F32(90, 240000);
     return b;
 }
@@ -101,8 +103,16 @@ TEST(DecodeIndexSnapshot, FieldsAndOrderVolumeLimits) {
 
 TEST(DecodeMarketHeader, SetsOnlyCarriedFields) {
     ByteBuilder b(64);
-    b.F32(4, 1600).F32(12, 3e9f).F32(16, 2e8f).U16(20, 400).U16(22, 300).U16(24, 100).F32(26, 1e6f).F32(30, 2e6f);
-    b.F32(34, 4000).F32(42, 1e9f).F32(46, 1e8f).U16(50, 11).U16(52, 22).U16(54, 33).F32(56, 99999999999.0f).F32(60, -1);
+    b.F32(4, 1600).F32(12, 3e9f).F32(16, 2e8f).U16(20, 400).U16(22, 300).U16(24, 100).F32(26, 1e6f).F32(30,
+                                                                                                        2e6f);
+    b.F32(34, 4000)
+        .F32(42, 1e9f)
+        .F32(46, 1e8f)
+        .U16(50, 11)
+        .U16(52, 22)
+        .U16(54, 33)
+        .F32(56, 99999999999.0f)
+        .F32(60, -1);
     TIndexNowRecord sh{}, sz{};
     sh.PrevClose = sh.High = 1234;
     ASSERT_TRUE(TDataConvert::DecodeMarketHeader(b.Span(), sh, sz));
@@ -170,7 +180,8 @@ TEST(DecodeMinutes, StockPricesScaledByKind) {
 
 TEST(DecodeMinutes, IndexPointsCopied) {
     ByteBuilder b = IndexRecord(150000);
-    for (int k = 0; k < kMinutesPerDay; ++k) b.F32(60 + k * 12, 1500.0f + k).F32(64 + k * 12, 10.0f * k).F32(68 + k * 12, 7.0f * k);
+    for (int k = 0; k < kMinutesPerDay; ++k)
+        b.F32(60 + k * 12, 1500.0f + k).F32(64 + k * 12, 10.0f * k).F32(68 + k * 12, 7.0f * k);
     ASSERT_EQ(b.Size(), 2964u);
     TMinutePoint minutes[kMinutesPerDay] = {};
     EXPECT_EQ(TDataConvert::DecodeIndexMinutes(b.Span(), minutes), kMinutesPerDay);
@@ -202,7 +213,9 @@ TEST(PutTick, MinutePointOfRecordTime) {
     }
 }
 
-TStockDeal Deal(int32_t time, float volume = 100) { return TStockDeal{time, 10.0f, volume}; }
+TStockDeal Deal(int32_t time, float volume = 100) {
+    return TStockDeal{time, 10.0f, volume};
+}
 
 std::vector<int32_t> Times(const TStockDealData& deals) {
     std::vector<int32_t> times;
@@ -216,13 +229,22 @@ TEST(MergeDeals, KeepsTimeOrderWithoutDuplicates) {
         TStockDealData list, fresh;
         std::vector<int32_t> expected;
     } cases[] = {
-        {"list ends at the last new deal", {Deal(95000), Deal(100005)}, {Deal(100001), Deal(100005)},
+        {"list ends at the last new deal",
+         {Deal(95000), Deal(100005)},
+         {Deal(100001), Deal(100005)},
          {95000, 100005}},
-        {"list ends before it", {Deal(95000), Deal(100003)}, {Deal(100001), Deal(100005)}, {95000, 100003, 100005}},
+        {"list ends before it",
+         {Deal(95000), Deal(100003)},
+         {Deal(100001), Deal(100005)},
+         {95000, 100003, 100005}},
         {"empty list takes the valid new deals", {}, {Deal(100001), Deal(0), Deal(100002, 0)}, {100001}},
-        {"new deals start earlier", {Deal(100003), Deal(100010)}, {Deal(100001), Deal(100005)},
+        {"new deals start earlier",
+         {Deal(100003), Deal(100010)},
+         {Deal(100001), Deal(100005)},
          {100001, 100005, 100010}},
-        {"sell flag ignored when comparing", {Deal(100004)}, {Deal(1100005), Deal(100006)},
+        {"sell flag ignored when comparing",
+         {Deal(100004)},
+         {Deal(1100005), Deal(100006)},
          {100004, 1100005, 100006}},
         {"sell at the same second is not new", {Deal(1100005)}, {Deal(100005)}, {1100005}},
         {"nothing new", {Deal(100004)}, {}, {100004}},
@@ -269,11 +291,18 @@ TEST(FormatPadded, DelphiStylePatterns) {
         int intDigits, decimals;
         const char* text;
     } cases[] = {
-        {99998.75, 6, 2, "099998.75"}, {23.45, 3, 2, "023.45"},  {23.456, 3, 3, "023.456"},
-        {-1.5, 3, 2, "-001.50"},       {-0.001, 3, 2, "000.00"}, {1234.5678, 3, 2, "1234.57"},
-        {7, 2, 0, "07"},                {-1, 2, 0, "-01"},         {0, 4, 0, "0000"},
+        {99998.75, 6, 2, "099998.75"},
+        {23.45, 3, 2, "023.45"},
+        {23.456, 3, 3, "023.456"},
+        {-1.5, 3, 2, "-001.50"},
+        {-0.001, 3, 2, "000.00"},
+        {1234.5678, 3, 2, "1234.57"},
+        {7, 2, 0, "07"},
+        {-1, 2, 0, "-01"},
+        {0, 4, 0, "0000"},
     };
-    for (const Case& c : cases) EXPECT_EQ(TDataConvert::FormatPadded(c.value, c.intDigits, c.decimals), c.text) << c.value;
+    for (const Case& c : cases)
+        EXPECT_EQ(TDataConvert::FormatPadded(c.value, c.intDigits, c.decimals), c.text) << c.value;
 }
 
 TEST(FormatRows, StockCellsSortAsText) {
@@ -299,9 +328,10 @@ TEST(FormatRows, StockCellsSortAsText) {
     PMyStringArray row = TDataConvert::FormatStockRow(s, n);
     ASSERT_EQ(row.size(), 20u);
     std::vector<std::string> expected = {
-        "000001", Utf8ToGbk("深发展Ａ"), "00", "010.25", "010.20", "010.00", "099998.75", "099996.56", "010.30",
-        "009.90", "0000000015", "000000012346", "000000001235", "000000006000", "000000006346", "100003.00",
-        "009.99", "010.00", "000000000300", "000000004200"};
+        "000001",       Utf8ToGbk("深发展Ａ"), "00",           "010.25",    "010.20",     "010.00",
+        "099998.75",    "099996.56",           "010.30",       "009.90",    "0000000015", "000000012346",
+        "000000001235", "000000006000",        "000000006346", "100003.00", "009.99",     "010.00",
+        "000000000300", "000000004200"};
     for (std::size_t k = 0; k < expected.size(); ++k) EXPECT_EQ(Text(row[k]), expected[k]) << "cell " << k;
 
     s.ThreeDecimals = 1;
@@ -333,9 +363,10 @@ TEST(FormatRows, IndexCells) {
     n.FlatCount = 6;
     PMyStringArray row = TDataConvert::FormatIndexRow(index, n);
     ASSERT_EQ(row.size(), 17u);
-    std::vector<std::string> expected = {"399001", Utf8ToGbk("深成指数"), "", "3000.00", "2999.50", "3030.00",
-                                         "100029.00", "100000.00", "3040.00", "2990.00", "000012346", "000987654",
-                                         "000000005", "000000004", "0123", "0045", "0006"};
+    std::vector<std::string> expected = {
+        "399001",    Utf8ToGbk("深成指数"), "",        "3000.00", "2999.50",   "3030.00",
+        "100029.00", "100000.00",           "3040.00", "2990.00", "000012346", "000987654",
+        "000000005", "000000004",           "0123",    "0045",    "0006"};
     for (std::size_t k = 0; k < expected.size(); ++k) EXPECT_EQ(Text(row[k]), expected[k]) << "cell " << k;
 }
 

@@ -1,6 +1,6 @@
+#include "market/TypeDefs.h"
 #include "market/BaseDataStruct.h"
 #include "market/TimeUtils.h"
-#include "market/TypeDefs.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +16,8 @@ TEST(SecurityCode, UserTextConversion) {
         {"399001", 1399001},
         {"600000", 600000},
         {"999901", 999901},
-        {"98765", 0},  // not six characters
-        {"-5", -5},    // non-positive comes back as is
+        {"98765", 0}, // not six characters
+        {"-5", -5},   // non-positive comes back as is
         {"0", 0},
         {"abc", 0},
         {"6000001", 0},
@@ -50,10 +50,10 @@ TEST(SecurityCode, KindByRangeFirstMatchWins) {
         int32_t code;
         int32_t kind;
     } cases[] = {
-        {1000001, 0},  {1009999, 0},  {1010000, -1}, {1200000, 1},  {1299999, 1}, {1184688, 2},
-        {1100000, 3},  {1139999, 3},  {1399001, -1}, {600000, 10},  {699999, 10}, {900000, 11},
-        {900999, 11},  {901000, -1},  {500000, 12},  {550999, 12},  {551000, -1}, {696, 13},
-        {695, -1},     {299999, 13},  {700000, 14},  {799999, 14},  {999901, -1}, {1000000, -1},
+        {1000001, 0}, {1009999, 0}, {1010000, -1}, {1200000, 1}, {1299999, 1}, {1184688, 2},
+        {1100000, 3}, {1139999, 3}, {1399001, -1}, {600000, 10}, {699999, 10}, {900000, 11},
+        {900999, 11}, {901000, -1}, {500000, 12},  {550999, 12}, {551000, -1}, {696, 13},
+        {695, -1},    {299999, 13}, {700000, 14},  {799999, 14}, {999901, -1}, {1000000, -1},
     };
     for (const Case& c : cases) EXPECT_EQ(KindOfCode(c.code), c.kind) << c.code;
 }
@@ -74,7 +74,7 @@ TStockData TradingStock() {
     s.Code = 600000;
     s.AvgDailyVolume = 50000; // lots
     s.TradableShares = 1e8f;
-    s.LastTime = 103000;      // minute index 60
+    s.LastTime = 103000; // minute index 60
     s.Now.Last = 10.5f;
     s.Now.Volume = 2000000;
     s.Now.Amount = 21000000;

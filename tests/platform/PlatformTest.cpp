@@ -15,16 +15,21 @@ TEST(GbkText, RoundTripAndBadBytes) {
     EXPECT_EQ(GbkToUtf8(gbk), "浦发银行 ST");
     // A lone lead byte at the end and an invalid pair become U+FFFD, the rest survives.
     EXPECT_EQ(GbkToUtf8("A\xC6"), "A\xEF\xBF\xBD");
-    EXPECT_EQ(GbkToUtf8("\xFF\xFF" "B"), "\xEF\xBF\xBD\xEF\xBF\xBD" "B");
+    EXPECT_EQ(GbkToUtf8("\xFF\xFF"
+                        "B"),
+              "\xEF\xBF\xBD\xEF\xBF\xBD"
+              "B");
     // Characters outside GBK and broken UTF-8 become '?'.
-    EXPECT_EQ(Utf8ToGbk("A\xF0\x9F\x98\x80" "B"), "A?B");
+    EXPECT_EQ(Utf8ToGbk("A\xF0\x9F\x98\x80"
+                        "B"),
+              "A?B");
     EXPECT_EQ(Utf8ToGbk("A\xC3"), "A?");
     EXPECT_EQ(GbkToUtf8(""), "");
 }
 
 TEST(GbkText, FixedWidthFields) {
     char field[5];
-    SetField(field, sizeof field, "\xC6\xD6\xB7\xA2\xD2\xF8"); // three characters, six bytes
+    SetField(field, sizeof field, "\xC6\xD6\xB7\xA2\xD2\xF8");     // three characters, six bytes
     EXPECT_EQ(FieldText(field, sizeof field), "\xC6\xD6\xB7\xA2"); // never half a character
     EXPECT_EQ(field[4], 0);
     SetField(field, sizeof field, "ABCDE");

@@ -19,7 +19,9 @@ public:
     ByteBuilder& I32(std::size_t offset, int32_t v) { return Put(offset, &v, sizeof v); }
     ByteBuilder& F32(std::size_t offset, float v) { return Put(offset, &v, sizeof v); }
     // Raw bytes (GBK text, for instance) at an offset.
-    ByteBuilder& Bytes(std::size_t offset, std::string_view raw) { return Put(offset, raw.data(), raw.size()); }
+    ByteBuilder& Bytes(std::size_t offset, std::string_view raw) {
+        return Put(offset, raw.data(), raw.size());
+    }
 
     std::size_t Size() const { return bytes_.size(); }
     void Resize(std::size_t size) { bytes_.resize(size, 0); }
