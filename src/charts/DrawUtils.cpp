@@ -1,0 +1,222 @@
+#include "charts/DrawUtils.h"
+
+#include <QFontMetrics>
+
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <tuple>
+
+namespace sorvik {
+namespace {
+
+const QString kSong = QStringLiteral("宋体");
+const QString kVerdana = QStringLiteral("Verdana");
+const QString kArial = QStringLiteral("Arial");
+
+// A flat cap leaves out a line's last pixel, as the classic canvas does.
+QPen Pen(const QColor& color) {
+    QPen pen(color);
+    pen.setWidth(1);
+    pen.setCapStyle(Qt::FlatCap);
+    return pen;
+}
+
+// Fonts and their metrics are built once per size: number drawing runs many times per frame.
+struct CachedFont {
+    QFont Font;
+    QFontMetrics Metrics;
+    explicit CachedFont(const QFont& font) : Font(font), Metrics(font) {}
+};
+
+const CachedFont& Cached(const QString& family, int pointSize, bool underline) {
+    static std::map<std::tuple<QString, int, bool>, CachedFont> cache;
+    auto key = std::make_tuple(family, pointSize, underline);
+    auto it = cache.find(key);
+    if (it == cache.end())
+        it = cache.emplace(key, CachedFont(ClassicFont(family, pointSize, underline))).first;
+    return it->second;
+}
+
+void DrawTextAt(QPainter& canvas, const CachedFont& f, int x, int y, const QString& text) {
+    canvas.setFont(f.Font);
+    canvas.drawText(x, y + f.Metrics.ascent(), text);
+}
+
+int WidthOf(const CachedFont& f, const QString& text) {
+    return f.Metrics.horizontalAdvance(text);
+}
+
+struct NumberFonts {
+    const QString& Family;
+    int IntegerSize;
+    int DecimalSize;
+};
+
+// Right-aligned at x: integer, underlined decimals, then the optional "%" in the integer size.
+void DrawNumberRight(QPainter& canvas, int x, int y, double value, const QColor& color, bool threeDecimals,
+                     bool percent, const NumberFonts& fonts, int decimalsDy) {
+    TNumberParts parts = SplitNumber(value, threeDecimals, percent);
+    const CachedFont& big = Cached(fonts.Family, fonts.IntegerSize, false);
+    const CachedFont& small = Cached(fonts.Family, fonts.DecimalSize, true);
+    const QString pct = QStringLiteral("%");
+    int wPct = percent ? WidthOf(big, pct) + 1 : 0;
+    int wd = WidthOf(small, parts.Decimals);
+    canvas.setPen(color);
+    canvas.setBrush(Qt::NoBrush);
+    DrawTextAt(canvas, big, x - wd - wPct - WidthOf(big, parts.IntegerPart), y, parts.IntegerPart);
+    DrawTextAt(canvas, small, x - wd - wPct + 1, y + decimalsDy, parts.Decimals);
+    if (percent) DrawTextAt(canvas, big, x - wPct + 3, y, pct);
+}
+
+} // namespace
+
+void RegisterFontSubstitutes() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        QFont::insertSubstitutions(kSong,
+                                   {QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")});
+        QFont::insertSubstitutions(QStringLiteral("楷体_GB2312"),
+                                   {QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")});
+        QFont::insertSubstitutions(kVerdana,
+                                   {QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans CJK SC")});
+        QFont::insertSubstitutions(kArial,
+                                   {QStringLiteral("Liberation Sans"), QStringLiteral("Noto Sans CJK SC")});
+    });
+}
+
+QFont ClassicFont(const QString& family, int pointSize, bool underline) {
+    RegisterFontSubstitutes();
+    QFont font(family);
+    font.setPixelSize(static_cast<int>(std::lround(pointSize * 96.0 / 72.0)));
+    font.setUnderline(underline);
+    return font;
+}
+
+QColor ColorOfChange(const TColorArray& colors, float value, float reference) {
+    if (value > reference) return colors[RiseColor];
+    if (value < reference) return colors[FallColor];
+    return colors[FlatColor];
+}
+
+void TextOut(QPainter& canvas, int x, int y, const QString& text) {
+    QFontMetrics metrics(canvas.font());
+    canvas.drawText(x, y + metrics.ascent(), text);
+}
+
+void TextOutRight(QPainter& canvas, int x, int y, const QString& text) {
+    QFontMetrics metrics(canvas.font());
+    canvas.drawText(x - metrics.horizontalAdvance(text), y + metrics.ascent(), text);
+}
+
+void DrawLine(QPainter& canvas, int x1, int y1, int x2, int y2, const QColor& color) {
+    canvas.setPen(Pen(color));
+    canvas.drawLine(x1, y1, x2, y2);
+}
+
+void DrawHLine(QPainter& canvas, int x1, int y, int x2, const QColor& color) {
+    if (x1 == x2) return;
+    canvas.setPen(Pen(color));
+    canvas.drawLine(x1, y, x2, y);
+}
+
+void DrawVLine(QPainter& canvas, int x, int y1, int y2, const QColor& color) {
+    if (y1 == y2) return;
+    canvas.setPen(Pen(color));
+    canvas.drawLine(x, y1, x, y2);
+}
+
+void DrawRect(QPainter& canvas, int x1, int y1, int x2, int y2, const QColor& color) {
+    if (x2 - x1 < 1 || y2 - y1 < 1) return;
+    canvas.setPen(Pen(color));
+    canvas.drawRect(x1, y1, x2 - x1 - 1, y2 - y1 - 1);
+}
+
+void FillRectColor(QPainter& canvas, const QRect& rect, const QColor& color) {
+    canvas.fillRect(rect, color);
+    canvas.setBrush(Qt::NoBrush);
+}
+
+void DrawDotHLine(QPainter& canvas, int x1, int y, int x2, const QColor& color, int step) {
+    if (step < 1) step = 1;
+    canvas.setBrush(Qt::NoBrush);
+    canvas.setPen(Pen(color));
+    int last = std::max(x1, x2);
+    for (int x = std::min(x1, x2); x <= last; x += step) canvas.drawPoint(x, y);
+}
+
+void DrawDotVLine(QPainter& canvas, int x, int y1, int y2, const QColor& color, int step) {
+    if (step < 1) step = 1;
+    canvas.setBrush(Qt::NoBrush);
+    canvas.setPen(Pen(color));
+    int y = y1;
+    do {
+        canvas.drawPoint(x, y);
+        y += step;
+    } while (y <= y2);
+}
+
+void DrawArrow(QPainter& canvas, int x, int y, bool pointRight, const QColor& color) {
+    canvas.setPen(Pen(color));
+    int s = pointRight ? -1 : 1;
+    const QPoint tip(x, y);
+    const QLine lines[] = {
+        QLine(QPoint(x + 2 * s, y - 2), tip),
+        QLine(tip, QPoint(x + 3 * s, y + 3)),
+        QLine(tip, QPoint(x + 10 * s, y)),
+    };
+    canvas.drawLines(lines, 3);
+}
+
+TNumberParts SplitNumber(double value, bool threeDecimals, bool percent) {
+    const bool two = percent || !threeDecimals;
+    const int64_t scale = two ? 100 : 1000;
+    // nearbyint rounds ties to even in the default rounding mode.
+    auto n = static_cast<int64_t>(std::nearbyint(std::fabs(value) * static_cast<double>(scale)));
+    TNumberParts parts;
+    parts.IntegerPart = QString::number(n / scale);
+    if (value < 0) parts.IntegerPart.prepend(QLatin1Char('-'));
+    parts.Decimals = QStringLiteral("%1").arg(n % scale, two ? 2 : 3, 10, QLatin1Char('0'));
+    return parts;
+}
+
+void DrawNumberSong(QPainter& canvas, int x, int y, double value, const QColor& color, bool threeDecimals,
+                    bool percent) {
+    DrawNumberRight(canvas, x, y, value, color, threeDecimals, percent, {kSong, 11, 9}, 1);
+}
+
+void DrawNumberLarge(QPainter& canvas, int x, int y, double value, const QColor& color, bool threeDecimals,
+                     bool percent) {
+    DrawNumberRight(canvas, x, y, value, color, threeDecimals, percent, {kArial, 18, 14}, 0);
+}
+
+void DrawNumberSmall(QPainter& canvas, int x, int y, double value, const QColor& color, bool threeDecimals,
+                     bool percent) {
+    TNumberParts parts = SplitNumber(value, threeDecimals, percent);
+    const CachedFont& big = Cached(kVerdana, 9, false);
+    const CachedFont& small = Cached(kVerdana, 7, true);
+    int g = percent ? 9 : 0;
+    int wd = WidthOf(small, parts.Decimals);
+    canvas.setPen(color);
+    canvas.setBrush(Qt::NoBrush);
+    DrawTextAt(canvas, big, x - wd - g - 1 - WidthOf(big, parts.IntegerPart), y, parts.IntegerPart);
+    DrawTextAt(canvas, small, x - wd - g, y, parts.Decimals);
+    if (percent) DrawTextAt(canvas, Cached(kSong, 11, false), x - g + 1, y, QStringLiteral("%"));
+}
+
+void DrawNumberSmallLeft(QPainter& canvas, int x, int y, double value, const QColor& color,
+                         bool threeDecimals, bool percent) {
+    TNumberParts parts = SplitNumber(value, threeDecimals, percent);
+    const CachedFont& big = Cached(kVerdana, 9, false);
+    const CachedFont& small = Cached(kVerdana, 7, true);
+    int wi = WidthOf(big, parts.IntegerPart);
+    int wd = WidthOf(small, parts.Decimals);
+    canvas.setPen(color);
+    canvas.setBrush(Qt::NoBrush);
+    DrawTextAt(canvas, big, x, y, parts.IntegerPart);
+    DrawTextAt(canvas, small, x + wi + 1, y, parts.Decimals);
+    if (percent) DrawTextAt(canvas, big, x + wi + wd + 1, y, QStringLiteral("%"));
+}
+
+} // namespace sorvik

@@ -1,0 +1,59 @@
+#pragma once
+// Stateless canvas helpers shared by every picture the client draws. Coordinates follow the classic
+// canvas rules: text is placed by its top-left corner; horizontal and vertical lines and rectangles
+// end one pixel before their far coordinate.
+#include "charts/ColorTheme.h"
+
+#include <QColor>
+#include <QFont>
+#include <QPainter>
+#include <QRect>
+#include <QString>
+
+namespace sorvik {
+
+// Maps the classic font names to the installed stand-ins (宋体, 楷体_GB2312 -> Noto CJK; Verdana ->
+// DejaVu Sans; Arial -> Liberation Sans). Safe to call more than once.
+void RegisterFontSubstitutes();
+
+// A font of one of the classic families at a point size, as pixels at 96 dpi so every device agrees.
+QFont ClassicFont(const QString& family, int pointSize, bool underline = false);
+
+// The rectangle with edges left, top, right, bottom (right and bottom outside it).
+inline QRect RectOf(int left, int top, int right, int bottom) {
+    return QRect(left, top, right - left, bottom - top);
+}
+
+QColor ColorOfChange(const TColorArray& colors, float value, float reference);
+
+void TextOut(QPainter& canvas, int x, int y, const QString& text);
+void TextOutRight(QPainter& canvas, int x, int y, const QString& text);
+void DrawLine(QPainter& canvas, int x1, int y1, int x2, int y2, const QColor& color);
+void DrawHLine(QPainter& canvas, int x1, int y, int x2, const QColor& color);
+void DrawVLine(QPainter& canvas, int x, int y1, int y2, const QColor& color);
+// Outline in color around x1..x2-1, y1..y2-1, filled with the painter's current brush.
+void DrawRect(QPainter& canvas, int x1, int y1, int x2, int y2, const QColor& color);
+void FillRectColor(QPainter& canvas, const QRect& rect, const QColor& color);
+void DrawDotHLine(QPainter& canvas, int x1, int y, int x2, const QColor& color, int step);
+void DrawDotVLine(QPainter& canvas, int x, int y1, int y2, const QColor& color, int step);
+void DrawArrow(QPainter& canvas, int x, int y, bool pointRight, const QColor& color);
+
+// A price or percentage split for drawing: integer part (with "-" when negative) and decimals.
+struct TNumberParts {
+    QString IntegerPart;
+    QString Decimals;
+};
+// Two decimals when percent is set or threeDecimals clear, else three; rounding ties to even.
+TNumberParts SplitNumber(double value, bool threeDecimals, bool percent);
+
+// The integer part large, the decimals smaller and underlined (no decimal point), optionally "%".
+void DrawNumberSong(QPainter& canvas, int x, int y, double value, const QColor& color, bool threeDecimals,
+                    bool percent);
+void DrawNumberSmall(QPainter& canvas, int x, int y, double value, const QColor& color, bool threeDecimals,
+                     bool percent);
+void DrawNumberSmallLeft(QPainter& canvas, int x, int y, double value, const QColor& color,
+                         bool threeDecimals, bool percent);
+void DrawNumberLarge(QPainter& canvas, int x, int y, double value, const QColor& color, bool threeDecimals,
+                     bool percent);
+
+} // namespace sorvik
