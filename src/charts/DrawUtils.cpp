@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <tuple>
+#include <vector>
 
 namespace sorvik {
 namespace {
@@ -138,23 +139,34 @@ void FillRectColor(QPainter& canvas, const QRect& rect, const QColor& color) {
     canvas.setBrush(Qt::NoBrush);
 }
 
+// Dotted lines are drawn as one batch of points; the buffer lives on so painting allocates nothing.
+std::vector<QPoint>& DotBuffer() {
+    static std::vector<QPoint> buffer;
+    buffer.clear();
+    return buffer;
+}
+
 void DrawDotHLine(QPainter& canvas, int x1, int y, int x2, const QColor& color, int step) {
     if (step < 1) step = 1;
+    std::vector<QPoint>& dots = DotBuffer();
+    int last = std::max(x1, x2);
+    for (int x = std::min(x1, x2); x <= last; x += step) dots.emplace_back(x, y);
     canvas.setBrush(Qt::NoBrush);
     canvas.setPen(Pen(color));
-    int last = std::max(x1, x2);
-    for (int x = std::min(x1, x2); x <= last; x += step) canvas.drawPoint(x, y);
+    canvas.drawPoints(dots.data(), static_cast<int>(dots.size()));
 }
 
 void DrawDotVLine(QPainter& canvas, int x, int y1, int y2, const QColor& color, int step) {
     if (step < 1) step = 1;
-    canvas.setBrush(Qt::NoBrush);
-    canvas.setPen(Pen(color));
+    std::vector<QPoint>& dots = DotBuffer();
     int y = y1;
     do {
-        canvas.drawPoint(x, y);
+        dots.emplace_back(x, y);
         y += step;
     } while (y <= y2);
+    canvas.setBrush(Qt::NoBrush);
+    canvas.setPen(Pen(color));
+    canvas.drawPoints(dots.data(), static_cast<int>(dots.size()));
 }
 
 void DrawArrow(QPainter& canvas, int x, int y, bool pointRight, const QColor& color) {

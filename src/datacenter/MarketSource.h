@@ -1,0 +1,20 @@
+#pragma once
+// What windows and graphs read from the data center: copies of one security's records, taken at paint time.
+// The data center implements it; tests feed graphs through it without a server.
+#include "market/BaseDataStruct.h"
+
+#include <cstdint>
+
+namespace sorvik {
+
+class TMarketSource {
+public:
+    virtual ~TMarketSource() = default;
+    // Copies the stock (with its history for the period, 0 = none) into `into`, reusing its buffers.
+    // An unknown code gives Code 0 and Now.Last 0.
+    virtual void GetStock(int32_t code, int32_t period, TStockData& into) = 0;
+    // The same for an index; an unknown code also leaves History empty.
+    virtual void GetIndex(int32_t code, int32_t period, TIndexData& into) = 0;
+};
+
+} // namespace sorvik
