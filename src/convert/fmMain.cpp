@@ -25,6 +25,14 @@ std::string LocalPath(const QString& path) {
 
 } // namespace
 
+// Shows the file in hand as it is: a format string would read '%' in a file name as a placeholder.
+class TTextProgressBar : public QProgressBar {
+public:
+    using QProgressBar::QProgressBar;
+    QString text() const override { return Caption.isEmpty() ? QProgressBar::text() : Caption; }
+    QString Caption;
+};
+
 TfrmMain::TfrmMain(const TConfigIni& config, QWidget* parent) : QWidget(parent), pathXP_(config.PathXP()) {
     setWindowTitle(QStringLiteral("6位代码升位转换程序 "));
 
@@ -38,7 +46,7 @@ TfrmMain::TfrmMain(const TConfigIni& config, QWidget* parent) : QWidget(parent),
     pathRow->addWidget(edtPath);
     pathRow->addWidget(btnChoosePath);
 
-    barProgress = new QProgressBar(this);
+    barProgress = new TTextProgressBar(this);
     barProgress->setObjectName(QStringLiteral("barProgress"));
     barProgress->setTextVisible(true);
     // The window keeps its size while the bar comes and goes.
@@ -119,7 +127,7 @@ void TfrmMain::SetConverting(bool converting) {
     btnDoWork->setText(converting ? QStringLiteral("停止") : QStringLiteral("转换"));
     barProgress->setRange(0, 1);
     barProgress->setValue(0);
-    barProgress->resetFormat();
+    barProgress->Caption.clear();
     barProgress->setVisible(converting);
 }
 
@@ -132,7 +140,8 @@ void TfrmMain::ConvertProgress(int phase, int count, const std::string& text) {
     } else {
         barProgress->setValue(barProgress->maximum());
     }
-    barProgress->setFormat(QString::fromStdString(text).replace(QLatin1Char('%'), QStringLiteral("%%")));
+    barProgress->Caption = QString::fromStdString(text);
+    barProgress->update();
     // The run is synchronous: let the bar paint and the stop button answer between files.
     QCoreApplication::processEvents();
 }

@@ -9,13 +9,14 @@
 class QCloseEvent;
 class QGroupBox;
 class QLineEdit;
-class QProgressBar;
 class QPushButton;
 
 namespace sorvik {
 
 class TConfigIni;
+class TTextProgressBar;
 
+// The application's title, on its message boxes.
 inline constexpr const char* kAppTitle = "6位代码升位转换";
 
 class TfrmMain : public QWidget {
@@ -37,7 +38,7 @@ private:
     QPushButton* btnChoosePath;
     QPushButton* btnDoWork;
     QPushButton* btnCancel;
-    QProgressBar* barProgress;
+    TTextProgressBar* barProgress;
 
     QString pathXP_;
     TConvertHisData converter_;

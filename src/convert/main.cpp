@@ -8,7 +8,6 @@
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("convert"));
-    QApplication::setApplicationDisplayName(QString::fromUtf8(sorvik::kAppTitle));
     sorvik::TConfigIni config(QCoreApplication::applicationDirPath() + QStringLiteral("/Convert.ini"));
     sorvik::TfrmMain window(config);
     window.show();
