@@ -1,0 +1,15 @@
+// The converter: carries an older installation's history and information files over to the
+// six-digit names of the current one. Takes no arguments; Convert.ini lies beside the program.
+#include "ConfigIni.h"
+#include "fmMain.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("convert"));
+    sorvik::TConfigIni config(QCoreApplication::applicationDirPath() + QStringLiteral("/Convert.ini"));
+    sorvik::TfrmMain window(config);
+    window.show();
+    return app.exec();
+}
