@@ -1,0 +1,126 @@
+// The indicator engine: ns per bar of each price indicator over a 2500-bar day series with the shipped
+// default parameters, and the full round of a K-line indicator slot (copy of the series + computation).
+#include "analysis/MA.h"
+#include "analysis/TechEngine.h"
+#include "analysis/TechParam.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+
+namespace {
+
+constexpr std::size_t kBars = 2500;
+
+sorvik::THistoryData MakeSeries() {
+    sorvik::THistoryData d;
+    d.Resize(kBars);
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> step(-0.3f, 0.31f), wick(0.0f, 0.25f), volume(1e5f, 5e6f);
+    float close = 12.0f;
+    for (std::size_t i = 0; i < kBars; ++i) {
+        float open = std::max(1.0f, close + step(rng) * 0.5f);
+        close = std::max(1.0f, open + step(rng));
+        d.Dates[i] = static_cast<uint32_t>(19950101 + i);
+        d.Open[i] = open;
+        d.Close[i] = close;
+        d.High[i] = std::max(open, close) + wick(rng);
+        d.Low[i] = std::min(open, close) - wick(rng);
+        d.Volume[i] = volume(rng);
+        d.Amount[i] = d.Volume[i] * close;
+    }
+    return d;
+}
+
+// The shipped parameter file, loaded from a scratch folder so the user copy lands there.
+sorvik::TTechParam& Store() {
+    static const std::filesystem::path dir = [] {
+        std::filesystem::path path = std::filesystem::temp_directory_path() / "sorvik-bench-tech";
+        std::filesystem::create_directories(path);
+        std::filesystem::copy_file(SORVIK_SOURCE_DIR "/data/sys/techparam.xml", path / "techparam.xml",
+                                   std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::remove(path / "userparam.xml");
+        return path;
+    }();
+    static sorvik::TTechParam store(dir.string());
+    return store;
+}
+
+void SetBarCounter(benchmark::State& state) {
+    state.counters["per_bar"] = benchmark::Counter(static_cast<double>(state.iterations() * kBars),
+                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_Indicator(benchmark::State& state, const char* name) {
+    sorvik::TStaticTechCalcEngine engine;
+    engine.SetParams(&Store());
+    engine.SetData(MakeSeries());
+    sorvik::TTechValue result;
+    engine.CalcByName(name, result);
+    if (result.empty()) state.SkipWithError("empty result");
+    for (auto _ : state) {
+        engine.CalcByName(name, result);
+        benchmark::DoNotOptimize(result.data());
+    }
+    SetBarCounter(state);
+}
+
+#define TECH_BENCH(name) BENCHMARK_CAPTURE(BM_Indicator, name, #name)
+TECH_BENCH(EXPMA);
+TECH_BENCH(MACD);
+TECH_BENCH(DMA);
+TECH_BENCH(TRIX);
+TECH_BENCH(BOLL);
+TECH_BENCH(TREND);
+TECH_BENCH(SAR);
+TECH_BENCH(TWR);
+TECH_BENCH(B3612);
+TECH_BENCH(BIAS);
+TECH_BENCH(OSC);
+TECH_BENCH(MTM);
+TECH_BENCH(ROC);
+TECH_BENCH(CCI);
+TECH_BENCH(DMI);
+TECH_BENCH(ASI);
+
+// What a K-line series pays per indicator recomputation: the engine's copy of the series included.
+void BM_BaseTechRecalcMACD(benchmark::State& state) {
+    auto engine = std::make_shared<sorvik::TStaticTechCalcEngine>();
+    engine->SetParams(&Store());
+    sorvik::TBaseTech tech;
+    tech.SetEngine(engine);
+    tech.SetName("MACD");
+    const sorvik::THistoryData series = MakeSeries();
+    for (auto _ : state) {
+        tech.Recalc(series);
+        benchmark::DoNotOptimize(tech.Lines.data());
+    }
+    SetBarCounter(state);
+}
+BENCHMARK(BM_BaseTechRecalcMACD);
+
+void BM_SimpleAverage(benchmark::State& state) {
+    const sorvik::THistoryData series = MakeSeries();
+    sorvik::TPMA ma(20);
+    for (auto _ : state) {
+        ma.Calc(series.Close);
+        benchmark::DoNotOptimize(ma.Values.data());
+    }
+    SetBarCounter(state);
+}
+BENCHMARK(BM_SimpleAverage);
+
+void BM_ExponentialAverage(benchmark::State& state) {
+    const sorvik::THistoryData series = MakeSeries();
+    sorvik::TEMA ma(20);
+    for (auto _ : state) {
+        ma.Calc(series.Close);
+        benchmark::DoNotOptimize(ma.Values.data());
+    }
+    SetBarCounter(state);
+}
+BENCHMARK(BM_ExponentialAverage);
+
+} // namespace

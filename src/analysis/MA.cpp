@@ -1,0 +1,68 @@
+#include "analysis/MA.h"
+
+#include <algorithm>
+
+namespace sorvik {
+
+void SimpleAverageInto(const PFloatArray& values, PFloatArray& out, int32_t n, int32_t s, int32_t last) {
+    const int64_t first = int64_t{s} + n - 1;
+    // The last three tests keep every index inside both series whatever the caller passes.
+    if (first + 1 > last || values.empty() || out.empty() || n < 1 || s < 0 ||
+        int64_t{last} >= static_cast<int64_t>(values.size()) ||
+        int64_t{last} >= static_cast<int64_t>(out.size())) {
+        out.clear();
+        return;
+    }
+    float sum = 0;
+    for (int64_t k = s; k <= first; ++k) sum = static_cast<float>(double{sum} + values[k]);
+    out[first] = sum;
+    for (int64_t j = first + 1; j <= last; ++j)
+        out[j] = static_cast<float>(double{values[j]} - values[j - n] + out[j - 1]);
+    const double divisor = n;
+    for (int64_t i = first; i <= last; ++i) out[i] = static_cast<float>(out[i] / divisor);
+}
+
+void ExponentialAverageInto(const PFloatArray& values, PFloatArray& out, int32_t n, int32_t s, int32_t last) {
+    if (int64_t{last} <= int64_t{s} + n || static_cast<int64_t>(values.size()) < last ||
+        static_cast<int64_t>(out.size()) < last || n <= 2 || out.size() < values.size()) {
+        out.clear();
+        return;
+    }
+    const double k = static_cast<float>(2.0 / (static_cast<double>(n) + 1));
+    out[0] = values[0];
+    for (std::size_t i = 1; i < values.size(); ++i)
+        out[i] = static_cast<float>((double{values[i]} - out[i - 1]) * k + out[i - 1]);
+}
+
+float RangeMax(const PFloatArray& series, int64_t from, int64_t to, float m) {
+    const int64_t high = static_cast<int64_t>(series.size()) - 1;
+    if (high < from) return m;
+    from = std::max<int64_t>(from, 0);
+    to = std::min(to, high);
+    for (int64_t i = from; i <= to; ++i)
+        if (series[i] > m) m = series[i];
+    return m;
+}
+
+float RangeMin(const PFloatArray& series, int64_t from, int64_t to, float m) {
+    const int64_t high = static_cast<int64_t>(series.size()) - 1;
+    if (high < from) return m;
+    from = std::max<int64_t>(from, 0);
+    to = std::min(to, high);
+    for (int64_t i = from; i <= to; ++i)
+        if (series[i] < m) m = series[i];
+    return m;
+}
+
+void TPMA::Calc(const PFloatArray& input, const PFloatArray&) {
+    Values = input;
+    if (Values.empty()) return;
+    SimpleAverageInto(input, Values, Period, 0, static_cast<int32_t>(input.size()) - 1);
+}
+
+void TEMA::Calc(const PFloatArray& input, const PFloatArray&) {
+    Values.assign(input.size(), 0.0f);
+    ExponentialAverageInto(input, Values, Period, 0, static_cast<int32_t>(input.size()) - 1);
+}
+
+} // namespace sorvik

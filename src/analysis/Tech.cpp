@@ -1,0 +1,482 @@
+#include "analysis/Tech.h"
+
+#include "analysis/MA.h"
+#include "analysis/TechEngine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace sorvik {
+namespace {
+
+// Expressions run in double; a value becomes single precision where it is stored.
+inline float F(double x) {
+    return static_cast<float>(x);
+}
+
+// "needs N-1 >= x"
+bool Reaches(std::size_t n, int64_t x) {
+    return static_cast<int64_t>(n) - 1 >= x;
+}
+
+void Fresh(TTechValue& result, std::size_t lines, std::size_t n) {
+    result.resize(lines);
+    for (PFloatArray& line : result) line.assign(n, 0.0f);
+}
+
+int32_t Last(std::size_t n) {
+    return static_cast<int32_t>(n) - 1;
+}
+
+// SMA(x, p): into out, zero-filled at the length of the bars first.
+void Sma(const PFloatArray& x, PFloatArray& out, int32_t p, std::size_t n) {
+    out.assign(n, 0.0f);
+    SimpleAverageInto(x, out, p, 0, Last(n));
+}
+
+// Single-precision running total of x[from..to], one rounding per addition.
+float WindowSum(const PFloatArray& x, int64_t from, int64_t to) {
+    float sum = 0;
+    for (int64_t k = from; k <= to; ++k) sum = F(double{sum} + x[k]);
+    return sum;
+}
+
+void AppendPrices(const THistoryData& d, TTechValue& result, std::size_t first) {
+    result[first] = d.Open;
+    result[first + 1] = d.High;
+    result[first + 2] = d.Low;
+    result[first + 3] = d.Close;
+}
+
+// MACD's averages: seeded with the plain mean of the first p closes, then a·C + b·previous.
+void SeededAverage(const PFloatArray& c, PFloatArray& out, int32_t p) {
+    const int64_t seed = p - 1;
+    out[seed] = F(WindowSum(c, 0, seed) / static_cast<double>(p));
+    const double a = F(2.0 / (static_cast<double>(p) + 1));
+    const double b = F((static_cast<double>(p) - 1) / (static_cast<double>(p) + 1));
+    for (std::size_t k = static_cast<std::size_t>(p); k < c.size(); ++k)
+        out[k] = F(a * c[k] + b * out[k - 1]);
+}
+
+} // namespace
+
+void TBaseTech::Recalc(const THistoryData& series) {
+    if (!engine_) return;
+    engine_->SetData(series);
+    // The engine rewrites the whole result for a known name, so the old lines lend it their buffers.
+    if (series.Count() > 0 && IsTechName(Name))
+        engine_->CalcByName(Name, Lines);
+    else
+        Lines.clear();
+}
+
+void TBaseTech::ScanRange(int64_t from, int64_t to, int64_t skip) {
+    Max = -10000000.0f;
+    Min = 10000000.0f;
+    const int64_t start = std::max(from, skip);
+    for (const PFloatArray& line : Lines) {
+        Max = RangeMax(line, start, to, Max);
+        Min = RangeMin(line, start, to, Min);
+    }
+}
+
+void CalcEXPMA(const TTechInput& in, TTechValue& result) {
+    const THistoryData& d = in.Data;
+    const std::size_t n = d.Count();
+    Fresh(result, 6, n);
+    ExponentialAverageInto(d.Close, result[0], in.P[0], 0, Last(n));
+    ExponentialAverageInto(d.Close, result[1], in.P[1], 0, Last(n));
+    AppendPrices(d, result, 2);
+}
+
+void CalcMACD(const TTechInput& in, TTechValue& result) {
+    const THistoryData& d = in.Data;
+    const std::size_t n = d.Count();
+    const int32_t shortP = in.P[0], longP = in.P[1], signal = in.P[2];
+    // The seeds sit at p-1 and the recurrences read the bar before: both averages need two bars,
+    // and a short period past the series would seed outside it.
+    if (shortP < 2 || longP < 2 || signal < 1 || !Reaches(n, int64_t{longP} + signal) ||
+        !Reaches(n, shortP)) {
+        result.clear();
+        return;
+    }
+    PFloatArray& s = in.Scratch.Zeroed(0, n);
+    PFloatArray& g = in.Scratch.Zeroed(1, n);
+    SeededAverage(d.Close, s, shortP);
+    SeededAverage(d.Close, g, longP);
+    Fresh(result, 3, n);
+    PFloatArray& dif = result[0];
+    for (std::size_t k = 0; k < n; ++k) dif[k] = F(double{s[k]} - g[k]);
+    SimpleAverageInto(dif, result[1], signal, signal - 1, Last(n));
+    if (result[1].empty()) {
+        result.clear();
+        return;
+    }
+    for (std::size_t k = 0; k < n; ++k) result[2][k] = F(double{dif[k]} - result[1][k]);
+}
+
+void CalcMTM(const TTechInput& in, TTechValue& result) {
+    const THistoryData& d = in.Data;
+    const std::size_t n = d.Count();
+    const int32_t distance = in.P[0], average = in.P[1];
+    if (distance < 1 || average < 1 || !Reaches(n, distance) || !Reaches(n, average)) {
+        result.clear();
+        return;
+    }
+    PFloatArray& m = in.Scratch.Zeroed(0, n);
+    const PFloatArray& c = d.Close;
+    for (std::size_t i = static_cast<std::size_t>(distance); i < n; ++i)
+        m[i] = F(double{c[i]} - c[i - distance]);
+    Fresh(result, 1, n);
+    SimpleAverageInto(m, result[0], average, distance, Last(n));
+}
+
+void CalcROC(const TTechInput& in, TTechValue& result) {
+    const THistoryData& d = in.Data;
+    const std::size_t n = d.Count();
+    const int32_t distance = in.P[0], average = in.P[1];
+    if (distance < 1 || average < 1 || !Reaches(n, distance) || !Reaches(n, average)) {
+        result.clear();
+        return;
+    }
+    Fresh(result, 2, n);
+    PFloatArray& roc = result[0];
+    const PFloatArray& c = d.Close;
+    for (std::size_t i = static_cast<std::size_t>(distance); i < n; ++i) {
+        const float base = c[i - distance];
+        roc[i] = base != 0 ? F((double{c[i]} - base) * 100 / base) : roc[i - 1];
+    }
+    Sma(roc, result[1], average, n);
+}
+
+void CalcCCI(const TTechInput& in, TTechValue& result) {
+    const THistoryData& d = in.Data;
+    const std::size_t n = d.Count();
+    const int32_t p = in.P[0];
+    if (p < 2 || !Reaches(n, p)) {
+        result.clear();
+        return;
+    }
+    PFloatArray& t = in.Scratch.Zeroed(0, n);
+    for (std::size_t k = 0; k < n; ++k) t[k] = F((double{d.Open[k]} + d.Close[k] + d.High[k] + d.Low[k]) / 4);
+    Fresh(result, 1, n);
+    PFloatArray& cci = result[0];
+    for (std::size_t i = static_cast<std::size_t>(p) - 1; i < n; ++i) {
+        const std::size_t from = i + 1 - p;
+        const float ma = F(WindowSum(t, from, i) / static_cast<double>(p));
+        float deviations = 0;
+        for (std::size_t k = from; k <= i; ++k) deviations = F(deviations + std::fabs(double{t[k]} - ma));
+        const float md = F(deviations / static_cast<double>(p));
+        cci[i] = md != 0 ? F((double{t[i]} - ma) * 1000 / (static_cast<double>(p) * md)) : cci[i - 1];
+    }
+}
+
+void CalcBIAS(const TTechInput& in, TTechValue& result) {
+    const THistoryData& d = in.Data;
+    const std::size_t n = d.Count();
+    if (in.P[0] < 2 || in.P[1] < 2 || in.P[2] < 2) {
+        result.clear();
+        return;
+    }
+    Fresh(result, 3, n);
+    const PFloatArray& c = d.Close;
+    for (std::size_t line = 0; line < 3; ++line) {
+        const int32_t p = in.P[line];
+        PFloatArray& bias = result[line];
+        if (!Reaches(n, p)) {
+            bias.clear();
+            continue;
+        }
+        for (std::size_t i = static_cast<std::size_t>(p) - 1; i < n; ++i) {
+            const float mean = F(WindowSum(c, i + 1 - p, i) / static_cast<double>(p));
+            bias[i] = c[i] != 0 ? F((double{c[i]} - mean) * 100 / c[i]) : bias[i - 1];
+        }
+    }
+}
+
+void CalcB3612(const TTechInput& in, TTechValue& result) {
+    const THistoryData& d = in.Data;
+    const std::size_t n = d.Count();
+    if (n < 13) {
+        result.clear();
+        return;
+    }
+    PFloatArray& m3 = in.Scratch.Zeroed(0, n);
+    PFloatArray& m6 = in.Scratch.Zeroed(1, n);
+    PFloatArray& m12 = in.Scratch.Zeroed(2, n);
+    SimpleAverageInto(d.Close, m3, 3, 0, Last(n));
+    SimpleAverageInto(d.Close, m6, 6, 0, Last(n));
+    SimpleAverageInto(d.Close, m12, 12, 0, Last(n));
+    Fresh(result, 2, n);
+    for (std::size_t i = 1; i < n; ++i) {
+        result[0][i] = F(double{m3[i]} - m6[i]);
+        result[1][i] = F(double{m6[i]} - m12[i]);
+    }
+}
+
+void CalcOSC(const TTechInput& in, TTechValue& result) {
+    const THistoryData& d = in.Data;
+    const std::size_t n = d.Count();
+    const int32_t p0 = in.P[0], p1 = in.P[1];
+    if (p0 < 1 || p1 < 1 || !Reaches(n, std::max(p0, p1))) {
+        result.clear();
+        return;
+    }
+    PFloatArray& m = in.Scratch.Zeroed(0, n);
+    SimpleAverageInto(d.Close, m, p0, 0, Last(n));
+    Fresh(result, 2, n);
+    for (std::size_t i = static_cast<std::size_t>(p0) - 1; i < n; ++i)
+        result[0][i] = F((double{d.Close[i]} - m[i]) * 100);
+    Sma(result[0], result[1], p1, n);
+}
+
+void CalcDMI(const TTechInput& in, TTechValue& result) {
+    const THistoryData& d = in.Data;
+    const std::size_t count = d.Count();
+    const int32_t p = in.P[0];
+    if (p < 2 || !Reaches(count, p)) {
+        result.clear();
+        return;
+    }
+    const std::size_t n = static_cast<std::size_t>(p);
+    const PFloatArray &h = d.High, &l = d.Low, &c = d.Close;
+    Fresh(result, 4, count);
+    PFloatArray &plusDi = result[0], &minusDi = result[1], &adx = result[2], &adxr = result[3];
+    for (std::size_t i = n; i < count; ++i) {
+        float sumTr = 0, sumPlus = 0, sumMinus = 0;
+        for (std::size_t k = i + 1 - n; k <= i; ++k) {
+            const float tr =
+                F(std::max(std::max(std::fabs(double{c[k]} - l[k]), std::fabs(double{h[k]} - c[k])),
+                           std::fabs(double{l[k]} - c[k - 1])));
+            sumTr = F(double{sumTr} + tr);
+            if (h[k] > h[k - 1]) sumPlus = F(double{sumPlus} + (double{h[k]} - h[k - 1]));
+            if (l[k - 1] > l[k]) sumMinus = F(double{sumMinus} + (double{l[k - 1]} - l[k]));
+        }
+        if (sumTr != 0) {
+            plusDi[i] = F(100.0 * sumPlus / sumTr);
+            minusDi[i] = F(100.0 * sumMinus / sumTr);
+        }
+    }
+    auto dx = [&](std::size_t j) -> float {
+        const double sum = double{plusDi[j]} + minusDi[j];
+        return sum != 0 ? F(std::fabs((double{plusDi[j]} - minusDi[j]) * 100) / std::fabs(sum)) : 0.0f;
+    };
+    if (2 * n > count - 1) return;
+    float seed = 0;
+    for (std::size_t j = n + 1; j <= 2 * n; ++j) seed = F(double{seed} + dx(j));
+    adx[2 * n] = F(seed / static_cast<double>(p));
+    for (std::size_t j = 2 * n + 1; j < count; ++j)
+        adx[j] = F(((static_cast<double>(p) - 1) * adx[j - 1] + dx(j)) / static_cast<double>(p));
+    for (std::size_t k = 3 * n + 1; k < count; ++k) adxr[k] = F((double{adx[k]} + adx[k - n]) / 2);
+}
+
+void CalcDMA(const TTechInput& in, TTechValue& result) {
+    const THistoryData& d = in.Data;
+    const std::size_t n = d.Count();
+    const int32_t p0 = in.P[0], p1 = in.P[1];
+    if (p0 < 1 || p1 < 1 || !Reaches(n, std::max(p0, p1))) {
+        result.clear();
+        return;
+    }
+    PFloatArray& a = in.Scratch.Zeroed(0, n);
+    PFloatArray& b = in.Scratch.Zeroed(1, n);
+    SimpleAverageInto(d.Close, a, p0, 0, Last(n));
+    SimpleAverageInto(d.Close, b, p1, 0, Last(n));
+    Fresh(result, 2, n);
+    for (std::size_t i = static_cast<std::size_t>(p0) - 1; i < n; ++i) result[0][i] = F(double{a[i]} - b[i]);
+    Sma(result[0], result[1], p0, n);
+}
+
+void CalcASI(const TTechInput& in, TTechValue& result) {
+    const THistoryData& d = in.Data;
+    const std::size_t n = d.Count();
+    const PFloatArray &o = d.Open, &h = d.High, &l = d.Low, &c = d.Close;
+    Fresh(result, 1, n);
+    PFloatArray& asi = result[0];
+    float r = 0, fallback = 100;
+    for (std::size_t i = 1; i < n; ++i) {
+        const float a = F(std::fabs(double{h[i]} - c[i - 1]));
+        const float b = F(std::fabs(double{l[i]} - c[i - 1]));
+        const float cc = F(std::fabs(double{h[i]} - l[i]));
+        const float dd = F(std::fabs(double{c[i - 1]} - o[i - 1]));
+        if (a >= b && a >= cc)
+            r = F(a + b / 2.0 + dd / 4.0);
+        else if (b > a && b >= cc)
+            r = F(b + a / 2.0 + dd / 4.0);
+        else if (cc > a && cc > b)
+            r = F(cc + dd / 4.0);
+        const float k = a >= b ? a : b;
+        if (r == 0)
+            r = fallback;
+        else
+            fallback = r;
+        const float x = F(double{c[i]} * 3 / 2 - o[i] / 2.0 - o[i - 1] / 4.0 - double{c[i - 1]} * 3 / 4);
+        const double si = std::nearbyint(50.0 * x / r * k / 3 * 100);
+        asi[i] = F(asi[i - 1] + si);
+    }
+}
+
+void CalcTRIX(const TTechInput& in, TTechValue& result) {
+    const THistoryData& d = in.Data;
+    const std::size_t n = d.Count();
+    const int32_t p0 = in.P[0], p1 = in.P[1];
+    if (!Reaches(n, std::min(p0, p1))) {
+        result.clear();
+        return;
+    }
+    // An empty inner average empties every average built on it: the next one finds no values.
+    PFloatArray& e1 = in.Scratch.Zeroed(0, n);
+    PFloatArray& e2 = in.Scratch.Zeroed(1, n);
+    ExponentialAverageInto(d.Close, e1, p0, 0, Last(n));
+    ExponentialAverageInto(e1, e2, p0, 0, Last(n));
+    Fresh(result, 2, n);
+    ExponentialAverageInto(e2, result[0], p0, 0, Last(n));
+    ExponentialAverageInto(result[0], result[1], p1, 0, Last(n));
+}
+
+void CalcTWR(const TTechInput& in, TTechValue& result) {
+    const THistoryData& d = in.Data;
+    const std::size_t n = d.Count();
+    const int32_t p = in.P[0];
+    if (p < 1 || !Reaches(n, p)) {
+        result.clear();
+        return;
+    }
+    const PFloatArray& c = d.Close;
+    Fresh(result, 4, n);
+    SimpleAverageInto(c, result[0], p, 0, Last(n));
+    PFloatArray &upper = result[1], &middle = result[2], &lower = result[3];
+    upper[0] = middle[0] = lower[0] = c[0];
+    bool up = true;
+    for (std::size_t i = 1; i < n; ++i) {
+        const float now = c[i], before = c[i - 1];
+        if (now >= before) {
+            upper[i] = now;
+            if (up) {
+                middle[i] = before;
+                lower[i] = before;
+            } else {
+                lower[i] = lower[i - 1];
+                if (middle[i - 1] >= now) {
+                    middle[i] = now;
+                } else {
+                    middle[i] = middle[i - 1];
+                    up = true;
+                }
+            }
+        } else {
+            lower[i] = now;
+            if (up) {
+                upper[i] = upper[i - 1];
+                if (middle[i - 1] > now) {
+                    middle[i] = middle[i - 1];
+                    up = false;
+                } else {
+                    middle[i] = now;
+                }
+            } else {
+                upper[i] = before;
+                middle[i] = before;
+            }
+        }
+    }
+}
+
+void CalcSAR(const TTechInput& in, TTechValue& result) {
+    const THistoryData& d = in.Data;
+    const std::size_t n = d.Count();
+    const int32_t p = in.P[0];
+    // The stop is seeded at p-2.
+    if (p < 2 || !Reaches(n, p)) {
+        result.clear();
+        return;
+    }
+    const PFloatArray &h = d.High, &l = d.Low, &c = d.Close;
+    Fresh(result, 5, n);
+    PFloatArray& sar = result[0];
+    const std::size_t seed = static_cast<std::size_t>(p) - 2;
+    int direction;
+    if (c[p - 1] >= c[p]) {
+        sar[seed] = RangeMin(l, 1, p - 2, l[0]);
+        direction = 1;
+    } else {
+        sar[seed] = RangeMax(h, 1, p - 2, h[0]);
+        direction = -1;
+    }
+    float af = 0;
+    for (std::size_t i = seed + 1; i < n; ++i) {
+        const std::size_t from = i + 1 - p;
+        const double previous = sar[i - 1];
+        bool turned = false;
+        if (direction == 1 && h[i] < previous) {
+            sar[i] = RangeMax(h, from, i, h[from]);
+            af = 0;
+            direction = -1;
+            turned = true;
+        }
+        if (direction == -1 && l[i] > previous) {
+            sar[i] = RangeMin(l, from, i, l[from]);
+            af = 0;
+            direction = 1;
+            turned = true;
+        }
+        if (turned) continue;
+        const bool extreme = direction == 1 ? h[i] > h[i - 1] : l[i] < l[i - 1];
+        // 0.2 and 0.02 are not singles: ten single-precision steps stay below 0.2 and an eleventh follows.
+        if (extreme && af < 0.2) af = F(af + 0.02);
+        if (af == 0) af = F(0.02);
+        const float target = direction == 1 ? RangeMax(h, from, i, h[from]) : RangeMin(l, from, i, l[from]);
+        sar[i] = F(previous + af * (target - previous));
+    }
+    AppendPrices(d, result, 1);
+}
+
+void CalcBOLL(const TTechInput& in, TTechValue& result) {
+    const THistoryData& d = in.Data;
+    const std::size_t n = d.Count();
+    const int32_t p = in.P[0];
+    if (p < 1 || !Reaches(n, p)) {
+        result.clear();
+        return;
+    }
+    static constexpr float kWidth = 1.805f;
+    const PFloatArray& c = d.Close;
+    Fresh(result, 7, n);
+    PFloatArray &middle = result[0], &upper = result[1], &lower = result[2];
+    SimpleAverageInto(c, middle, p, 0, Last(n));
+    for (std::size_t i = 2 * static_cast<std::size_t>(p) - 1; i < n; ++i) {
+        const double mid = middle[i];
+        float s = 0;
+        for (std::size_t k = i + 1 - p; k <= i; ++k) {
+            const double diff = c[k] - mid;
+            s = F(s + diff * diff);
+        }
+        const float width = F(std::sqrt(s / static_cast<double>(p)) * kWidth);
+        upper[i] = F(mid + width);
+        lower[i] = F(mid - width);
+    }
+    AppendPrices(d, result, 3);
+}
+
+void CalcTREND(const TTechInput& in, TTechValue& result) {
+    const THistoryData& d = in.Data;
+    const std::size_t n = d.Count();
+    const int32_t p = in.P[0];
+    if (p < 1 || !Reaches(n, std::min({p, in.P[1], in.P[2]}))) {
+        result.clear();
+        return;
+    }
+    const double above = 1 + double{F(in.P[1] / 100.0)};
+    const double below = 1 - double{F(in.P[2] / 100.0)};
+    const PFloatArray& c = d.Close;
+    Fresh(result, 7, n);
+    for (std::size_t i = static_cast<std::size_t>(p) - 1; i < n; ++i) {
+        const float mean = F(WindowSum(c, i + 1 - p, i) / static_cast<double>(p));
+        result[0][i] = mean;
+        result[1][i] = F(mean * above);
+        result[2][i] = F(mean * below);
+    }
+    AppendPrices(d, result, 3);
+}
+
+} // namespace sorvik

@@ -1,0 +1,72 @@
+#include "analysis/TechEngine.h"
+
+#include "analysis/TechParam.h"
+
+#include <array>
+#include <string_view>
+
+namespace sorvik {
+namespace {
+
+struct TTechEntry {
+    std::string_view Name;
+    std::size_t ParamCount; // values the indicator reads from its record
+    TTechRoutine Routine;   // nullptr: no routine for this indicator yet, it gives the empty result
+};
+
+// Matched in this order, exactly.
+constexpr std::array<TTechEntry, 30> kTechTable{{
+    {"EXPMA", 2, CalcEXPMA}, {"MACD", 3, CalcMACD},   {"MTM", 2, CalcMTM},     {"KDJ", 1, nullptr},
+    {"RSI", 2, nullptr},     {"ROC", 2, CalcROC},     {"OBV", 0, nullptr},     {"CCI", 1, CalcCCI},
+    {"PSY", 1, nullptr},     {"WR", 1, nullptr},      {"BRAR", 1, nullptr},    {"BIAS", 3, CalcBIAS},
+    {"CR", 5, nullptr},      {"B3612", 0, CalcB3612}, {"OSC", 2, CalcOSC},     {"DMI", 1, CalcDMI},
+    {"EMV", 2, nullptr},     {"TAPI", 1, nullptr},    {"DMA", 2, CalcDMA},     {"ASI", 0, CalcASI},
+    {"TRIX", 2, CalcTRIX},   {"WVAD", 1, nullptr},    {"VR", 2, nullptr},      {"TWR", 1, CalcTWR},
+    {"SAR", 1, CalcSAR},     {"BOLL", 1, CalcBOLL},   {"TREND", 3, CalcTREND}, {"CHAIKIN", 2, nullptr},
+    {"SLOWKD", 4, nullptr},  {"MASS", 2, nullptr},
+}};
+
+const TTechEntry* FindEntry(std::string_view name) {
+    for (const TTechEntry& entry : kTechTable)
+        if (entry.Name == name) return &entry;
+    return nullptr;
+}
+
+} // namespace
+
+bool IsTechName(const std::string& name) {
+    return FindEntry(name) != nullptr;
+}
+
+void TStaticTechCalcEngine::SetData(const THistoryData& series) {
+    data_ = series;
+    // Seven arrays of one length whatever the caller hands over; missing elements read as 0.
+    data_.Resize(series.Dates.size());
+}
+
+void TStaticTechCalcEngine::CalcByName(const std::string& name, TTechValue& result) {
+    const TTechEntry* entry = FindEntry(name);
+    if (!entry) return;
+    if (!entry->Routine) {
+        result.clear();
+        return;
+    }
+    values_.clear();
+    if (entry->ParamCount > 0) {
+        const TTechParamData* record = params_ ? params_->FindParam(name) : nullptr;
+        // A record shorter than the indicator reads is a fault of the parameter file, never read past.
+        if (!record || record->ParamSet.size() < entry->ParamCount) {
+            result.clear();
+            return;
+        }
+        for (std::size_t i = 0; i < entry->ParamCount; ++i) values_.push_back(record->ParamSet[i].Value);
+    }
+    entry->Routine(TTechInput{data_, values_.data(), scratch_}, result);
+}
+
+std::shared_ptr<ITechCalc> GetTechEngine() {
+    static const std::shared_ptr<ITechCalc> engine = std::make_shared<TStaticTechCalcEngine>();
+    return engine;
+}
+
+} // namespace sorvik
