@@ -20,6 +20,7 @@ const QString kArial = QStringLiteral("Arial");
 QPen Pen(const QColor& color) {
     QPen pen(color);
     pen.setWidth(1);
+    pen.setCosmetic(true); // one device pixel at any scale: crisp at 1.25x, 1.5x and 2x
     pen.setCapStyle(Qt::FlatCap);
     return pen;
 }

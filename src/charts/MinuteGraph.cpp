@@ -251,7 +251,9 @@ void TMinuteGraph::PaintCurve(bool average) {
         points_.emplace_back(MinuteX(i), PriceY(value));
     }
     QPainter& p = *Canvas;
-    p.setPen(QPen(Colors[average ? AverageLine : PriceLine], 1));
+    QPen pen(Colors[average ? AverageLine : PriceLine], 1);
+    pen.setCosmetic(true);
+    p.setPen(pen);
     p.drawPolyline(points_.data(), static_cast<int>(points_.size()));
 }
 
@@ -332,6 +334,7 @@ void TMinuteGraph::PaintVolumeBars() {
     }
     QPainter& p = *Canvas;
     QPen pen(Colors[VolumeBar], 1);
+    pen.setCosmetic(true);
     pen.setCapStyle(Qt::FlatCap);
     p.setPen(pen);
     p.drawLines(lines_.data(), static_cast<int>(lines_.size()));

@@ -205,3 +205,31 @@ TEST(DrawUtils, ClassicFontsResolveToInstalledFaces) {
 
 } // namespace
 } // namespace sorvik
+
+namespace sorvik {
+namespace {
+
+// At fractional and double scales a one-pixel line stays one device pixel wide, in its exact colour.
+TEST(DrawUtils, LinesStayCrispAtHighDpi) {
+    for (double ratio : {1.25, 1.5, 2.0}) {
+        QImage image(static_cast<int>(100 * ratio), static_cast<int>(100 * ratio), QImage::Format_RGB32);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::white);
+        {
+            QPainter p(&image);
+            DrawHLine(p, 10, 40, 90, Qt::black);
+            DrawDotVLine(p, 50, 10, 90, Qt::black, 4);
+        }
+        const int column = static_cast<int>(30 * ratio);
+        int inked = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            QRgb pixel = image.pixel(column, y);
+            EXPECT_TRUE(pixel == qRgb(0, 0, 0) || pixel == qRgb(255, 255, 255)) << ratio << " y " << y;
+            inked += pixel == qRgb(0, 0, 0);
+        }
+        EXPECT_EQ(inked, 1) << ratio;
+    }
+}
+
+} // namespace
+} // namespace sorvik
