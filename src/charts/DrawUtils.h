@@ -12,7 +12,8 @@
 
 namespace sorvik {
 
-// Maps the classic font names to the installed stand-ins (宋体, 楷体_GB2312 -> Noto CJK; Verdana ->
+// Maps the classic font names to the installed stand-ins (宋体, 楷体_GB2312 -> Noto CJK; Courier New ->
+// Liberation Mono; Verdana ->
 // DejaVu Sans; Arial -> Liberation Sans). Safe to call more than once.
 void RegisterFontSubstitutes();
 
