@@ -19,7 +19,9 @@ TFatalError::Handler& CurrentHandler() {
 
 } // namespace
 
-std::string TFatalError::MessageOf(const std::string& text) { return "严重错误: [" + text + "]"; }
+std::string TFatalError::MessageOf(const std::string& text) {
+    return "严重错误: [" + text + "]";
+}
 
 void TFatalError::Fatal(const std::string& text) {
     Handler handler;

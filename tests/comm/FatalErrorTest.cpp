@@ -14,7 +14,8 @@ TEST(FatalError, HandlerGetsTheFramedMessage) {
 }
 
 TEST(FatalErrorDeathTest, DefaultHandlerEndsTheProgram) {
-    EXPECT_EXIT(TFatalError::Fatal("userparam.xml"), testing::ExitedWithCode(1), "严重错误: \\[userparam.xml\\]");
+    EXPECT_EXIT(TFatalError::Fatal("userparam.xml"), testing::ExitedWithCode(1),
+                "严重错误: \\[userparam.xml\\]");
 }
 
 } // namespace
