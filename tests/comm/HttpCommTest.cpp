@@ -235,6 +235,17 @@ TEST_F(HttpCommTest, ClosingDuringAStallDoesNotWaitForTheTimeOut) {
     EXPECT_FALSE(failed); // nobody is left to tell
 }
 
+#ifdef __SANITIZE_THREAD__
+constexpr bool kThreadSanitizer = true;
+#else
+constexpr bool kThreadSanitizer = false;
+#endif
+#ifdef __SANITIZE_ADDRESS__
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 long MaxRssKb() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -257,10 +268,12 @@ TEST_F(HttpCommTest, A100MegabyteAnswerIsHeldOnce) {
     ASSERT_TRUE(rec.WaitFor(1, 0, 60s));
     EXPECT_EQ(size, kSize);
     EXPECT_TRUE(pattern);
-#ifndef __SANITIZE_THREAD__ // its shadow memory grows with every byte touched
-    const long grownMb = (MaxRssKb() - before) / 1024;
-    EXPECT_LT(grownMb, 150) << "a second copy or a doubling buffer would pass 200 MB";
-#endif
+    if (!kThreadSanitizer) { // its shadow memory grows with every byte touched
+        // The body itself, AddressSanitizer's shadow of it, and room for noise; growing by doubling would
+        // hold 64 + 64 MB at its peak, a second copy 200 MB.
+        const long limitMb = 100 + (kAddressSanitizer ? 100 / 8 : 0) + 10;
+        EXPECT_LT((MaxRssKb() - before) / 1024, limitMb);
+    }
 }
 
 } // namespace
