@@ -7,7 +7,7 @@ PACKAGES := cmake ninja-build g++ ccache pkg-config clang libclang-rt-14-dev \
 	libgtest-dev libgmock-dev libbenchmark-dev \
 	qt6-base-dev libcurl4-openssl-dev libzip-dev libpugixml-dev libsqlite3-dev libsodium-dev libcpp-httplib-dev \
 	fonts-noto-cjk fonts-liberation2 fonts-dejavu-core \
-	tinyproxy microsocks
+	tinyproxy microsocks dante-server
 
 JOBS ?= 2
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)

@@ -1,0 +1,79 @@
+#pragma once
+// The settings the client keeps between runs (proxy, login server, user, remembered password) in
+// data/sys/config.xml, the URLs composed from them, and the outcome of the last login.
+#include "platform/SecretBox.h"
+
+#include <cstdint>
+#include <string>
+
+namespace sorvik {
+
+enum class TProxyKind : uint8_t { Http = 0, Socks4 = 1, Socks4A = 2, Socks5 = 3, None = 4 };
+
+class TConfig {
+public:
+    // Host (and optional port) of the stand-in service that answers for the account, portal and report
+    // hosts when config.xml names none.
+    static constexpr const char* kDefaultHost = "127.0.0.1:8600";
+
+    // Loads configPath; a missing file is fatal ("系统配置文件未找到，请重新安装软件。"). Passwords are
+    // protected with the key in keyPath.
+    TConfig(std::string configPath, std::string keyPath);
+    TConfig(const TConfig&) = delete;
+    TConfig& operator=(const TConfig&) = delete;
+
+    // An unreadable file, one that is not XML or whose root is not Config is fatal
+    // ("读系统配置文件错误，请重新安装软件。"); a missing element gives the empty or false value.
+    void Load();
+    // Replaces the file atomically with a new UTF-16 document. False when the file could not be written or
+    // a password could not be protected (that password is then left out rather than stored in the clear).
+    bool Save() const;
+
+    // "http://" + ServerAddr + "/webdata3/", or empty while ServerAddr is empty.
+    std::string ServerUrl() const;
+    // The account host's login address with the query U, P (both percent-encoded), E and L.
+    std::string LoginUrl(const std::string& user, const std::string& password, int32_t mode) const;
+
+    const std::string& UserName() const { return userName_; }
+    void SetUserName(std::string value) { userName_ = std::move(value); }
+    const std::string& Password() const { return password_; }
+    void SetPassword(std::string value) { password_ = std::move(value); }
+
+    bool LoggedIn() const { return loggedIn_; }
+    int32_t LoginResult() const { return loginResult_; }
+    void SetLoginResult(int32_t code);
+    int32_t Edition() const { return 1; }
+
+    const std::string& FilePath() const { return path_; }
+
+    bool ProxyActive = false;
+    TProxyKind ProxyKind = TProxyKind::None;
+    std::string ProxyServer;
+    int32_t ProxyPort = 0;
+    std::string ProxyUserName;
+    std::string ProxyPassword;
+    bool ProxyAuthentication = false;
+    std::string ServerAddr;
+    bool RememberPassword = false;
+    // Host (and optional port) of the account host behind LoginUrl, of the portal web host and of the
+    // report host.
+    std::string AccountHost = kDefaultHost;
+    std::string PortalHost = kDefaultHost;
+    std::string ReportHost = kDefaultHost;
+
+private:
+    std::string path_;
+    TSecretBox secrets_;
+    std::string userName_;
+    std::string password_;
+    bool loggedIn_ = false;
+    int32_t loginResult_ = 0;
+};
+
+// The one configuration of the process, loaded from the data root's data/sys/config.xml on first use.
+class TConfigFactory {
+public:
+    static TConfig& GetConfig();
+};
+
+} // namespace sorvik
