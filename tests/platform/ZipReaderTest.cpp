@@ -1,0 +1,99 @@
+#include "platform/ZipReader.h"
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace sorvik {
+namespace {
+
+struct Entry {
+    const char* name;
+    std::string content;
+    const char* password = nullptr; // AES-256 when set
+};
+
+// Builds a zip archive in memory with libzip's writer.
+std::vector<uint8_t> MakeZip(const std::vector<Entry>& entries) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
+    zip_source_keep(buffer);
+    zip_t* archive = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
+    for (const Entry& e : entries) {
+        void* copy = std::malloc(e.content.size() + 1);
+        std::memcpy(copy, e.content.data(), e.content.size());
+        zip_source_t* data = zip_source_buffer(archive, copy, e.content.size(), 1);
+        zip_int64_t index = zip_file_add(archive, e.name, data, ZIP_FL_ENC_UTF_8);
+        if (e.password)
+            zip_file_set_encryption(archive, static_cast<zip_uint64_t>(index), ZIP_EM_AES_256, e.password);
+    }
+    zip_close(archive);
+    std::vector<uint8_t> bytes;
+    zip_source_open(buffer);
+    zip_source_seek(buffer, 0, SEEK_END);
+    bytes.resize(static_cast<std::size_t>(zip_source_tell(buffer)));
+    zip_source_seek(buffer, 0, SEEK_SET);
+    zip_source_read(buffer, bytes.data(), bytes.size());
+    zip_source_close(buffer);
+    zip_source_free(buffer);
+    zip_error_fini(&error);
+    return bytes;
+}
+
+TEST(ZipReader, ExtractsByBaseNameOnly) {
+    std::vector<uint8_t> bytes =
+        MakeZip({{"../../etc/sortdata.dat", "ranking"}, {"deep/dir/grd_idx.dat", "grid"}});
+    TZipReader zip;
+    ASSERT_TRUE(zip.Open(bytes));
+    EXPECT_EQ(zip.EntryNames(), (std::vector<std::string>{"sortdata.dat", "grd_idx.dat"}));
+    std::vector<uint8_t> out;
+    ASSERT_TRUE(zip.Extract("SORTDATA.DAT", out, 100));
+    EXPECT_EQ(std::string(out.begin(), out.end()), "ranking");
+    EXPECT_FALSE(zip.Extract("missing.dat", out, 100));
+    EXPECT_FALSE(zip.Extract("grd_idx.dat", out, 3)); // larger than allowed
+    EXPECT_TRUE(out.empty());
+}
+
+TEST(ZipReader, PasswordProtectedEntries) {
+    std::vector<uint8_t> bytes = MakeZip({{"report.dat", std::string(5000, 'r'), "60817"}});
+    std::vector<uint8_t> out;
+    TZipReader right;
+    ASSERT_TRUE(right.Open(bytes, "60817"));
+    EXPECT_TRUE(right.Extract("report.dat", out, 10000));
+    EXPECT_EQ(out.size(), 5000u);
+    for (const char* password : {"", "60818"}) {
+        TZipReader wrong;
+        ASSERT_TRUE(wrong.Open(bytes, password));
+        EXPECT_FALSE(wrong.Extract("report.dat", out, 10000)) << password;
+    }
+}
+
+TEST(ZipReader, DamagedArchives) {
+    std::vector<uint8_t> good = MakeZip({{"a.dat", std::string(3000, 'a')}});
+    TZipReader zip;
+    EXPECT_FALSE(zip.Open(std::vector<uint8_t>{'n', 'o', 't', 'z', 'i', 'p'}));
+    EXPECT_FALSE(zip.Open(std::span(good).first(good.size() / 2))); // cut short
+    std::vector<uint8_t> corrupt = good;
+    corrupt[40] ^= 0xFF; // inside the stored data
+    std::vector<uint8_t> out;
+    ASSERT_TRUE(zip.Open(corrupt)); // the directory is intact
+    EXPECT_FALSE(zip.Extract("a.dat", out, 10000));
+    EXPECT_FALSE(TZipReader().Extract("a.dat", out, 10));
+}
+
+TEST(SafeFileName, RefusesNamesThatLeaveTheFolder) {
+    struct Case {
+        const char* name;
+        bool safe;
+    } cases[] = {{"600000.txt", true}, {"自选股.lst", true}, {"", false},     {".", false},    {"..", false},
+                 {"../x", false},      {"a/b", false},       {"a\\b", false}, {"a\nb", false}, {"..x", true}};
+    for (const Case& c : cases) EXPECT_EQ(IsSafeFileName(c.name), c.safe) << c.name;
+    EXPECT_EQ(ZipBaseName("a/b\\c.dat"), "c.dat");
+    EXPECT_EQ(ZipBaseName("c.dat"), "c.dat");
+}
+
+} // namespace
+} // namespace sorvik
