@@ -4,7 +4,8 @@
 
 namespace sorvik::quoted {
 
-AccountHost::AccountHost(std::vector<std::pair<std::string, std::string>> users, std::chrono::seconds sessionTimeout)
+AccountHost::AccountHost(std::vector<std::pair<std::string, std::string>> users,
+                         std::chrono::seconds sessionTimeout)
     : timeout_(sessionTimeout) {
     for (auto& [name, password] : users) passwords_[name] = password;
 }

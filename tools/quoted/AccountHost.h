@@ -24,7 +24,8 @@ public:
     AccountHost(std::vector<std::pair<std::string, std::string>> users, std::chrono::seconds sessionTimeout);
 
     // One request with the query values U, P and L (the edition E is not checked).
-    int Handle(std::string_view user, std::string_view password, std::string_view mode, Clock::time_point now);
+    int Handle(std::string_view user, std::string_view password, std::string_view mode,
+               Clock::time_point now);
 
 private:
     std::map<std::string, std::string, std::less<>> passwords_;

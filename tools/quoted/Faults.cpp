@@ -27,13 +27,20 @@ std::optional<FaultSpec> ParseFault(std::string_view text, std::string& error) {
         arg = kind.substr(eq + 1);
         kind = kind.substr(0, eq);
     }
-    if (kind == "delay") spec.kind = FaultKind::Delay;
-    else if (kind == "stall") spec.kind = FaultKind::Stall, spec.milliseconds = 60000;
-    else if (kind == "drop") spec.kind = FaultKind::Drop;
-    else if (kind == "truncate") spec.kind = FaultKind::Truncate;
-    else if (kind == "corrupt") spec.kind = FaultKind::Corrupt;
-    else if (kind == "404") spec.kind = FaultKind::NotFound;
-    else if (kind == "500") spec.kind = FaultKind::ServerError;
+    if (kind == "delay")
+        spec.kind = FaultKind::Delay;
+    else if (kind == "stall")
+        spec.kind = FaultKind::Stall, spec.milliseconds = 60000;
+    else if (kind == "drop")
+        spec.kind = FaultKind::Drop;
+    else if (kind == "truncate")
+        spec.kind = FaultKind::Truncate;
+    else if (kind == "corrupt")
+        spec.kind = FaultKind::Corrupt;
+    else if (kind == "404")
+        spec.kind = FaultKind::NotFound;
+    else if (kind == "500")
+        spec.kind = FaultKind::ServerError;
     else {
         error = "unknown fault kind '" + std::string(kind) + "'";
         return std::nullopt;
@@ -83,13 +90,27 @@ FiredFaults FaultPlan::Pick(const std::string& path) {
         if (fnmatch(spec.pattern.c_str(), path.c_str(), 0) != 0) continue;
         if (spec.probability < 1 && !rng_.Chance(spec.probability)) continue;
         switch (spec.kind) {
-        case FaultKind::Delay: fired.delayMs += spec.milliseconds; break;
-        case FaultKind::Stall: fired.stallMs = spec.milliseconds; break;
-        case FaultKind::Drop: fired.drop = true; break;
-        case FaultKind::Truncate: fired.truncate = true; break;
-        case FaultKind::Corrupt: fired.corrupt = true; break;
-        case FaultKind::NotFound: fired.status = 404; break;
-        case FaultKind::ServerError: fired.status = 500; break;
+        case FaultKind::Delay:
+            fired.delayMs += spec.milliseconds;
+            break;
+        case FaultKind::Stall:
+            fired.stallMs = spec.milliseconds;
+            break;
+        case FaultKind::Drop:
+            fired.drop = true;
+            break;
+        case FaultKind::Truncate:
+            fired.truncate = true;
+            break;
+        case FaultKind::Corrupt:
+            fired.corrupt = true;
+            break;
+        case FaultKind::NotFound:
+            fired.status = 404;
+            break;
+        case FaultKind::ServerError:
+            fired.status = 500;
+            break;
         }
     }
     return fired;

@@ -45,7 +45,8 @@ struct FiredFaults {
 
 class FaultPlan {
 public:
-    FaultPlan(std::vector<FaultSpec> specs, uint64_t seed) : specs_(std::move(specs)), rng_(seed ^ 0xFA017ULL) {}
+    FaultPlan(std::vector<FaultSpec> specs, uint64_t seed)
+        : specs_(std::move(specs)), rng_(seed ^ 0xFA017ULL) {}
     bool Empty() const { return specs_.empty(); }
     FiredFaults Pick(const std::string& path);
 

@@ -25,15 +25,17 @@ void TradeDays(int32_t from, int32_t to, std::vector<int32_t>& out) {
     }
 }
 
-int32_t Ticks(double v) { return static_cast<int32_t>(std::lround(v)); }
+int32_t Ticks(double v) {
+    return static_cast<int32_t>(std::lround(v));
+}
 
 struct WalkParams {
-    double target;     // level the raw price drifts back to
-    double sigma;      // daily deviation of returns
-    double lots;       // average volume in lots
-    double priceDiv;   // ticks per yuan
-    int32_t minTicks;  // price floor
-    int32_t maxTicks;  // price ceiling (what the 16-bit fields can carry)
+    double target;    // level the raw price drifts back to
+    double sigma;     // daily deviation of returns
+    double lots;      // average volume in lots
+    double priceDiv;  // ticks per yuan
+    int32_t minTicks; // price floor
+    int32_t maxTicks; // price ceiling (what the 16-bit fields can carry)
 };
 
 // Walks from the newest bar back to the oldest; events are sorted oldest first.
@@ -46,12 +48,15 @@ void WalkBack(Rng& rng, const WalkParams& p, int32_t lastClose, const std::vecto
         DayBar& bar = out[i];
         bar.date = dates[i];
         bar.close = Ticks(close);
-        const double r = std::clamp(0.01 * std::log(close / p.target) + p.sigma * rng.Normal(), -0.095, 0.095);
+        const double r =
+            std::clamp(0.01 * std::log(close / p.target) + p.sigma * rng.Normal(), -0.095, 0.095);
         const double ref = close / (1 + r);
         const double lo10 = ref * 0.9, hi10 = ref * 1.1;
         const double open = std::clamp(ref * (1 + 0.4 * p.sigma * rng.Normal()), lo10, hi10);
-        const double high = std::min(std::max(open, close) * (1 + std::abs(0.5 * p.sigma * rng.Normal())), hi10);
-        const double low = std::max(std::min(open, close) * (1 - std::abs(0.5 * p.sigma * rng.Normal())), lo10);
+        const double high =
+            std::min(std::max(open, close) * (1 + std::abs(0.5 * p.sigma * rng.Normal())), hi10);
+        const double low =
+            std::max(std::min(open, close) * (1 - std::abs(0.5 * p.sigma * rng.Normal())), lo10);
         bar.open = std::clamp(Ticks(open), p.minTicks, p.maxTicks);
         bar.high = std::max({Ticks(high), bar.open, bar.close});
         bar.low = std::max(p.minTicks, std::min({Ticks(low), bar.open, bar.close}));
@@ -96,7 +101,8 @@ void Market::ExRights(int row, std::vector<ExRightsEvent>& out) const {
             if (aShare) e.transferPer10 = std::min(10.0f - e.bonusPer10, kTransfer[rng.Between(0, 7)]);
         }
         if (rng.Chance(fund ? 0.9 : 0.7))
-            e.dividend = static_cast<float>(std::max(0.01, std::round(price * (0.005 + 0.03 * rng.Uniform()) * 100) / 100));
+            e.dividend = static_cast<float>(
+                std::max(0.01, std::round(price * (0.005 + 0.03 * rng.Uniform()) * 100) / 100));
         if (aShare && rng.Chance(0.15)) {
             e.rightsPer10 = static_cast<float>(rng.Between(2, 3));
             e.rightsPrice = static_cast<float>(std::round(price * (0.4 + 0.3 * rng.Uniform()) * 100) / 100);
@@ -121,7 +127,8 @@ void Market::StockDays(int row, std::vector<DayBar>& out) const {
     p.priceDiv = s.priceDiv;
     p.minTicks = std::max(1, s.priceDiv / 10);
     p.maxTicks = 60000;
-    Rng rng(StreamKey(seed_, {kTagHistory, static_cast<uint64_t>(s.code), static_cast<uint64_t>(tradeDate_)}));
+    Rng rng(
+        StreamKey(seed_, {kTagHistory, static_cast<uint64_t>(s.code), static_cast<uint64_t>(tradeDate_)}));
     WalkBack(rng, p, s.prevClose, dates, events, out);
 }
 
@@ -142,11 +149,13 @@ void Market::IndexDays(int indexRow, std::vector<DayBar>& out) const {
     p.priceDiv = lots > 0 ? 100.0 * (info.prevClose / (value / lots)) : 100.0 * info.prevClose / 10;
     p.minTicks = 100;
     p.maxTicks = 2000000000;
-    Rng rng(StreamKey(seed_, {kTagHistory, static_cast<uint64_t>(info.code), static_cast<uint64_t>(tradeDate_)}));
+    Rng rng(
+        StreamKey(seed_, {kTagHistory, static_cast<uint64_t>(info.code), static_cast<uint64_t>(tradeDate_)}));
     WalkBack(rng, p, static_cast<int32_t>(std::lround(info.prevClose * 100)), dates, {}, out);
 }
 
-void Market::FiveMinutesFromDays(uint64_t key, const std::vector<DayBar>& days, std::vector<DayBar>& out) const {
+void Market::FiveMinutesFromDays(uint64_t key, const std::vector<DayBar>& days,
+                                 std::vector<DayBar>& out) const {
     out.clear();
     const std::size_t first = days.size() > kFiveMinuteDays ? days.size() - kFiveMinuteDays : 0;
     out.reserve((days.size() - first) * kBarsPerDay);
@@ -186,9 +195,11 @@ void Market::FiveMinutesFromDays(uint64_t key, const std::vector<DayBar>& days, 
             bar.close = static_cast<int32_t>(std::lround(path[j + 1]));
             const double jiggle = std::abs(rng.Normal()) * spread * 0.2;
             bar.high = j == highBar ? day.high
-                                    : std::min(day.high, static_cast<int32_t>(std::lround(std::max(path[j], path[j + 1]) + jiggle)));
+                                    : std::min(day.high, static_cast<int32_t>(std::lround(
+                                                             std::max(path[j], path[j + 1]) + jiggle)));
             bar.low = j == lowBar ? day.low
-                                  : std::max(day.low, static_cast<int32_t>(std::lround(std::min(path[j], path[j + 1]) - jiggle)));
+                                  : std::max(day.low, static_cast<int32_t>(std::lround(
+                                                          std::min(path[j], path[j + 1]) - jiggle)));
             bar.high = std::max({bar.high, bar.open, bar.close});
             bar.low = std::min({bar.low, bar.open, bar.close});
             if (j + 1 < kBarsPerDay) {

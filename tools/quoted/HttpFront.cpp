@@ -11,7 +11,8 @@ namespace {
 constexpr int kWorkerThreads = 32; // stalled requests must not starve the others
 
 void Deliver(httplib::Response& res, Reply reply, const FiredFaults& fired) {
-    if (fired.status) reply = {fired.status, fired.status == 404 ? "not found" : "server error", "text/plain"};
+    if (fired.status)
+        reply = {fired.status, fired.status == 404 ? "not found" : "server error", "text/plain"};
     if (fired.corrupt) CorruptBody(reply.body);
     if (fired.truncate) reply.body.resize(reply.body.size() / 2);
     res.status = reply.status;

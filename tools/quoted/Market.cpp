@@ -17,12 +17,14 @@ namespace {
 // Stream tags keep the random streams of different uses apart.
 enum StreamTag : uint64_t { kTagStock = 1, kTagMinute = 2, kTagBook = 3, kTagDay = 4, kTagIndex = 7 };
 
-constexpr int kOpenSecond = 9 * 3600 + 30 * 60;       // 09:30:00
-constexpr int kMorningClose = 11 * 3600 + 30 * 60;    // 11:30:00
-constexpr int kAfternoonOpen = 13 * 3600;             // 13:00:00
-constexpr int kClose = 15 * 3600;                     // 15:00:00
+constexpr int kOpenSecond = 9 * 3600 + 30 * 60;    // 09:30:00
+constexpr int kMorningClose = 11 * 3600 + 30 * 60; // 11:30:00
+constexpr int kAfternoonOpen = 13 * 3600;          // 13:00:00
+constexpr int kClose = 15 * 3600;                  // 15:00:00
 
-int32_t Hhmmss(int seconds) { return seconds / 3600 * 10000 + seconds / 60 % 60 * 100 + seconds % 60; }
+int32_t Hhmmss(int seconds) {
+    return seconds / 3600 * 10000 + seconds / 60 % 60 * 100 + seconds % 60;
+}
 
 // Relative deal activity over the day (busy at the open and the close), mean 1.
 const std::array<double, kMinutes>& Profile() {
@@ -48,10 +50,10 @@ struct BoardPlan {
 };
 
 // Boards in code-table order (ascending internal code).
-constexpr BoardPlan kBoards[] = {
-    {13, 0.05, 10001, 3, false},  {12, 0.02, 500001, 2, false}, {10, 0.42, 600000, 3, false},
-    {11, 0.03, 900000, 2, false}, {0, 0.38, 1, 2, true},        {3, 0.05, 111001, 4, true},
-    {2, 0.02, 184688, 2, true},   {1, 0.03, 200001, 2, true}};
+constexpr BoardPlan kBoards[] = {{13, 0.05, 10001, 3, false},  {12, 0.02, 500001, 2, false},
+                                 {10, 0.42, 600000, 3, false}, {11, 0.03, 900000, 2, false},
+                                 {0, 0.38, 1, 2, true},        {3, 0.05, 111001, 4, true},
+                                 {2, 0.02, 184688, 2, true},   {1, 0.03, 200001, 2, true}};
 
 struct IndexDef {
     int32_t code;
@@ -62,11 +64,11 @@ struct IndexDef {
 };
 
 constexpr IndexDef kIndexDefs[kIndexCount] = {
-    {999901, "1A0001", "上证指数", 1500, 19901219}, {999902, "1A0002", "上证Ａ股", 1570, 19920221},
-    {999903, "1A0003", "上证Ｂ股", 110, 19920221},  {999904, "1B0001", "上工业股", 1300, 19930503},
-    {999905, "1B0002", "上商业股", 2800, 19930503}, {999906, "1B0004", "上地产股", 1700, 19930503},
-    {999907, "1B0005", "上公用股", 1900, 19930503}, {999908, "1B0006", "上证综合", 1600, 19930503},
-    {999909, "1B0007", "上证３０", 3800, 19960715}, {999910, "1C0001", "上证基金", 1100, 20000509},
+    {999901, "1A0001", "上证指数", 1500, 19901219},  {999902, "1A0002", "上证Ａ股", 1570, 19920221},
+    {999903, "1A0003", "上证Ｂ股", 110, 19920221},   {999904, "1B0001", "上工业股", 1300, 19930503},
+    {999905, "1B0002", "上商业股", 2800, 19930503},  {999906, "1B0004", "上地产股", 1700, 19930503},
+    {999907, "1B0005", "上公用股", 1900, 19930503},  {999908, "1B0006", "上证综合", 1600, 19930503},
+    {999909, "1B0007", "上证３０", 3800, 19960715},  {999910, "1C0001", "上证基金", 1100, 20000509},
     {1399001, "399001", "深成指数", 4200, 19950123}, {1399002, "399002", "成份Ａ指", 4500, 19950123},
     {1399003, "399003", "成份Ｂ指", 2000, 19950123}, {1399006, "399006", "深证综指", 400, 19910403},
     {1399007, "399007", "深综Ａ指", 420, 19920504},  {1399008, "399008", "深综Ｂ指", 260, 19920504},
@@ -85,26 +87,41 @@ constexpr IndexDef kIndexDefs[kIndexCount] = {
 
 // Industry of each Shenzhen sector index (rows 16..37), -1 for the manufacturing index,
 // which takes the industries 2..11.
-constexpr int kSectorIndustry[22] = {0, 1, -1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21};
+constexpr int kSectorIndustry[22] = {0,  1,  -1, 2,  3,  4,  5,  6,  7,  8,  9,
+                                     10, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21};
 
 bool InIndex(int row, const Stock& s) {
     const int k = s.kind;
     const int ind = s.industry;
     switch (row) {
-    case 0: return k == 10 || k == 11;
-    case 1: return k == 10;
-    case 2: return k == 11;
-    case 3: return k == 10 && ind >= 1 && ind <= 11;
-    case 4: return k == 10 && ind == 16;
-    case 5: return k == 10 && ind == 18;
-    case 6: return k == 10 && (ind == 12 || ind == 14);
-    case 7: return k == 10 && (ind == 0 || ind == 13 || ind == 15 || ind == 17 || ind >= 19);
-    case 9: return k == 12;
-    case 13: return k == 0 || k == 1;
-    case 14: return k == 0;
-    case 15: return k == 1;
-    case 38: return k == 2;
-    default: break;
+    case 0:
+        return k == 10 || k == 11;
+    case 1:
+        return k == 10;
+    case 2:
+        return k == 11;
+    case 3:
+        return k == 10 && ind >= 1 && ind <= 11;
+    case 4:
+        return k == 10 && ind == 16;
+    case 5:
+        return k == 10 && ind == 18;
+    case 6:
+        return k == 10 && (ind == 12 || ind == 14);
+    case 7:
+        return k == 10 && (ind == 0 || ind == 13 || ind == 15 || ind == 17 || ind >= 19);
+    case 9:
+        return k == 12;
+    case 13:
+        return k == 0 || k == 1;
+    case 14:
+        return k == 0;
+    case 15:
+        return k == 1;
+    case 38:
+        return k == 2;
+    default:
+        break;
     }
     if (row >= 16 && row <= 37) {
         if (k != 0) return false;
@@ -125,11 +142,15 @@ const std::array<double, 256>& LotSpread() {
     return table;
 }
 
-int32_t Round(double v) { return static_cast<int32_t>(std::lround(v)); }
+int32_t Round(double v) {
+    return static_cast<int32_t>(std::lround(v));
+}
 
 } // namespace
 
-int32_t Deal::WireTime() const { return Hhmmss(seconds) + (sell ? 1000000 : 0); }
+int32_t Deal::WireTime() const {
+    return Hhmmss(seconds) + (sell ? 1000000 : 0);
+}
 
 Market::Market(const MarketConfig& config)
     : seed_(config.seed), tradeDate_(config.tradeDate), prevTradeDate_(PrevTradeDay(config.tradeDate)) {
@@ -178,8 +199,8 @@ void Market::BuildStocks(int count) {
         if (aShare)
             for (const auto& a : anchors)
                 if (a.shanghai == (kind == 10)) boardAnchors.push_back(&a);
-        const int64_t firstListing = DayNumber(kind == 0 ? 19910403
-                                               : kind == 10 ? 19901219
+        const int64_t firstListing = DayNumber(kind == 0                 ? 19910403
+                                               : kind == 10              ? 19901219
                                                : kind == 1 || kind == 11 ? 19920221
                                                : kind == 2 || kind == 12 ? 19980407
                                                                          : 19961105);
@@ -222,21 +243,23 @@ void Market::BuildStocks(int count) {
             // Listing dates follow the codes, the first ones back to the market's start.
             const double at = sizes[b] > 1 ? static_cast<double>(i) / (sizes[b] - 1) : 0.0;
             const double jitter = i == 0 ? 0.0 : 0.04 * rng.Uniform();
-            int32_t list = DateOfDayNumber(firstListing +
-                                           static_cast<int64_t>((lastListing - firstListing) *
-                                                                std::min(1.0, at * at * 0.9 + jitter)));
+            int32_t list =
+                DateOfDayNumber(firstListing + static_cast<int64_t>((lastListing - firstListing) *
+                                                                    std::min(1.0, at * at * 0.9 + jitter)));
             if (!IsWeekday(list)) list = NextTradeDay(list);
             s.listDate = list;
 
             const std::size_t anchorSlot = boardAnchors.empty() ? 0 : (i * boardAnchors.size()) / sizes[b];
-            const bool anchorHere = !boardAnchors.empty() && sizes[b] >= static_cast<int>(boardAnchors.size()) &&
+            const bool anchorHere = !boardAnchors.empty() &&
+                                    sizes[b] >= static_cast<int>(boardAnchors.size()) &&
                                     (i * boardAnchors.size()) % sizes[b] < boardAnchors.size() &&
                                     names.Take(boardAnchors[anchorSlot]->gbk);
             if (anchorHere) {
                 s.nameGbk = boardAnchors[anchorSlot]->gbk;
                 s.industry = boardAnchors[anchorSlot]->industry;
             } else if (aShare) {
-                s.nameGbk = nameRng.Chance(0.015) ? names.SpecialTreatment(nameRng) : names.AShare(s.industry, nameRng);
+                s.nameGbk = nameRng.Chance(0.015) ? names.SpecialTreatment(nameRng)
+                                                  : names.AShare(s.industry, nameRng);
             } else if (bShare) {
                 s.nameGbk = names.BShare(nameRng);
             } else if (fund) {
@@ -248,11 +271,16 @@ void Market::BuildStocks(int count) {
             }
 
             // The day's character: open gap, drift, activity, suspension.
-            Rng day(StreamKey(seed_, {kTagDay, static_cast<uint64_t>(s.code), static_cast<uint64_t>(tradeDate_)}));
-            Rng marketDay(StreamKey(seed_, {kTagDay, plan.shenzhen ? 1u : 0u, static_cast<uint64_t>(tradeDate_)}));
+            Rng day(StreamKey(seed_,
+                              {kTagDay, static_cast<uint64_t>(s.code), static_cast<uint64_t>(tradeDate_)}));
+            Rng marketDay(
+                StreamKey(seed_, {kTagDay, plan.shenzhen ? 1u : 0u, static_cast<uint64_t>(tradeDate_)}));
             const double marketBias = 0.006 * marketDay.Normal() / 1.7320508075688772;
             s.suspended = aShare && day.Chance(0.01);
-            const double gap = (bShare || fund ? 0.006 : kind == 3 || kind == 13 ? 0.002 : 0.012) * day.Normal();
+            const double gap = (bShare || fund            ? 0.006
+                                : kind == 3 || kind == 13 ? 0.002
+                                                          : 0.012) *
+                               day.Normal();
             s.open = std::clamp(Round(s.prevClose * (1 + gap)), s.limitDown, s.limitUp);
             s.bias = std::clamp(marketBias + 0.004 * day.Normal(), -0.012, 0.012);
             const double activity = std::exp(0.35 * day.Normal());
@@ -287,7 +315,9 @@ void Market::BuildIndices() {
         std::vector<int> rows;
         for (std::size_t i = 0; i < stocks_.size(); ++i)
             if (stocks_[i].kind == kind && !stocks_[i].suspended) rows.push_back(static_cast<int>(i));
-        auto value = [&](int r) { return stocks_[r].tradableShares * stocks_[r].prevClose / stocks_[r].priceDiv; };
+        auto value = [&](int r) {
+            return stocks_[r].tradableShares * stocks_[r].prevClose / stocks_[r].priceDiv;
+        };
         std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) { return value(a) > value(b); });
         if (rows.size() > n) rows.resize(n);
         std::sort(rows.begin(), rows.end());
@@ -311,7 +341,8 @@ void Market::BuildIndices() {
 }
 
 int Market::StockRow(std::string_view display) const {
-    if (display.size() != 6 || !std::all_of(display.begin(), display.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    if (display.size() != 6 ||
+        !std::all_of(display.begin(), display.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return -1;
     const auto it = rowByDisplay_.find(std::stoi(std::string(display)));
     return it == rowByDisplay_.end() ? -1 : it->second;
@@ -425,8 +456,10 @@ void Market::FillBook(int row, int minute, std::size_t dealsInMinute, StockNow& 
     for (int i = 0; i < 3; ++i) {
         const int32_t bp = bid1 - i * step;
         const int32_t ap = ask1 + i * step;
-        const auto lotsB = static_cast<uint32_t>(std::max(1.0, std::round(s.dealLots * (0.5 + 3 * rng.Uniform()))));
-        const auto lotsA = static_cast<uint32_t>(std::max(1.0, std::round(s.dealLots * (0.5 + 3 * rng.Uniform()))));
+        const auto lotsB =
+            static_cast<uint32_t>(std::max(1.0, std::round(s.dealLots * (0.5 + 3 * rng.Uniform()))));
+        const auto lotsA =
+            static_cast<uint32_t>(std::max(1.0, std::round(s.dealLots * (0.5 + 3 * rng.Uniform()))));
         const bool bidOk = bp >= s.limitDown && bp > 0;
         const bool askOk = ap <= s.limitUp;
         now.bidPrice[i] = bidOk ? bp : 0;
@@ -489,9 +522,12 @@ void Market::FillFrame(Frame& frame, std::vector<Deal>& scratch) const {
             sum += info.weights[m] * now.last;
             if (!now.traded) continue;
             const int32_t prev = stocks_[info.members[m]].prevClose;
-            if (now.last > prev) ++idx.rising;
-            else if (now.last < prev) ++idx.falling;
-            else ++idx.flat;
+            if (now.last > prev)
+                ++idx.rising;
+            else if (now.last < prev)
+                ++idx.falling;
+            else
+                ++idx.flat;
             idx.volume += now.volume;
             idx.amount += now.amount;
             for (int l = 0; l < 3; ++l) {
@@ -535,7 +571,8 @@ void Market::BuildIndexMinutes() {
                 point.volume += st.cumLots * 100.0;
                 point.amount += st.cumAmount;
             }
-            point.value = info.base > 0 ? std::round(info.prevClose * sum / info.base * 100) / 100 : info.prevClose;
+            point.value =
+                info.base > 0 ? std::round(info.prevClose * sum / info.base * 100) / 100 : info.prevClose;
             high = std::max(high, point.value);
             low = std::min(low, point.value);
             indexRunHigh_[i * kMinutes + k] = high;

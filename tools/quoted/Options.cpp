@@ -17,8 +17,8 @@ template <typename T> bool Parse(const std::string& s, T& out) {
 
 bool ParseClock(const std::string& s, int& seconds) {
     int h = 0, m = 0, sec = 0;
-    if (s.size() != 8 || s[2] != ':' || s[5] != ':' || !Parse(s.substr(0, 2), h) || !Parse(s.substr(3, 2), m) ||
-        !Parse(s.substr(6, 2), sec) || h > 23 || m > 59 || sec > 59)
+    if (s.size() != 8 || s[2] != ':' || s[5] != ':' || !Parse(s.substr(0, 2), h) ||
+        !Parse(s.substr(3, 2), m) || !Parse(s.substr(6, 2), sec) || h > 23 || m > 59 || sec > 59)
         return false;
     seconds = h * 3600 + m * 60 + sec;
     return true;
@@ -28,7 +28,8 @@ bool ParseClock(const std::string& s, int& seconds) {
 
 const char* UsageText() {
     return "usage: sorvik-quoted [--port P] [--seed S] [--stocks N] [--date YYYYMMDD] [--clock HH:MM:SS]\n"
-           "                     [--speed X] [--user NAME:PASSWORD]... [--fault SPEC]... [--session-timeout S]\n"
+           "                     [--speed X] [--user NAME:PASSWORD]... [--fault SPEC]... [--session-timeout "
+           "S]\n"
            "Serves a synthetic market on 127.0.0.1. --port 0 (the default) picks a free port; the port is\n"
            "printed on the first line of standard output. Without --user the user demo/demo exists.\n"
            "A fault SPEC is KIND[=MS]:PATTERN[:PROBABILITY], KIND one of delay=MS, stall[=MS], drop,\n"
@@ -48,16 +49,22 @@ bool ParseOptions(int argc, const char* const* argv, QuotedOptions& o, std::stri
         }
         const std::string value = argv[++i];
         bool ok = true;
-        if (arg == "--port") ok = Parse(value, o.port) && o.port >= 0 && o.port <= 65535;
-        else if (arg == "--seed") ok = Parse(value, o.seed);
-        else if (arg == "--stocks") ok = Parse(value, o.stocks) && o.stocks >= 1 && o.stocks <= Market::kMaxStocks;
-        else if (arg == "--date") ok = Parse(value, o.date) && IsValidDate(o.date);
-        else if (arg == "--clock") ok = ParseClock(value, o.clockSecond);
+        if (arg == "--port")
+            ok = Parse(value, o.port) && o.port >= 0 && o.port <= 65535;
+        else if (arg == "--seed")
+            ok = Parse(value, o.seed);
+        else if (arg == "--stocks")
+            ok = Parse(value, o.stocks) && o.stocks >= 1 && o.stocks <= Market::kMaxStocks;
+        else if (arg == "--date")
+            ok = Parse(value, o.date) && IsValidDate(o.date);
+        else if (arg == "--clock")
+            ok = ParseClock(value, o.clockSecond);
         else if (arg == "--speed") {
             char* end = nullptr;
             o.speed = std::strtod(value.c_str(), &end);
             ok = !value.empty() && end == value.c_str() + value.size() && o.speed >= 0 && o.speed <= 100000;
-        } else if (arg == "--session-timeout") ok = Parse(value, o.sessionTimeout) && o.sessionTimeout >= 0;
+        } else if (arg == "--session-timeout")
+            ok = Parse(value, o.sessionTimeout) && o.sessionTimeout >= 0;
         else if (arg == "--user") {
             const std::size_t colon = value.find(':');
             ok = colon != std::string::npos && colon > 0;

@@ -13,12 +13,17 @@
 namespace sorvik::quoted {
 namespace {
 
-float Price(int32_t ticks, int div) { return static_cast<float>(static_cast<double>(ticks) / div); }
+float Price(int32_t ticks, int div) {
+    return static_cast<float>(static_cast<double>(ticks) / div);
+}
 
-uint8_t* Bytes(std::string& s, std::size_t offset = 0) { return reinterpret_cast<uint8_t*>(s.data()) + offset; }
+uint8_t* Bytes(std::string& s, std::size_t offset = 0) {
+    return reinterpret_cast<uint8_t*>(s.data()) + offset;
+}
 
 uint32_t U32(double v) {
-    return static_cast<uint32_t>(std::clamp(std::round(v), 0.0, static_cast<double>(std::numeric_limits<uint32_t>::max())));
+    return static_cast<uint32_t>(
+        std::clamp(std::round(v), 0.0, static_cast<double>(std::numeric_limits<uint32_t>::max())));
 }
 
 IndexSummary Summary(const IndexNow& idx) {
@@ -84,7 +89,9 @@ IndexRecordFields IndexFields(const Market& market, const Frame& frame, int inde
     return f;
 }
 
-std::string Gbk(const std::string& utf8) { return Utf8ToGbk(utf8); }
+std::string Gbk(const std::string& utf8) {
+    return Utf8ToGbk(utf8);
+}
 
 std::string DateText(int32_t date) {
     char buf[32];
@@ -152,7 +159,8 @@ std::string IndexMinutes(const Market& market, const Frame& frame, int indexRow)
         IndexMinuteWire w;
         if (k == frame.pos.minute) {
             const IndexNow& idx = frame.indices[indexRow];
-            w = {static_cast<float>(idx.last), static_cast<float>(idx.volume), static_cast<float>(idx.amount)};
+            w = {static_cast<float>(idx.last), static_cast<float>(idx.volume),
+                 static_cast<float>(idx.amount)};
         } else {
             const Market::IndexMinute& m = market.IndexMinuteAt(indexRow, k);
             w = {static_cast<float>(m.value), static_cast<float>(m.volume), static_cast<float>(m.amount)};
@@ -238,8 +246,9 @@ std::string RankingFile(const Market& market, const Frame& frame) {
     };
     auto change = [&](int row) { return pct(row, stocks[row].prevClose); };
     auto fiveMinutes = [&](int row) {
-        const int32_t ref = minute >= 5 && market.Minute(row, minute - 5).last ? market.Minute(row, minute - 5).last
-                                                                               : stocks[row].open;
+        const int32_t ref = minute >= 5 && market.Minute(row, minute - 5).last
+                                ? market.Minute(row, minute - 5).last
+                                : stocks[row].open;
         return pct(row, ref);
     };
     auto orderRatio = [&](int row) {
@@ -252,12 +261,15 @@ std::string RankingFile(const Market& market, const Frame& frame) {
         {"今日涨幅排名", true, change},
         {"今日跌幅排名", false, change},
         {"今日振幅排名", true,
-         [&](int row) { return (frame.stocks[row].high - frame.stocks[row].low) * 100.0 / stocks[row].prevClose; }},
+         [&](int row) {
+             return (frame.stocks[row].high - frame.stocks[row].low) * 100.0 / stocks[row].prevClose;
+         }},
         {"5分钟涨幅排名", true, fiveMinutes},
         {"今日总手排名", true, [&](int row) { return std::round(frame.stocks[row].volume / 100); }},
         {"今日量比排名", true,
          [&](int row) {
-             return minute > 0 ? frame.stocks[row].volume / 100 * 241 / minute / stocks[row].avgDailyLots : 0.0;
+             return minute > 0 ? frame.stocks[row].volume / 100 * 241 / minute / stocks[row].avgDailyLots
+                               : 0.0;
          }},
         {"今日换手率排名", true,
          [&](int row) { return frame.stocks[row].volume * 100 / stocks[row].tradableShares; }},
@@ -270,8 +282,8 @@ std::string RankingFile(const Market& market, const Frame& frame) {
     static const std::vector<std::string> titles = [] {
         std::vector<std::string> t;
         for (const char* s : {"今日涨幅排名", "今日跌幅排名", "今日振幅排名", "5分钟涨幅排名", "今日总手排名",
-                              "今日量比排名", "今日换手率排名", "5分钟跌幅排名", "今日委比前十名", "今日委比后十名",
-                              "今日成交额排名", "今日现手排名"})
+                              "今日量比排名", "今日换手率排名", "5分钟跌幅排名", "今日委比前十名",
+                              "今日委比后十名", "今日成交额排名", "今日现手排名"})
             t.push_back(Utf8ToGbk(s));
         return t;
     }();
@@ -283,11 +295,13 @@ std::string RankingFile(const Market& market, const Frame& frame) {
     for (int b = 0; b < 4; ++b) {
         rows.clear();
         for (std::size_t r = 0; r < stocks.size(); ++r)
-            if (stocks[r].kind == blockKinds[b] && frame.stocks[r].traded) rows.push_back(static_cast<int>(r));
+            if (stocks[r].kind == blockKinds[b] && frame.stocks[r].traded)
+                rows.push_back(static_cast<int>(r));
         for (std::size_t l = 0; l < rankings.size(); ++l) {
             const Ranking& ranking = rankings[l];
             scored.clear();
-            for (int r : rows) scored.emplace_back(ranking.descending ? -ranking.value(r) : ranking.value(r), r);
+            for (int r : rows)
+                scored.emplace_back(ranking.descending ? -ranking.value(r) : ranking.value(r), r);
             const std::size_t n = std::min<std::size_t>(10, scored.size());
             std::partial_sort(scored.begin(), scored.begin() + n, scored.end());
             RankingList list;
@@ -295,8 +309,9 @@ std::string RankingFile(const Market& market, const Frame& frame) {
             list.tag = frame.recordTime;
             for (std::size_t i = 0; i < n; ++i) {
                 const int r = scored[i].second;
-                list.entries[i] = {stocks[r].code % 1000000, static_cast<uint16_t>(frame.stocks[r].last),
-                                   static_cast<float>(ranking.descending ? -scored[i].first : scored[i].first)};
+                list.entries[i] = {
+                    stocks[r].code % 1000000, static_cast<uint16_t>(frame.stocks[r].last),
+                    static_cast<float>(ranking.descending ? -scored[i].first : scored[i].first)};
             }
             PutRankingList(Bytes(out, b * kRankingBlockSize + l * kRankingListSize), list);
         }
@@ -304,12 +319,14 @@ std::string RankingFile(const Market& market, const Frame& frame) {
     return out;
 }
 
-std::string DayFile(const std::vector<DayBar>& bars, bool index, DayChunk chunk, int year, int32_t tradeDate) {
+std::string DayFile(const std::vector<DayBar>& bars, bool index, DayChunk chunk, int year,
+                    int32_t tradeDate) {
     std::size_t first = 0, last = bars.size();
     switch (chunk) {
     case DayChunk::Recent: {
         const int32_t from = (tradeDate / 10000 - (kRecentYears - 1)) * 10000 + 101;
-        first = std::lower_bound(bars.begin(), bars.end(), from, [](const DayBar& b, int32_t d) { return b.date < d; }) -
+        first = std::lower_bound(bars.begin(), bars.end(), from,
+                                 [](const DayBar& b, int32_t d) { return b.date < d; }) -
                 bars.begin();
         break;
     }
@@ -327,8 +344,10 @@ std::string DayFile(const std::vector<DayBar>& bars, bool index, DayChunk chunk,
     // Marker of the first record: 1 the history is complete; 2 its year is complete back to
     // its start; 0 it starts inside its year.
     int marker = 0;
-    if (first == 0) marker = 1;
-    else if (chunk != DayChunk::Last20) marker = 2;
+    if (first == 0)
+        marker = 1;
+    else if (chunk != DayChunk::Last20)
+        marker = 2;
     const std::size_t size = index ? kIndexDayRecordSize : kStockDayRecordSize;
     std::string out((last - first) * size, '\0');
     for (std::size_t i = first; i < last; ++i) {
@@ -376,7 +395,8 @@ std::string QuanFile(const Market& market) {
         QuanBlock block;
         block.code = market.Stocks()[row].display;
         for (const ExRightsEvent& e : events)
-            block.events.push_back({e.date, e.bonusPer10, e.transferPer10, e.dividend, e.rightsPer10, e.rightsPrice});
+            block.events.push_back(
+                {e.date, e.bonusPer10, e.transferPer10, e.dividend, e.rightsPer10, e.rightsPrice});
         blocks.push_back(std::move(block));
     }
     return EncodeQuan(blocks);
@@ -406,7 +426,9 @@ std::string CompanyInfoText(const Market& market, int row) {
         if (e.transferPer10 > 0) t += (std::snprintf(buf, sizeof buf, "转%g", e.transferPer10), buf);
         if (e.dividend > 0) t += (std::snprintf(buf, sizeof buf, "派%.2f元", e.dividend * 10.0), buf);
         if (e.rightsPer10 > 0)
-            t += (std::snprintf(buf, sizeof buf, "配%g股(配股价%.2f元)", e.rightsPer10, double(e.rightsPrice)), buf);
+            t +=
+                (std::snprintf(buf, sizeof buf, "配%g股(配股价%.2f元)", e.rightsPer10, double(e.rightsPrice)),
+                 buf);
         t += "\r\n";
     }
     t += "\r\n【最新动态】\r\n";
@@ -427,7 +449,8 @@ std::string NewsRtf(const Market& market) {
     lines.emplace_back(buf);
     int suspended = 0;
     for (const Stock& s : market.Stocks()) suspended += s.suspended;
-    std::snprintf(buf, sizeof buf, "沪深两市共有%zu只证券挂牌，今日停牌%d只。", market.Stocks().size(), suspended);
+    std::snprintf(buf, sizeof buf, "沪深两市共有%zu只证券挂牌，今日停牌%d只。", market.Stocks().size(),
+                  suspended);
     lines.emplace_back(buf);
     lines.emplace_back("本行情为演示数据，所有价格和成交均为模拟生成。");
 
@@ -463,8 +486,8 @@ std::string FundListText(const Market& market) {
         // Net value close to the market price, accumulated value above it by the paid dividends.
         const double price = static_cast<double>(s.prevClose) / s.priceDiv;
         const double nav = std::round(price * (1.02 + 0.0001 * (s.code % 97)) * 10000) / 10000;
-        std::snprintf(buf, sizeof buf, "%s,%s,%.4f,%.4f,%d\r\n", s.display.c_str(), GbkToUtf8(s.nameGbk).c_str(),
-                      nav, nav + 0.05 * (s.code % 7), market.PrevTradeDate());
+        std::snprintf(buf, sizeof buf, "%s,%s,%.4f,%.4f,%d\r\n", s.display.c_str(),
+                      GbkToUtf8(s.nameGbk).c_str(), nav, nav + 0.05 * (s.code % 7), market.PrevTradeDate());
         t += buf;
     }
     return Gbk(t);

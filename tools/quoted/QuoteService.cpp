@@ -35,7 +35,9 @@ bool SixDigits(std::string_view s) {
     return s.size() == 6 && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-Reply NotFound() { return {404, "not found", "text/plain"}; }
+Reply NotFound() {
+    return {404, "not found", "text/plain"};
+}
 
 std::string QueryValue(const std::multimap<std::string, std::string>& query, const char* key) {
     const auto it = query.find(key);
@@ -68,8 +70,8 @@ Reply QuoteService::Zip(std::string entry, const std::string& data) const {
 
 Reply QuoteService::Get(std::string_view path, const std::multimap<std::string, std::string>& query) {
     if (path == "/soft/QMVPlus.asp") {
-        const int result = accounts_.Handle(QueryValue(query, "U"), QueryValue(query, "P"), QueryValue(query, "L"),
-                                            AccountHost::Clock::now());
+        const int result = accounts_.Handle(QueryValue(query, "U"), QueryValue(query, "P"),
+                                            QueryValue(query, "L"), AccountHost::Clock::now());
         return {200, std::to_string(result), "text/plain"};
     }
     if (path == "/softinfo/servers.txt") return {200, ServerListText(port_), "text/plain"};
@@ -109,19 +111,27 @@ Reply QuoteService::Data(std::string_view rest) {
     }
     std::string_view code = rest;
     enum { kNow, kMin, kDeal } what;
-    if (TakePrefix(code, "now/") && TakeSuffix(code, ".dat")) what = kNow;
-    else if (code = rest; TakePrefix(code, "min/") && TakeSuffix(code, ".min")) what = kMin;
-    else if (code = rest; TakePrefix(code, "deal/") && TakeSuffix(code, ".dat")) what = kDeal;
-    else return NotFound();
+    if (TakePrefix(code, "now/") && TakeSuffix(code, ".dat"))
+        what = kNow;
+    else if (code = rest; TakePrefix(code, "min/") && TakeSuffix(code, ".min"))
+        what = kMin;
+    else if (code = rest; TakePrefix(code, "deal/") && TakeSuffix(code, ".dat"))
+        what = kDeal;
+    else
+        return NotFound();
     if (!SixDigits(code)) return NotFound();
     const int row = market_.StockRow(code);
     const int indexRow = row < 0 ? market_.IndexRow(code) : -1;
     if (row < 0 && (indexRow < 0 || what == kDeal)) return NotFound();
     const auto frame = CurrentFrame();
     switch (what) {
-    case kNow: return {200, row >= 0 ? StockSnapshot(market_, *frame, row) : IndexSnapshot(market_, *frame, indexRow)};
-    case kMin: return {200, row >= 0 ? StockMinutes(market_, *frame, row) : IndexMinutes(market_, *frame, indexRow)};
-    case kDeal: return {200, DealList(market_, *frame, row)};
+    case kNow:
+        return {200,
+                row >= 0 ? StockSnapshot(market_, *frame, row) : IndexSnapshot(market_, *frame, indexRow)};
+    case kMin:
+        return {200, row >= 0 ? StockMinutes(market_, *frame, row) : IndexMinutes(market_, *frame, indexRow)};
+    case kDeal:
+        return {200, DealList(market_, *frame, row)};
     }
     return NotFound();
 }
@@ -154,12 +164,16 @@ Reply QuoteService::History(std::string_view rest) {
     std::vector<DayBar> bars;
     const std::string c(code);
     if (fiveMinutes) {
-        if (index) market_.IndexFiveMinutes(indexRow, bars);
-        else market_.StockFiveMinutes(row, bars);
+        if (index)
+            market_.IndexFiveMinutes(indexRow, bars);
+        else
+            market_.StockFiveMinutes(row, bars);
         return Zip(c + ".dat", FiveMinuteFile(bars, index));
     }
-    if (index) market_.IndexDays(indexRow, bars);
-    else market_.StockDays(row, bars);
+    if (index)
+        market_.IndexDays(indexRow, bars);
+    else
+        market_.StockDays(row, bars);
     std::string data = DayFile(bars, index, chunk, year, market_.TradeDate());
     if (data.empty()) return NotFound();
     if (!zipped) return {200, std::move(data)};

@@ -24,7 +24,8 @@ std::string MakeZip(const std::vector<ZipEntry>& entries, std::time_t modified) 
             ok = false;
             break;
         }
-        const zip_int64_t at = zip_file_add(archive, e.name.c_str(), data, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+        const zip_int64_t at =
+            zip_file_add(archive, e.name.c_str(), data, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
         if (at < 0) {
             zip_source_free(data);
             ok = false;
@@ -45,7 +46,8 @@ std::string MakeZip(const std::vector<ZipEntry>& entries, std::time_t modified) 
         zip_stat_init(&st);
         if (zip_source_stat(target, &st) == 0 && (st.valid & ZIP_STAT_SIZE)) {
             out.resize(st.size);
-            if (zip_source_read(target, out.data(), st.size) != static_cast<zip_int64_t>(st.size)) out.clear();
+            if (zip_source_read(target, out.data(), st.size) != static_cast<zip_int64_t>(st.size))
+                out.clear();
         }
         zip_source_close(target);
     }
