@@ -55,9 +55,12 @@ QuoteService::QuoteService(const Market& market, const SessionClock& clock, Acco
     : market_(market), clock_(clock), accounts_(accounts), port_(port),
       zipTime_(static_cast<std::time_t>(DayNumber(market.TradeDate()) * 86400 + 8 * 3600)) {
     codeTableZip_ = Zip("codetabl.dat", CodeTableFile(market)).body;
-    quanZip_ = Zip("quan.dat", QuanFile(market)).body;
-    fundZip_ = Zip("jjjb.txt", FundListText(market)).body;
-    newsRtf_ = NewsRtf(market);
+}
+
+void QuoteService::BuildDailyFiles() {
+    quanZip_ = Zip("quan.dat", QuanFile(market_)).body;
+    fundZip_ = Zip("jjjb.txt", FundListText(market_)).body;
+    newsRtf_ = NewsRtf(market_);
 }
 
 Reply QuoteService::Zip(std::string entry, const std::string& data) const {
@@ -82,6 +85,7 @@ Reply QuoteService::Get(std::string_view path, const std::multimap<std::string, 
 Reply QuoteService::Data(std::string_view rest) {
     if (TakePrefix(rest, "sys/")) {
         if (rest == "codetabl.zip") return {200, codeTableZip_, "application/zip"};
+        std::call_once(dailyOnce_, [this] { BuildDailyFiles(); });
         if (rest == "quan.zip") return {200, quanZip_, "application/zip"};
         if (rest == "jjjb.zip") return {200, fundZip_, "application/zip"};
         int edition = 0;

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <map>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -43,14 +44,18 @@ private:
     Reply Data(std::string_view rest);
     Reply History(std::string_view rest);
     Reply Zip(std::string entry, const std::string& data) const;
+    void BuildDailyFiles();
 
     const Market& market_;
     const SessionClock& clock_;
     AccountHost& accounts_;
     int port_;
     std::time_t zipTime_;
-    // Files that do not change during the day, packed once.
-    std::string codeTableZip_, quanZip_, fundZip_, newsRtf_;
+    // Files that do not change during the day, packed once: the code table at start-up (every
+    // client asks for it first), the others on their first request.
+    std::string codeTableZip_;
+    std::once_flag dailyOnce_;
+    std::string quanZip_, fundZip_, newsRtf_;
 };
 
 } // namespace sorvik::quoted
