@@ -1,0 +1,187 @@
+#include "QuoteService.h"
+
+#include "Calendar.h"
+#include "Payloads.h"
+#include "ZipWriter.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace sorvik::quoted {
+namespace {
+
+constexpr std::string_view kDataRoot = "/webdata3/";
+
+bool TakePrefix(std::string_view& s, std::string_view prefix) {
+    if (!s.starts_with(prefix)) return false;
+    s.remove_prefix(prefix.size());
+    return true;
+}
+
+bool TakeSuffix(std::string_view& s, std::string_view suffix) {
+    if (!s.ends_with(suffix)) return false;
+    s.remove_suffix(suffix.size());
+    return true;
+}
+
+// A non-negative decimal number without sign or blanks.
+bool Number(std::string_view s, int& out) {
+    if (s.empty() || s.size() > 9) return false;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && end == s.data() + s.size();
+}
+
+bool SixDigits(std::string_view s) {
+    return s.size() == 6 && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+Reply NotFound() {
+    return {404, "not found", "text/plain"};
+}
+
+std::string QueryValue(const std::multimap<std::string, std::string>& query, const char* key) {
+    const auto it = query.find(key);
+    return it == query.end() ? std::string() : it->second;
+}
+
+} // namespace
+
+int SessionClock::Now() const {
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+    return static_cast<int>(std::min(86399.0, startSecond_ + elapsed * speed_));
+}
+
+QuoteService::QuoteService(const Market& market, const SessionClock& clock, AccountHost& accounts, int port)
+    : market_(market), clock_(clock), accounts_(accounts), port_(port),
+      zipTime_(static_cast<std::time_t>(DayNumber(market.TradeDate()) * 86400 + 8 * 3600)) {
+    codeTableZip_ = Zip("codetabl.dat", CodeTableFile(market)).body;
+}
+
+void QuoteService::BuildDailyFiles() {
+    quanZip_ = Zip("quan.dat", QuanFile(market_)).body;
+    fundZip_ = Zip("jjjb.txt", FundListText(market_)).body;
+    newsRtf_ = NewsRtf(market_);
+}
+
+Reply QuoteService::Zip(std::string entry, const std::string& data) const {
+    Reply r;
+    r.body = MakeZip({{std::move(entry), data}}, zipTime_);
+    r.contentType = "application/zip";
+    if (r.body.empty()) return {500, "zip failed", "text/plain"};
+    return r;
+}
+
+Reply QuoteService::Get(std::string_view path, const std::multimap<std::string, std::string>& query) {
+    if (path == "/soft/QMVPlus.asp") {
+        const int result = accounts_.Handle(QueryValue(query, "U"), QueryValue(query, "P"),
+                                            QueryValue(query, "L"), AccountHost::Clock::now());
+        return {200, std::to_string(result), "text/plain"};
+    }
+    if (path == "/softinfo/servers.txt") return {200, ServerListText(port_), "text/plain"};
+    if (TakePrefix(path, kDataRoot)) return Data(path);
+    return NotFound();
+}
+
+Reply QuoteService::Data(std::string_view rest) {
+    if (TakePrefix(rest, "sys/")) {
+        if (rest == "codetabl.zip") return {200, codeTableZip_, "application/zip"};
+        std::call_once(dailyOnce_, [this] { BuildDailyFiles(); });
+        if (rest == "quan.zip") return {200, quanZip_, "application/zip"};
+        if (rest == "jjjb.zip") return {200, fundZip_, "application/zip"};
+        int edition = 0;
+        if (TakePrefix(rest, "hotinfo") && TakeSuffix(rest, ".zip") && Number(rest, edition) && edition > 0)
+            return Zip("hotinfo" + std::to_string(edition) + ".rtf", newsRtf_);
+        return NotFound();
+    }
+    if (TakePrefix(rest, "his/")) return History(rest);
+    if (TakePrefix(rest, "info/")) {
+        if (!TakeSuffix(rest, ".zip")) return NotFound();
+        const int row = market_.StockRow(rest);
+        if (row < 0) return NotFound();
+        return Zip(std::string(rest) + ".txt", CompanyInfoText(market_, row));
+    }
+    if (TakePrefix(rest, "grid/")) {
+        const auto frame = CurrentFrame();
+        if (rest == "grd_idx.zip") return Zip("grd_idx.dat", GridIndexFile(market_, *frame));
+        if (rest == "sortdata.zip") return Zip("sortdata.dat", RankingFile(market_, *frame));
+        int page = 0;
+        std::string_view name = rest;
+        if (TakePrefix(name, "grddata") && TakeSuffix(name, ".zip") && Number(name, page)) {
+            std::string data = GridPageFile(market_, *frame, page);
+            if (data.empty()) return NotFound();
+            return Zip("grddata" + std::to_string(page) + ".dat", data);
+        }
+        return NotFound();
+    }
+    std::string_view code = rest;
+    enum { kNow, kMin, kDeal } what;
+    if (TakePrefix(code, "now/") && TakeSuffix(code, ".dat"))
+        what = kNow;
+    else if (code = rest; TakePrefix(code, "min/") && TakeSuffix(code, ".min"))
+        what = kMin;
+    else if (code = rest; TakePrefix(code, "deal/") && TakeSuffix(code, ".dat"))
+        what = kDeal;
+    else
+        return NotFound();
+    if (!SixDigits(code)) return NotFound();
+    const int row = market_.StockRow(code);
+    const int indexRow = row < 0 ? market_.IndexRow(code) : -1;
+    if (row < 0 && (indexRow < 0 || what == kDeal)) return NotFound();
+    const auto frame = CurrentFrame();
+    switch (what) {
+    case kNow:
+        return {200,
+                row >= 0 ? StockSnapshot(market_, *frame, row) : IndexSnapshot(market_, *frame, indexRow)};
+    case kMin:
+        return {200, row >= 0 ? StockMinutes(market_, *frame, row) : IndexMinutes(market_, *frame, indexRow)};
+    case kDeal:
+        return {200, DealList(market_, *frame, row)};
+    }
+    return NotFound();
+}
+
+Reply QuoteService::History(std::string_view rest) {
+    const bool fiveMinutes = TakePrefix(rest, "min/");
+    DayChunk chunk = DayChunk::Recent;
+    int year = 0;
+    std::string_view code = rest;
+    bool zipped = true;
+    if (fiveMinutes) {
+        if (!TakeSuffix(code, ".zip")) return NotFound();
+    } else if (TakeSuffix(code, "_20.day")) {
+        chunk = DayChunk::Last20;
+        zipped = false;
+    } else if (TakeSuffix(code, ".zip")) {
+        if (const std::size_t us = code.find('_'); us != std::string_view::npos) {
+            if (code.size() - us - 1 != 4 || !Number(code.substr(us + 1), year)) return NotFound();
+            chunk = DayChunk::Year;
+            code = code.substr(0, us);
+        }
+    } else {
+        return NotFound();
+    }
+    if (!SixDigits(code)) return NotFound();
+    const int row = market_.StockRow(code);
+    const int indexRow = row < 0 ? market_.IndexRow(code) : -1;
+    if (row < 0 && indexRow < 0) return NotFound();
+    const bool index = row < 0;
+    std::vector<DayBar> bars;
+    const std::string c(code);
+    if (fiveMinutes) {
+        if (index)
+            market_.IndexFiveMinutes(indexRow, bars);
+        else
+            market_.StockFiveMinutes(row, bars);
+        return Zip(c + ".dat", FiveMinuteFile(bars, index));
+    }
+    if (index)
+        market_.IndexDays(indexRow, bars);
+    else
+        market_.StockDays(row, bars);
+    std::string data = DayFile(bars, index, chunk, year, market_.TradeDate());
+    if (data.empty()) return NotFound();
+    if (!zipped) return {200, std::move(data)};
+    return Zip(chunk == DayChunk::Year ? c + "_" + std::to_string(year) + ".day" : c + ".day", data);
+}
+
+} // namespace sorvik::quoted
