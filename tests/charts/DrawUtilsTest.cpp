@@ -203,11 +203,6 @@ TEST(DrawUtils, ClassicFontsResolveToInstalledFaces) {
     EXPECT_EQ(ClassicFont(QStringLiteral("宋体"), 11).pixelSize(), 15);
 }
 
-} // namespace
-} // namespace sorvik
-
-namespace sorvik {
-namespace {
 
 // At fractional and double scales a one-pixel line stays one device pixel wide, in its exact colour.
 TEST(DrawUtils, LinesStayCrispAtHighDpi) {
