@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <filesystem>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 namespace sorvik {
@@ -275,6 +277,9 @@ void THistoryDataCenter::MergeDayRecords(int32_t code, std::span<const uint8_t> 
         const uint8_t* record = tail + i * size;
         if (StampAt(record) > headEnd) result.insert(result.end(), record, record + size);
     }
+    // The folder may be gone when the first history of a security arrives; a failure shows in the write.
+    std::error_code ec;
+    std::filesystem::create_directories(root_ + "data/his", ec);
     WriteFileAtomicOrThrow(path, result);
 }
 
