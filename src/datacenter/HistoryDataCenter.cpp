@@ -200,15 +200,18 @@ int THistoryDataCenter::FindEntry(int32_t code, uint8_t storageKind) const {
     return -1;
 }
 
-void THistoryDataCenter::LoadEntry(THistoryDataInMemory& entry) {
-    const bool day = entry.StorageKind == kDayStorage;
-    const std::string path = day ? DayFile(entry.Code) : MinuteFile(entry.Code);
-    ReadExistingFile(path, kMaxHistoryFileBytes, buffer_); // a missing file leaves buffer_ empty
-    const std::size_t count = buffer_.size() / RecordSizeOf(entry.Code);
-    if (IsIndexCode(entry.Code))
+void THistoryDataCenter::LoadSpare(int32_t code, uint8_t storageKind) {
+    const bool day = storageKind == kDayStorage;
+    ReadExistingFile(day ? DayFile(code) : MinuteFile(code), kMaxHistoryFileBytes,
+                     buffer_); // a missing file leaves buffer_ empty
+    THistoryDataInMemory& entry = spare_;
+    entry.Code = code;
+    entry.StorageKind = storageKind;
+    const std::size_t count = buffer_.size() / RecordSizeOf(code);
+    if (IsIndexCode(code))
         ConvertIndexRecords(buffer_.data(), count, entry.History);
     else
-        ConvertStockRecords(buffer_.data(), count, HistoryHasThreeDecimals(entry.Code) ? 1000.0 : 100.0,
+        ConvertStockRecords(buffer_.data(), count, HistoryHasThreeDecimals(code) ? 1000.0 : 100.0,
                             entry.History);
     entry.Complete = 0;
     entry.NextYear = 0;
@@ -219,17 +222,40 @@ void THistoryDataCenter::LoadEntry(THistoryDataInMemory& entry) {
     }
 }
 
+std::size_t THistoryDataCenter::Fetch(int32_t code, uint8_t storageKind) {
+    if (int i = FindEntry(code, storageKind); i >= 0) return static_cast<std::size_t>(i);
+    LoadSpare(code, storageKind);
+    if (cache_.size() < kCacheSize) {
+        cache_.push_back(std::move(spare_));
+        spare_ = {};
+    } else {
+        // The oldest entry gives its place and its arrays: the new one goes to the end.
+        std::swap(spare_, cache_.front());
+        std::rotate(cache_.begin(), cache_.begin() + 1, cache_.end());
+    }
+    return cache_.size() - 1;
+}
+
 THistoryData THistoryDataCenter::Get(int32_t code, int32_t period) {
+    THistoryData series;
+    Get(code, period, series);
+    return series;
+}
+
+void THistoryDataCenter::Get(int32_t code, int32_t period, THistoryData& into) {
     const uint8_t kind = StorageKindOf(period);
-    if (kind == 0) return {};
-    if (int i = FindEntry(code, kind); i >= 0) return cache_[static_cast<std::size_t>(i)].History;
-    THistoryDataInMemory entry;
-    entry.Code = code;
-    entry.StorageKind = kind;
-    LoadEntry(entry);
-    if (cache_.size() >= kCacheSize) cache_.erase(cache_.begin());
-    cache_.push_back(std::move(entry));
-    return cache_.back().History;
+    if (kind == 0) {
+        into.Clear();
+        return;
+    }
+    const THistoryData& cached = cache_[Fetch(code, kind)].History;
+    into.Dates.assign(cached.Dates.begin(), cached.Dates.end());
+    into.Open.assign(cached.Open.begin(), cached.Open.end());
+    into.High.assign(cached.High.begin(), cached.High.end());
+    into.Low.assign(cached.Low.begin(), cached.Low.end());
+    into.Close.assign(cached.Close.begin(), cached.Close.end());
+    into.Volume.assign(cached.Volume.begin(), cached.Volume.end());
+    into.Amount.assign(cached.Amount.begin(), cached.Amount.end());
 }
 
 THistoryDataInMemory THistoryDataCenter::Entry(int32_t code, int32_t period) const {
@@ -241,11 +267,8 @@ THistoryDataInMemory THistoryDataCenter::Entry(int32_t code, int32_t period) con
 void THistoryDataCenter::Reload(int32_t code, uint8_t storageKind) {
     int i = FindEntry(code, storageKind);
     if (i < 0) return;
-    THistoryDataInMemory fresh;
-    fresh.Code = code;
-    fresh.StorageKind = storageKind;
-    LoadEntry(fresh);
-    cache_[static_cast<std::size_t>(i)] = std::move(fresh);
+    LoadSpare(code, storageKind);
+    std::swap(spare_, cache_[static_cast<std::size_t>(i)]);
 }
 
 void THistoryDataCenter::MergeDayRecords(int32_t code, std::span<const uint8_t> records) const {

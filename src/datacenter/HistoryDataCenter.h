@@ -54,6 +54,9 @@ public:
     // A copy of the cached series; a cache miss loads the file first (a missing file is an empty series,
     // an unreadable one raises TFileError and leaves the cache as it was). Period 0: an empty series.
     THistoryData Get(int32_t code, int32_t period);
+    // The same into the caller's series, reusing its arrays: a caller that keeps its series allocates
+    // nothing.
+    void Get(int32_t code, int32_t period, THistoryData& into);
     // A copy of the cache entry, Code = 0 when it is not cached.
     THistoryDataInMemory Entry(int32_t code, int32_t period) const;
     // Rereads a cached entry from disk; nothing when it is not cached.
@@ -84,13 +87,18 @@ public:
     std::string MinuteFile(int32_t code) const;
 
 private:
-    // Reads the entry's file into entry.History (reusing its capacity), Complete and NextYear.
-    void LoadEntry(THistoryDataInMemory& entry);
+    // Loads (code, storageKind) into spare_, reusing its arrays; the cache is untouched when this raises.
+    void LoadSpare(int32_t code, uint8_t storageKind);
+    // Index of the cached entry, loading it first on a miss.
+    std::size_t Fetch(int32_t code, uint8_t storageKind);
     int FindEntry(int32_t code, uint8_t storageKind) const;
 
     std::string root_;
     std::vector<THistoryDataInMemory> cache_; // oldest first
-    std::vector<uint8_t> buffer_;             // file bytes, kept for the next load
+    // The next entry to fill: after an eviction or a reload it holds the old arrays, so a full cache
+    // cycles its memory instead of freeing and allocating it (fresh pages are slow to touch).
+    THistoryDataInMemory spare_;
+    std::vector<uint8_t> buffer_; // file bytes, kept for the next load
 };
 
 } // namespace sorvik

@@ -166,6 +166,15 @@ TEST_F(HistoryTest, CacheServesDayPeriodsFromOneEntryUntilReloaded) {
     center.Reload(600000, 1);
     EXPECT_EQ(center.Get(600000, hpMonth).Count(), 1u);
 
+    // Into a series the caller keeps: every array takes the cached length.
+    THistoryData kept;
+    kept.Resize(10);
+    center.Get(600000, hpDay, kept);
+    EXPECT_EQ(kept.Count(), 1u);
+    EXPECT_EQ(kept.Amount.size(), 1u);
+    center.Get(600000, hpNone, kept);
+    EXPECT_EQ(kept.Close.size(), 0u);
+
     center.Clear();
     EXPECT_EQ(center.CachedCount(), 0u);
     EXPECT_EQ(center.Entry(600000, hpDay).Code, 0);
@@ -175,11 +184,17 @@ TEST_F(HistoryTest, FullCacheDropsItsOldestEntry) {
     ByteBuilder one;
     StockRecord(one, 0, 20040105, 1, 1, 1, 1, 1, 1);
     dir.Write("data/his/600000.day", one.Str());
-    for (int32_t code = 600000; code < 600100; ++code) center.Get(code, hpDay);
+    for (int32_t code = 600000; code < 600099; ++code) center.Get(code, hpDay);
+    EXPECT_EQ(center.Entry(600000, hpDay).NextYear, 2004);
+    // The 100th entry takes the place of the oldest; nothing of the old one may show through.
+    EXPECT_EQ(center.Get(600099, hpDay).Count(), 0u);
     EXPECT_EQ(center.CachedCount(), 99u);
     EXPECT_EQ(center.Entry(600000, hpDay).Code, 0);
     EXPECT_EQ(center.Entry(600001, hpDay).Code, 600001);
-    EXPECT_EQ(center.Entry(600099, hpDay).Code, 600099);
+    THistoryDataInMemory newest = center.Entry(600099, hpDay);
+    EXPECT_EQ(newest.Code, 600099);
+    EXPECT_EQ(newest.NextYear, 0);
+    EXPECT_EQ(newest.History.Count(), 0u);
 
     // The dropped entry comes back from disk.
     dir.Write("data/his/600000.day", "");
