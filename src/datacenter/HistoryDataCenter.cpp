@@ -373,11 +373,14 @@ void THistoryDataCenter::BuildTodayIndexBars(THistoryData& series, int32_t trade
 }
 
 TQuan THistoryDataCenter::LoadQuan(const std::string& fileName) {
-    TQuan quan;
     std::vector<uint8_t> bytes;
-    if (!ReadExistingFile(fileName, kMaxQuanFileBytes, bytes)) return quan;
-    const std::vector<std::string_view> lines =
-        Lines(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    if (!ReadExistingFile(fileName, kMaxQuanFileBytes, bytes)) return {};
+    return ParseQuan(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+TQuan THistoryDataCenter::ParseQuan(std::string_view text) {
+    TQuan quan;
+    const std::vector<std::string_view> lines = Lines(text);
     std::size_t i = 0;
     while (i + 1 < lines.size()) { // a code needs at least its count line
         TDiskQuanData& entry = quan.emplace_back();

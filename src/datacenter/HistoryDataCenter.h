@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sorvik {
@@ -82,6 +83,8 @@ public:
     // Reads quan.dat; a missing file gives an empty result, values that are missing or not numbers read
     // as 0, and a block cut short by the end of the file keeps the events it has.
     static TQuan LoadQuan(const std::string& fileName);
+    // The same from the file's text.
+    static TQuan ParseQuan(std::string_view text);
 
     std::string DayFile(int32_t code) const;
     std::string MinuteFile(int32_t code) const;
