@@ -88,7 +88,7 @@ TEST_F(LocalDataTest, SnapshotFilesAreWrittenInTheirLayouts) {
     EXPECT_EQ(FileText(dir.File("data/now/allindex.dat")), i.Str());
     TAllIndexNowData back = local.LoadAllIndexNow();
     ASSERT_EQ(back.size(), 3u);
-    EXPECT_EQ(back[2].RisingCount, 321);
+    EXPECT_EQ(+back[2].RisingCount, 321);
 
     // Empty arrays leave the files as they are.
     local.SaveAllIndexNow({});
@@ -145,7 +145,7 @@ TEST_F(LocalDataTest, IndexMinuteFileMatchesItsOffsetTable) {
     ASSERT_TRUE(local.LoadIndexMinutes(index));
     EXPECT_FLOAT_EQ(index.Now.Last, 1523.5f);
     EXPECT_FLOAT_EQ(index.Now.Volume, 8.8e8f);
-    EXPECT_EQ(index.Now.FlatCount, 12);
+    EXPECT_EQ(+index.Now.FlatCount, 12);
     EXPECT_FLOAT_EQ(index.Minutes[120].Price, 1520.0f);
     EXPECT_FLOAT_EQ(index.Minutes[120].Amount, 3.5e9f);
     EXPECT_EQ(index.LastTime, 113000);
@@ -202,7 +202,7 @@ TEST_F(LocalDataTest, SortDataNeedsTheWholeFile) {
     dir.Write("data/now/sortdata.dat", b.Str());
     TSortData data{};
     ASSERT_TRUE(local.LoadSortData(data));
-    EXPECT_EQ(data.Blocks[3].Lists[11].Entries[9].Code, 1000002);
+    EXPECT_EQ(+data.Blocks[3].Lists[11].Entries[9].Code, 1000002); // a packed field: copied, not bound
     EXPECT_EQ(std::string(data.Blocks[3].Lists[0].Title), "Title");
 
     local.SaveSortData(data);
@@ -211,7 +211,7 @@ TEST_F(LocalDataTest, SortDataNeedsTheWholeFile) {
     dir.Write("data/now/sortdata.dat", b.Str().substr(0, 13151));
     TSortData untouched{};
     EXPECT_FALSE(local.LoadSortData(untouched));
-    EXPECT_EQ(untouched.Blocks[3].Lists[11].Entries[9].Code, 0);
+    EXPECT_EQ(+untouched.Blocks[3].Lists[11].Entries[9].Code, 0);
 }
 
 TEST_F(LocalDataTest, UnreadableFilesRaiseAndChangeNothing) {
