@@ -8,6 +8,7 @@
 #include "platform/AppDir.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 namespace sorvik {
