@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace sorvik {
 
@@ -26,7 +27,13 @@ TReadResult ReadFileBytes(const std::string& path, std::size_t maxBytes, std::ve
     while (done < out.size()) {
         ssize_t n = ::read(fd, out.data() + done, out.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        if (n < 0) {
+            // A read error must not pass for a shorter file: callers rewrite what they read.
+            ::close(fd);
+            out.clear();
+            return TReadResult::Failed;
+        }
+        if (n == 0) break; // the file shrank meanwhile
         done += static_cast<std::size_t>(n);
     }
     ::close(fd);
@@ -58,6 +65,27 @@ bool WriteFileAtomic(const std::string& path, std::span<const uint8_t> bytes) {
 
 bool WriteFileAtomic(const std::string& path, const std::string& text) {
     return WriteFileAtomic(path, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+}
+
+TFileError::TFileError(const std::string& message, std::string path)
+    : std::runtime_error(message), path_(std::move(path)) {}
+
+bool ReadExistingFile(const std::string& path, std::size_t maxBytes, std::vector<uint8_t>& out) {
+    switch (ReadFileBytes(path, maxBytes, out)) {
+    case TReadResult::Ok:
+        return true;
+    case TReadResult::Missing:
+        return false;
+    case TReadResult::TooLarge:
+        throw TFileError("文件过大，无法读取: " + path, path);
+    case TReadResult::Failed:
+        break;
+    }
+    throw TFileError("无法读取文件: " + path, path);
+}
+
+void WriteFileAtomicOrThrow(const std::string& path, std::span<const uint8_t> bytes) {
+    if (!WriteFileAtomic(path, bytes)) throw TFileError("无法写入文件: " + path, path);
 }
 
 } // namespace sorvik

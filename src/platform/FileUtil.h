@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -17,5 +18,23 @@ TReadResult ReadFileBytes(const std::string& path, std::size_t maxBytes, std::ve
 // so a crash leaves either the old or the new file whole.
 bool WriteFileAtomic(const std::string& path, std::span<const uint8_t> bytes);
 bool WriteFileAtomic(const std::string& path, const std::string& text);
+
+// The I/O error raised to callers when a file that exists cannot be read, or a file cannot be written.
+// what() is the Chinese text shown to the user; Path() names the file.
+class TFileError : public std::runtime_error {
+public:
+    TFileError(const std::string& message, std::string path);
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// ReadFileBytes for cache files: false when the file is missing; TFileError when it exists but cannot be
+// read or is larger than maxBytes.
+bool ReadExistingFile(const std::string& path, std::size_t maxBytes, std::vector<uint8_t>& out);
+
+// WriteFileAtomic, raising TFileError when the file cannot be written; the old file stays whole then.
+void WriteFileAtomicOrThrow(const std::string& path, std::span<const uint8_t> bytes);
 
 } // namespace sorvik
