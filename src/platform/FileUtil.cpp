@@ -42,9 +42,12 @@ TReadResult ReadFileBytes(const std::string& path, std::size_t maxBytes, std::ve
 }
 
 bool WriteFileAtomic(const std::string& path, std::span<const uint8_t> bytes) {
-    std::string temp = path + ".tmp";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // A unique temporary name: two writers of the same file never share one, and a leftover from a crash
+    // is never mistaken for the next write.
+    std::string temp = path + ".tmp-XXXXXX";
+    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return false;
+    ::fchmod(fd, 0644);
     std::size_t done = 0;
     bool ok = true;
     while (done < bytes.size()) {

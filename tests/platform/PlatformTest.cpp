@@ -52,7 +52,8 @@ TEST(FileUtil, BoundedReadAndAtomicWrite) {
     ASSERT_TRUE(WriteFileAtomic(dir.File("a.bin"), std::string("hi")));
     EXPECT_EQ(ReadFileBytes(dir.File("a.bin"), 10, bytes), TReadResult::Ok);
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "hi");
-    EXPECT_FALSE(std::filesystem::exists(dir.File("a.bin.tmp")));
+    // Nothing but the file itself is left in the folder.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), std::filesystem::directory_iterator()), 1);
     EXPECT_FALSE(WriteFileAtomic(dir.File("no/such/folder/x"), std::string("x")));
 }
 
