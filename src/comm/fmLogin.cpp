@@ -1,0 +1,415 @@
+#include "comm/fmLogin.h"
+
+#include "comm/Config.h"
+#include "comm/HttpComm.h"
+#include "comm/RAS.h"
+#include "comm/fmProxyConfig.h"
+#include "market/TimeUtils.h"
+#include "platform/AppDir.h"
+#include "platform/FileUtil.h"
+#include "platform/ZipReader.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cstring>
+
+namespace sorvik {
+namespace {
+
+constexpr std::size_t kMaxServerList = 1u << 20;
+constexpr std::size_t kMaxArchiveMember = 64u << 20;
+
+const QColor kNavy(0, 0, 0x80);
+
+std::string Trim(const std::string& s) {
+    std::size_t b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos) return {};
+    std::size_t e = s.find_last_not_of(" \t\r\n");
+    return s.substr(b, e - b + 1);
+}
+
+std::string TrimmedText(const QLineEdit* edit) {
+    return edit->text().trimmed().toStdString();
+}
+
+// The account host answers with the login result as decimal text; anything else is a failed check.
+int ParseAuthResult(std::span<const uint8_t> body) {
+    std::string text(reinterpret_cast<const char*>(body.data()), std::min<std::size_t>(body.size(), 64));
+    text = Trim(text);
+    if (text.empty()) return -3;
+    std::size_t used = 0;
+    try {
+        int value = std::stoi(text, &used);
+        return used == text.size() ? value : -3;
+    } catch (const std::exception&) {
+        return -3;
+    }
+}
+
+// Writes every safe-named member (or only `member`) of the archive into the folder.
+void Unpack(std::span<const uint8_t> archive, const std::string& folder, const std::string& member) {
+    TZipReader zip;
+    if (!zip.Open(archive)) return;
+    std::vector<uint8_t> bytes;
+    for (const std::string& name : zip.EntryNames()) {
+        if (!IsSafeFileName(name)) continue;
+        if (!member.empty() && name != member) continue;
+        if (zip.Extract(name, bytes, kMaxArchiveMember)) WriteFileAtomic(folder + "/" + name, bytes);
+    }
+}
+
+} // namespace
+
+TfrmLogin::TfrmLogin(TConfig& config, QWidget* owner, std::string dataRoot)
+    : QDialog(owner), config_(config), root_(dataRoot.empty() ? AppDir() : std::move(dataRoot)) {
+    if (root_.back() != '/') root_ += '/';
+    setWindowTitle(QStringLiteral("登录服务器"));
+    setWindowFlag(Qt::Tool);
+    setWindowOpacity(220 / 255.0);
+
+    boxServerList = new QComboBox(this);
+    boxServerList->setEditable(false);
+    edtUserName = new QLineEdit(this);
+    edtPassword = new QLineEdit(this);
+    edtPassword->setEchoMode(QLineEdit::Password);
+    chkRemember = new QCheckBox(QStringLiteral("记住密码"), this);
+    chkInitData = new QCheckBox(QStringLiteral("刷新证券代码表"), this);
+    btnLogin = new QPushButton(QStringLiteral("登录"), this);
+    btnLogin->setDefault(true);
+    btnExit = new QPushButton(QStringLiteral("放弃"), this);
+    btnRefreshServerList = new QPushButton(QStringLiteral("刷新服务器列表"), this);
+    btnSetProxy = new QPushButton(QStringLiteral("设置代理服务器"), this);
+    panStatus = new QLabel(QStringLiteral("等待用户登录"), this);
+    barProgress = new QProgressBar(this);
+    barProgress->setTextVisible(false);
+
+    auto* fields = new QGridLayout;
+    fields->addWidget(new QLabel(QStringLiteral("服务器"), this), 0, 0);
+    fields->addWidget(boxServerList, 0, 1);
+    fields->addWidget(new QLabel(QStringLiteral("用户名"), this), 1, 0);
+    fields->addWidget(edtUserName, 1, 1);
+    fields->addWidget(new QLabel(QStringLiteral("密  码"), this), 2, 0);
+    fields->addWidget(edtPassword, 2, 1);
+    auto* checks = new QHBoxLayout;
+    checks->addWidget(chkRemember);
+    checks->addWidget(chkInitData);
+    auto* buttons = new QGridLayout;
+    buttons->addWidget(btnLogin, 0, 0);
+    buttons->addWidget(btnExit, 0, 1);
+    buttons->addWidget(btnRefreshServerList, 1, 0);
+    buttons->addWidget(btnSetProxy, 1, 1);
+    auto* status = new QHBoxLayout;
+    status->addWidget(panStatus, 1);
+    status->addWidget(barProgress, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(fields);
+    layout->addLayout(checks);
+    layout->addLayout(buttons);
+    layout->addLayout(status);
+
+    blink_ = new QTimer(this);
+    blink_->setInterval(500);
+    connect(blink_, &QTimer::timeout, this, [this] {
+        blinkOn_ = !blinkOn_;
+        panStatus->setStyleSheet(
+            QStringLiteral("color: %1").arg((blinkOn_ ? statusColor_ : palette().window().color()).name()));
+    });
+
+    // FormCreate
+    const std::string rememberedServer = Trim(config_.ServerAddr);
+    chkRemember->setChecked(config_.RememberPassword);
+    if (config_.RememberPassword) {
+        edtUserName->setText(QString::fromStdString(config_.UserName()));
+        edtPassword->setText(QString::fromStdString(config_.Password()));
+    }
+    LoadServers();
+    if (!rememberedServer.empty()) {
+        int at = boxServerList->findText(QString::fromStdString(rememberedServer));
+        if (at >= 0) boxServerList->setCurrentIndex(at);
+    }
+    Aborted = false;
+    Worker = std::make_unique<THttpComm>(config_);
+    Worker->SetEnabled(true);
+    // The worker reports progress on its own thread; the bar is set on the GUI thread.
+    Worker->OnWorkBegin = [this](THttpComm&, TWorkMode, int64_t total) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, total] {
+                barProgress->setMaximum(static_cast<int>(std::clamp<int64_t>(total, 0, INT32_MAX)));
+                barProgress->setValue(0);
+            },
+            Qt::QueuedConnection);
+    };
+    Worker->OnWork = [this](THttpComm&, TWorkMode, int64_t count) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, count] {
+                barProgress->setValue(
+                    static_cast<int>(std::clamp<int64_t>(count, 0, barProgress->maximum())));
+            },
+            Qt::QueuedConnection);
+    };
+    Worker->OnWorkEnd = [this](THttpComm&, TWorkMode) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                barProgress->setMaximum(1);
+                barProgress->setValue(0);
+            },
+            Qt::QueuedConnection);
+    };
+    // A failed request ends its wait at once instead of after the whole time-out.
+    Worker->OnError = [this](THttpComm&) { failed_ = true; };
+
+    connect(btnLogin, &QPushButton::clicked, this, &TfrmLogin::btnLoginClick);
+    connect(btnExit, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btnRefreshServerList, &QPushButton::clicked, this, &TfrmLogin::btnRefreshServerListClick);
+    connect(btnSetProxy, &QPushButton::clicked, this, &TfrmLogin::btnSetProxyClick);
+    connect(chkRemember, &QCheckBox::clicked, this, &TfrmLogin::chkRememberClick);
+}
+
+TfrmLogin::~TfrmLogin() {
+    if (Worker) Worker->Stop();
+}
+
+std::string TfrmLogin::DataPath(const std::string& relative) const {
+    return root_ + relative;
+}
+
+QString TfrmLogin::StatusText() const {
+    return panStatus->text();
+}
+
+void TfrmLogin::LoadServers() {
+    Servers.clear();
+    boxServerList->clear();
+    std::vector<uint8_t> bytes;
+    if (ReadFileBytes(DataPath("data/sys/servers.txt"), kMaxServerList, bytes) != TReadResult::Ok) return;
+    std::string text(bytes.begin(), bytes.end());
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = Trim(text.substr(start, end - start));
+        start = end + 1;
+        std::size_t comma = line.find(',');
+        if (line.empty() || comma == std::string::npos) continue;
+        Servers.push_back(line.substr(0, comma));
+        boxServerList->addItem(QString::fromStdString(Servers.back()));
+    }
+    if (!Servers.empty()) boxServerList->setCurrentIndex(0);
+}
+
+void TfrmLogin::SetStatus(const QString& text, const QColor& color) {
+    statusColor_ = color;
+    blinkOn_ = true;
+    panStatus->setText(text);
+    panStatus->setStyleSheet(QStringLiteral("color: %1").arg(color.name()));
+    if (color == QColor(Qt::red))
+        blink_->start();
+    else
+        blink_->stop();
+    QCoreApplication::processEvents();
+}
+
+bool TfrmLogin::WaitFor(int seconds, const std::atomic<bool>& flag) {
+    QElapsedTimer clock;
+    clock.start();
+    QEventLoop loop;
+    QTimer tick;
+    tick.setInterval(200);
+    auto finished = [&] { return flag || Aborted || failed_ || clock.elapsed() / 1000 > seconds; };
+    connect(&tick, &QTimer::timeout, &loop, [&] {
+        if (finished()) loop.quit();
+    });
+    tick.start();
+    if (!finished()) loop.exec();
+    return flag;
+}
+
+void TfrmLogin::DisableButtons() {
+    btnExit->setEnabled(false);
+    btnRefreshServerList->setEnabled(false);
+    btnSetProxy->setEnabled(false);
+}
+
+void TfrmLogin::EnableButtons() {
+    btnExit->setEnabled(true);
+    btnRefreshServerList->setEnabled(true);
+    btnSetProxy->setEnabled(true);
+}
+
+void TfrmLogin::Failed(const QString& message) {
+    SetStatus(message, Qt::red);
+    btnLogin->setText(QStringLiteral("登录"));
+    EnableButtons();
+}
+
+void TfrmLogin::Authenticate(const std::string& user, const std::string& password) {
+    Done = false;
+    failed_ = false;
+    THttpCommReq req;
+    req.Key = "Authenticating...";
+    req.Url = config_.LoginUrl(user, password, 0);
+    req.OnDone = [this](const std::string&, std::span<const uint8_t> body) {
+        AuthResult = ParseAuthResult(body);
+        Done = true;
+    };
+    Worker->Add(req);
+    WaitFor(AuthWaitSeconds, Done);
+}
+
+void TfrmLogin::btnLoginClick() {
+    if (btnLogin->text() != QStringLiteral("登录")) {
+        AuthResult = -3;
+        Aborted = true;
+        EnableButtons();
+        btnLogin->setText(QStringLiteral("登录"));
+        SetStatus(QString(), kNavy);
+        return;
+    }
+    AuthResult = -3;
+    Aborted = false;
+    btnLogin->setText(QStringLiteral("停止"));
+    DisableButtons();
+    SetStatus(QStringLiteral("正在登录..."), kNavy);
+    if (!ras::IsOnline()) ras::DialDefault();
+    Worker->ApplyProxy();
+    config_.ServerAddr = Trim(boxServerList->currentText().toStdString());
+    Authenticate(TrimmedText(edtUserName), TrimmedText(edtPassword));
+
+    if (Aborted) return Failed(QStringLiteral("登录失败：用户中断。"));
+    if (!Done) return Failed(QStringLiteral("登录失败: 超时"));
+    if (AuthResult == -3) return Failed(QStringLiteral("登录失败: 身份验证错误。"));
+    if (AuthResult == -1) return Failed(QStringLiteral("登录失败: 重复登录"));
+    config_.SetLoginResult(AuthResult);
+    DownloadDailyFiles();
+    accept();
+}
+
+bool TfrmLogin::CodeTableNeeded() const {
+    if (chkInitData->isChecked()) return true;
+    std::vector<uint8_t> bytes;
+    if (ReadFileBytes(DataPath("data/sys/codetabl.dat"), 64u << 20, bytes) != TReadResult::Ok ||
+        bytes.size() < 8)
+        return true;
+    int32_t date;
+    std::memcpy(&date, bytes.data() + 4, sizeof date);
+    return date != TTimeUtil::DateToInt(TTimeUtil::Now());
+}
+
+void TfrmLogin::Download(const std::string& key, const std::string& url, const std::string& stored,
+                         const std::string& unpackTo, const std::string& member, std::atomic<bool>& flag,
+                         int seconds) {
+    flag = false;
+    failed_ = false;
+    THttpCommReq req;
+    req.Key = key;
+    req.Url = url;
+    req.OnDone = [this, stored, unpackTo, member, &flag](const std::string&, std::span<const uint8_t> body) {
+        WriteFileAtomic(stored, body);
+        if (stored.find("zip") != std::string::npos) Unpack(body, unpackTo, member);
+        flag = true;
+    };
+    Worker->Add(req);
+    WaitFor(seconds, flag);
+}
+
+void TfrmLogin::DownloadDailyFiles() {
+    SetStatus(QStringLiteral("下载数据请稍等"), kNavy);
+    const std::string base = config_.ServerUrl();
+    const std::string edition = std::to_string(config_.Edition());
+    TableDone = false;
+    if (CodeTableNeeded()) {
+        if (OnClearLocalNow) OnClearLocalNow();
+        Download("codetable", base + "sys/codetabl.zip", DataPath("data/sys/codetabl.zip"),
+                 DataPath("data/sys"), "codetabl.dat", TableDone, TableWaitSeconds);
+    } else {
+        TableDone = true;
+    }
+    if (!Aborted) {
+        const std::string news = DataPath("data/sys/hotinfo" + edition + ".zip");
+        Download(news, base + "sys/hotinfo" + edition + ".zip", news, DataPath("data/sys"), {}, Done,
+                 FileWaitSeconds);
+    }
+    if (!Aborted) {
+        const std::string funds = DataPath("data/info/jjjb.zip");
+        Download(funds, base + "sys/jjjb.zip", funds, DataPath("data/info"), {}, Done, FileWaitSeconds);
+    }
+}
+
+void TfrmLogin::FormClose() {
+    const std::string selected = Trim(boxServerList->currentText().toStdString());
+    if (boxServerList->currentIndex() >= 0 && !selected.empty())
+        config_.ServerAddr = selected;
+    else if (!Servers.empty())
+        config_.ServerAddr = Servers.front();
+    if (chkRemember->isChecked()) {
+        config_.SetUserName(TrimmedText(edtUserName));
+        config_.SetPassword(TrimmedText(edtPassword));
+    } else {
+        config_.SetUserName({});
+        config_.SetPassword({});
+    }
+    config_.Save();
+}
+
+void TfrmLogin::done(int result) {
+    // Leaving while waiting ends the waits first.
+    Aborted = true;
+    FormClose();
+    QDialog::done(result);
+}
+
+void TfrmLogin::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        reject();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TfrmLogin::chkRememberClick(bool checked) {
+    config_.RememberPassword = checked;
+    if (checked) {
+        config_.SetUserName(edtUserName->text().toStdString());
+        config_.SetPassword(edtPassword->text().toStdString());
+    } else {
+        config_.SetUserName({});
+        config_.SetPassword({});
+    }
+}
+
+void TfrmLogin::btnRefreshServerListClick() {
+    THttpCommReq req;
+    req.Key = "ServerList";
+    req.Url = "http://" + config_.PortalHost + "/softinfo/servers.txt";
+    const std::string stored = DataPath("data/sys/servers.txt");
+    req.OnDone = [this, stored](const std::string&, std::span<const uint8_t> body) {
+        WriteFileAtomic(stored, body);
+        QMetaObject::invokeMethod(
+            this, [this] { LoadServers(); }, Qt::QueuedConnection);
+    };
+    Worker->Add(req);
+}
+
+void TfrmLogin::btnSetProxyClick() {
+    TfrmProxyConfig dialog(config_, this);
+    dialog.exec();
+    Worker->ApplyProxy();
+}
+
+} // namespace sorvik
