@@ -4,6 +4,7 @@
 #include "analysis/TechEngine.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace sorvik {
@@ -32,6 +33,28 @@ int32_t Last(std::size_t n) {
 void Sma(const PFloatArray& x, PFloatArray& out, int32_t p, std::size_t n) {
     out.assign(n, 0.0f);
     SimpleAverageInto(x, out, p, 0, Last(n));
+}
+
+// Runs a window computation for every window end i in first..last, the window being i-n+1 .. i: step(acc,
+// k, i) folds element k into the window's accumulators in ascending k, finish(i, acc) takes the result in
+// ascending i. Each window is summed afresh in element order (a running sum would leave a residue where
+// an exact 0 is tested); eight windows go side by side so their addition chains overlap.
+template <std::size_t S, class Step, class Finish>
+void ForEachWindow(std::size_t n, std::size_t first, std::size_t last, Step step, Finish finish) {
+    constexpr std::size_t kBlock = 8;
+    using Acc = std::array<float, S>;
+    std::size_t i = first;
+    for (; i + kBlock - 1 <= last; i += kBlock) {
+        Acc acc[kBlock] = {};
+        for (std::size_t m = 0; m < n; ++m)
+            for (std::size_t j = 0; j < kBlock; ++j) step(acc[j], i + j + 1 - n + m, i + j);
+        for (std::size_t j = 0; j < kBlock; ++j) finish(i + j, acc[j]);
+    }
+    for (; i <= last; ++i) {
+        Acc acc = {};
+        for (std::size_t k = i + 1 - n; k <= i; ++k) step(acc, k, i);
+        finish(i, acc);
+    }
 }
 
 // Single-precision running total of x[from..to], one rounding per addition.
@@ -477,6 +500,382 @@ void CalcTREND(const TTechInput& in, TTechValue& result) {
         result[2][i] = F(mean * below);
     }
     AppendPrices(d, result, 3);
+}
+
+namespace {
+
+// The raw stochastic value of KDJ and SLOWKD into rsv from p-1 on (rsv is zero-filled): the close's place
+// between the window's lowest low and highest high, the previous value over a flat window.
+void RawStochastic(const THistoryData& d, int32_t p, PFloatArray& rsv) {
+    const PFloatArray &h = d.High, &l = d.Low, &c = d.Close;
+    for (std::size_t i = static_cast<std::size_t>(p) - 1; i < d.Count(); ++i) {
+        const std::size_t from = i + 1 - p;
+        // The starting values 0 and 1,000,000 take part in the comparison.
+        float hh = 0, ll = 1000000.0f;
+        for (std::size_t k = from; k <= i; ++k) {
+            hh = h[k] > hh ? h[k] : hh;
+            ll = l[k] < ll ? l[k] : ll;
+        }
+        rsv[i] = hh != ll ? F((double{c[i]} - ll) / (double{hh} - ll) * 100) : rsv[i - 1];
+    }
+}
+
+float Clamp100(float x) {
+    return x > 100 ? 100.0f : (x < 0 ? 0.0f : x);
+}
+
+// One RSI line's smoothing state.
+struct TRsiLine {
+    PFloatArray* Line;
+    double P;
+    float Up = 0, Down = 0;
+};
+
+} // namespace
+
+void CalcKDJ(const TTechInput& in, TTechValue& result) {
+    const THistoryData& d = in.Data;
+    const std::size_t n = d.Count();
+    const int32_t p = in.P[0];
+    // From p-1 on every line reads the bar before.
+    if (p < 2 || !Reaches(n, p)) {
+        result.clear();
+        return;
+    }
+    PFloatArray& rsv = in.Scratch.Zeroed(0, n);
+    RawStochastic(d, p, rsv);
+    Fresh(result, 3, n);
+    PFloatArray &k = result[0], &dd = result[1], &j = result[2];
+    for (std::size_t i = 0; i + 1 < static_cast<std::size_t>(p); ++i) k[i] = dd[i] = j[i] = 50;
+    for (std::size_t i = static_cast<std::size_t>(p) - 1; i < n; ++i) {
+        k[i] = Clamp100(F(rsv[i] / 3.0 + double{k[i - 1]} * 2 / 3));
+        dd[i] = Clamp100(F(k[i] / 3.0 + double{dd[i - 1]} * 2 / 3));
+        j[i] = Clamp100(F(3.0 * k[i] - 2.0 * dd[i]));
+    }
+}
+
+void CalcSLOWKD(const TTechInput& in, TTechValue& result) {
+    const THistoryData& d = in.Data;
+    const std::size_t n = d.Count();
+    const int32_t p0 = in.P[0];
+    if (p0 < 2 || !Reaches(n, std::max({p0, in.P[1], in.P[2], in.P[3]}))) {
+        result.clear();
+        return;
+    }
+    PFloatArray& rsv = in.Scratch.Zeroed(0, n);
+    RawStochastic(d, p0, rsv);
+    PFloatArray& fast = in.Scratch.Zeroed(1, n);
+    SimpleAverageInto(rsv, fast, in.P[1], 0, Last(n));
+    Fresh(result, 2, n);
+    SimpleAverageInto(fast, result[0], in.P[2], 0, Last(n));
+    SimpleAverageInto(result[0], result[1], in.P[3], 0, Last(n));
+}
+
+void CalcRSI(const TTechInput& in, TTechValue& result) {
+    const THistoryData& d = in.Data;
+    const std::size_t n = d.Count();
+    if (in.P[0] < 1 || in.P[1] < 1) {
+        result.clear();
+        return;
+    }
+    const PFloatArray& c = d.Close;
+    auto advance = [&c](TRsiLine& line, std::size_t i) {
+        const float gain = F(std::max(double{c[i]} - c[i - 1], 0.0));
+        const float loss = F(std::max(double{c[i - 1]} - c[i], 0.0));
+        line.Up = F(((line.P - 1) * line.Up + gain) / line.P);
+        line.Down = F(((line.P - 1) * line.Down + loss) / line.P);
+        const double sum = double{line.Up} + line.Down;
+        (*line.Line)[i] = sum != 0 ? F(line.Up / sum * 100) : 0.0f;
+    };
+    Fresh(result, 2, n);
+    std::array<TRsiLine, 2> lines;
+    std::size_t active = 0, together = 0;
+    for (std::size_t k = 0; k < 2; ++k) {
+        const int32_t p = in.P[k];
+        if (!Reaches(n, p)) {
+            result[k].clear();
+            continue;
+        }
+        float up = 0, down = 0;
+        for (std::size_t i = 1; i <= static_cast<std::size_t>(p); ++i) {
+            const double change = double{c[i]} - c[i - 1];
+            if (change > 0) up = F(up + change);
+            if (change < 0) down = F(down - change);
+        }
+        TRsiLine& line = lines[active++];
+        line = TRsiLine{&result[k], static_cast<double>(p)};
+        line.Up = F(up / line.P);
+        line.Down = F(down / line.P);
+        if (double{line.Up} + line.Down != 0) result[k][p] = F(100.0 * up / (double{up} + down));
+        together = std::max<std::size_t>(together, static_cast<std::size_t>(p) + 1);
+    }
+    // The line with the shorter period runs alone up to the other's first value, then both advance
+    // together: their four smoothing chains are independent and overlap.
+    for (std::size_t k = 0; k < active; ++k)
+        for (std::size_t i = static_cast<std::size_t>(lines[k].P) + 1; i < together; ++i)
+            advance(lines[k], i);
+    for (std::size_t i = together; i < n; ++i)
+        for (std::size_t k = 0; k < active; ++k) advance(lines[k], i);
+}
+
+void CalcWR(const TTechInput& in, TTechValue& result) {
+    const THistoryData& d = in.Data;
+    const std::size_t n = d.Count();
+    const int32_t p = in.P[0];
+    if (p < 1 || !Reaches(n, p)) {
+        result.clear();
+        return;
+    }
+    const PFloatArray &h = d.High, &l = d.Low, &c = d.Close;
+    Fresh(result, 1, n);
+    PFloatArray& wr = result[0];
+    for (std::size_t i = static_cast<std::size_t>(p) - 1; i < n; ++i) {
+        const std::size_t from = i + 1 - p;
+        float hh = h[from], ll = l[from];
+        for (std::size_t k = from + 1; k <= i; ++k) {
+            hh = h[k] > hh ? h[k] : hh;
+            ll = l[k] < ll ? l[k] : ll;
+        }
+        // A flat window leaves 0, it does not repeat the previous value.
+        if (hh != ll) wr[i] = F((double{hh} - c[i]) * 100 / (double{hh} - ll));
+    }
+}
+
+void CalcPSY(const TTechInput& in, TTechValue& result) {
+    const THistoryData& d = in.Data;
+    const std::size_t n = d.Count();
+    const int32_t p = in.P[0];
+    if (p < 1 || !Reaches(n, p)) {
+        result.clear();
+        return;
+    }
+    const PFloatArray& c = d.Close;
+    auto rose = [&c](std::size_t k) { return c[k] > c[k - 1] ? 1 : 0; };
+    int32_t count = 0;
+    for (std::size_t k = 1; k <= static_cast<std::size_t>(p); ++k) count += rose(k);
+    Fresh(result, 1, n);
+    for (std::size_t i = static_cast<std::size_t>(p) + 1; i < n; ++i) {
+        count += rose(i) - rose(i - p);
+        result[0][i] = F(count * 100.0 / p);
+    }
+}
+
+void CalcBRAR(const TTechInput& in, TTechValue& result) {
+    const THistoryData& d = in.Data;
+    const std::size_t n = d.Count();
+    const int32_t p = in.P[0];
+    if (p < 1 || !Reaches(n, p)) {
+        result.clear();
+        return;
+    }
+    const PFloatArray &o = d.Open, &h = d.High, &l = d.Low, &c = d.Close;
+    PFloatArray& up = in.Scratch.Zeroed(0, n);
+    PFloatArray& down = in.Scratch.Zeroed(1, n);
+    PFloatArray& rise = in.Scratch.Zeroed(2, n);
+    PFloatArray& fall = in.Scratch.Zeroed(3, n);
+    // The tests look at the bar's own close, the differences at the previous one.
+    for (std::size_t i = 1; i < n; ++i) {
+        up[i] = h[i] > c[i] ? h[i] - c[i - 1] : 0.0f;
+        down[i] = c[i] > l[i] ? c[i - 1] - l[i] : 0.0f;
+        rise[i] = h[i] - o[i];
+        fall[i] = o[i] - l[i];
+    }
+    Fresh(result, 2, n);
+    PFloatArray &br = result[0], &ar = result[1];
+    // Every term is a single, so a single-precision addition is the rounded double sum.
+    ForEachWindow<4>(
+        p, p, n - 1,
+        [&](std::array<float, 4>& s, std::size_t k, std::size_t) {
+            s[0] += up[k];
+            s[1] += down[k];
+            s[2] += rise[k];
+            s[3] += fall[k];
+        },
+        [&](std::size_t k, const std::array<float, 4>& s) {
+            br[k] = s[1] != 0 ? F(double{s[0]} / s[1] * 2 * 100) : br[k - 1];
+            ar[k] = s[3] != 0 ? F(double{s[2]} / s[3] * 2 * 100) : ar[k - 1];
+        });
+}
+
+void CalcCR(const TTechInput& in, TTechValue& result) {
+    const THistoryData& d = in.Data;
+    const std::size_t n = d.Count();
+    const int32_t p = in.P[0];
+    if (p < 1 || !Reaches(n, p)) {
+        result.clear();
+        return;
+    }
+    const PFloatArray &h = d.High, &l = d.Low;
+    PFloatArray& up = in.Scratch.Zeroed(0, n);
+    PFloatArray& down = in.Scratch.Zeroed(1, n);
+    for (std::size_t i = 1; i < n; ++i) {
+        const float middle = F((double{h[i - 1]} + l[i - 1]) / 2);
+        up[i] = std::max(h[i] - middle, 0.0f);
+        down[i] = std::max(middle - l[i], 0.0f);
+    }
+    Fresh(result, 5, n);
+    PFloatArray& cr = result[0];
+    ForEachWindow<2>(
+        p, p, n - 1,
+        [&](std::array<float, 2>& s, std::size_t k, std::size_t) {
+            s[0] += up[k];
+            s[1] += down[k];
+        },
+        [&](std::size_t j, const std::array<float, 2>& s) {
+            cr[j] = s[1] != 0 ? F(double{s[0]} / s[1] * 100) : cr[j - 1];
+        });
+    for (std::size_t k = 1; k < 5; ++k) SimpleAverageInto(cr, result[k], in.P[k], 0, Last(n));
+}
+
+void CalcVR(const TTechInput& in, TTechValue& result) {
+    const THistoryData& d = in.Data;
+    const std::size_t n = d.Count();
+    const int32_t p = in.P[0];
+    if (p < 1 || in.P[1] < 1 || !Reaches(n, std::min(p, in.P[1]))) {
+        result.clear();
+        return;
+    }
+    const PFloatArray& c = d.Close;
+    // The amount in 10,000s goes to one of the three sums by the close's move; the others get 0,
+    // which leaves them as they are.
+    std::vector<double>& share = in.Scratch.Wide(0, n);
+    PFloatArray& move = in.Scratch.Zeroed(0, n);
+    for (std::size_t j = 1; j < n; ++j) {
+        share[j] = d.Amount[j] / 10000.0;
+        move[j] = c[j] > c[j - 1] ? 1.0f : (c[j] < c[j - 1] ? -1.0f : 0.0f);
+    }
+    Fresh(result, 2, n);
+    PFloatArray& vr = result[0];
+    ForEachWindow<3>(
+        p, p, n - 1,
+        [&](std::array<float, 3>& s, std::size_t k, std::size_t) {
+            const double a = share[k];
+            s[0] = F(s[0] + (move[k] > 0 ? a : 0.0));
+            s[1] = F(s[1] + (move[k] == 0 ? a : 0.0));
+            s[2] = F(s[2] + (move[k] < 0 ? a : 0.0));
+        },
+        [&](std::size_t i, const std::array<float, 3>& s) {
+            const double uv = s[0], ev = s[1], dv = s[2];
+            vr[i] = (dv + ev) / 2 != 0 ? F((ev / 2 + uv) * 100 / (dv + ev / 2)) : vr[i - 1];
+        });
+    Sma(vr, result[1], in.P[1], n);
+}
+
+void CalcOBV(const TTechInput& in, TTechValue& result) {
+    const THistoryData& d = in.Data;
+    const std::size_t n = d.Count();
+    const PFloatArray& c = d.Close;
+    Fresh(result, 1, n);
+    PFloatArray& obv = result[0];
+    for (std::size_t i = 1; i < n; ++i) {
+        const double share = d.Amount[i] / 10000.0;
+        const double change = c[i] > c[i - 1] ? share : (c[i] < c[i - 1] ? -share : 0.0);
+        obv[i] = F(obv[i - 1] + change);
+    }
+}
+
+void CalcEMV(const TTechInput& in, TTechValue& result) {
+    const THistoryData& d = in.Data;
+    const std::size_t n = d.Count();
+    if (!Reaches(n, in.P[0]) || !Reaches(n, in.P[1])) {
+        result.clear();
+        return;
+    }
+    const PFloatArray &h = d.High, &l = d.Low, &v = d.Volume;
+    PFloatArray& e = in.Scratch.Zeroed(0, n);
+    for (std::size_t i = 1; i < n; ++i)
+        if (v[i] != 0)
+            e[i] = F(((double{h[i]} + l[i]) - (double{h[i - 1]} + l[i - 1])) * 10000000 *
+                     (double{h[i]} - l[i]) / 2 / v[i]);
+    Fresh(result, 2, n);
+    SimpleAverageInto(e, result[0], in.P[0], 0, Last(n));
+    SimpleAverageInto(result[0], result[1], in.P[1], 0, Last(n));
+}
+
+void CalcTAPI(const TTechInput& in, TTechValue& result) {
+    const THistoryData& d = in.Data;
+    const std::size_t n = d.Count();
+    if (!Reaches(n, in.P[0])) {
+        result.clear();
+        return;
+    }
+    Fresh(result, 2, n);
+    PFloatArray& t = result[0];
+    for (std::size_t i = 0; i < n; ++i) {
+        if (d.Close[i] != 0) t[i] = F(double{d.Amount[i]} * 100 / d.Close[i]);
+        if (t[i] < 10) t[i] = F(double{t[i]} * 100);
+    }
+    SimpleAverageInto(t, result[1], in.P[0], 0, Last(n));
+}
+
+void CalcWVAD(const TTechInput& in, TTechValue& result) {
+    const THistoryData& d = in.Data;
+    const std::size_t n = d.Count();
+    const int32_t p = in.P[0];
+    if (p < 1 || !Reaches(n, p)) {
+        result.clear();
+        return;
+    }
+    PFloatArray& w = in.Scratch.Zeroed(0, n);
+    for (std::size_t i = 0; i < n; ++i)
+        if (d.High[i] != d.Low[i])
+            w[i] =
+                F((double{d.Close[i]} - d.Open[i]) * (d.Amount[i] / 1000.0) / (double{d.High[i]} - d.Low[i]));
+    Fresh(result, 1, n);
+    ForEachWindow<1>(
+        p, p - 1, n - 1, [&](std::array<float, 1>& s, std::size_t k, std::size_t) { s[0] += w[k]; },
+        [&](std::size_t i, const std::array<float, 1>& s) { result[0][i] = F(double{s[0]} * 100); });
+}
+
+void CalcCHAIKIN(const TTechInput& in, TTechValue& result) {
+    const THistoryData& d = in.Data;
+    const std::size_t n = d.Count();
+    if (!Reaches(n, in.P[0]) || !Reaches(n, in.P[1])) {
+        result.clear();
+        return;
+    }
+    const PFloatArray &h = d.High, &l = d.Low, &c = d.Close;
+    auto flow = [&](std::size_t i) {
+        return (double{h[i]} + l[i] - 2.0 * c[i]) * (d.Volume[i] / 100.0) / (double{l[i]} - h[i]);
+    };
+    PFloatArray& ad = in.Scratch.Zeroed(0, n);
+    PFloatArray& fast = in.Scratch.Zeroed(1, n);
+    PFloatArray& slow = in.Scratch.Zeroed(2, n);
+    if (n > 0 && h[0] != l[0]) ad[0] = F(flow(0));
+    for (std::size_t i = 1; i < n; ++i) ad[i] = h[i] != l[i] ? F(ad[i - 1] + flow(i)) : ad[i - 1];
+    ExponentialAverageInto(ad, fast, in.P[0], 0, Last(n));
+    ExponentialAverageInto(ad, slow, in.P[1], 0, Last(n));
+    if (fast.empty() || slow.empty()) {
+        result.clear();
+        return;
+    }
+    Fresh(result, 1, n);
+    for (std::size_t k = 0; k < n; ++k) result[0][k] = fast[k] - slow[k];
+}
+
+void CalcMASS(const TTechInput& in, TTechValue& result) {
+    const THistoryData& d = in.Data;
+    const std::size_t n = d.Count();
+    const int32_t p1 = in.P[1];
+    if (p1 < 1 || !Reaches(n, std::max(in.P[0], p1))) {
+        result.clear();
+        return;
+    }
+    PFloatArray& range = in.Scratch.Zeroed(0, n);
+    PFloatArray& average = in.Scratch.Zeroed(1, n);
+    for (std::size_t i = 0; i < n; ++i) range[i] = d.High[i] - d.Low[i];
+    ExponentialAverageInto(range, average, in.P[0], 0, Last(n));
+    if (average.empty()) {
+        result.clear();
+        return;
+    }
+    PFloatArray& ratio = in.Scratch.Zeroed(2, n);
+    for (std::size_t i = 0; i < n; ++i) ratio[i] = average[i] != 0 ? range[i] / average[i] : 0.0f;
+    Fresh(result, 1, n);
+    PFloatArray& mass = result[0];
+    const std::size_t first = static_cast<std::size_t>(p1) - 1;
+    mass[first] = WindowSum(ratio, 0, static_cast<int64_t>(first));
+    for (std::size_t i = first + 1; i < n; ++i) mass[i] = F(double{mass[i - 1]} + ratio[i] - ratio[i - p1]);
 }
 
 } // namespace sorvik
