@@ -127,48 +127,29 @@ void TBaseKLine::ApplyEvent(const TQuanItem& event, bool sortedDates) {
     const std::size_t b = static_cast<std::size_t>(found - dates.begin());
     const float s = event.BonusPer10 / 10, t = event.TransferPer10 / 10, r = event.RightsPer10 / 10;
     const float d = event.Dividend, q = event.RightsPrice;
+    // A step that does not apply runs as its identity (+0, x1, x1 - 0), which changes no value, so each
+    // array takes all four steps in one pass. Every step is rounded to single precision as it lands; a
+    // step of one operation on singles is the rounded double result, only the rights step goes through
+    // double.
+    const bool rights = r != 0 && q != 0;
+    const float bonus = s != 0 ? 1 + s : 1.0f, transfer = t != 0 ? 1 + t : 1.0f;
+    const float rightsFactor = rights ? 1 + r : 1.0f;
+    const double rightsCost = rights ? double{q} * r : 0.0;
+    const double rightsScale = rightsFactor;
     float* prices[] = {Shown.Open.data(), Shown.High.data(), Shown.Low.data(), Shown.Close.data()};
     float* volume = Shown.Volume.data();
-    // Each step is one single-precision operation per value (the rounded double result), so the loops
-    // run on singles; only the rights step has two operations and goes through double.
-    auto lift = [&](std::size_t from, std::size_t to, float factor) {
-        for (float* p : prices)
-            for (std::size_t i = from; i < to; ++i) p[i] *= factor;
-        for (std::size_t i = from; i < to; ++i) volume[i] /= factor;
-    };
-    auto lower = [&](std::size_t from, std::size_t to, float factor) {
-        for (float* p : prices)
-            for (std::size_t i = from; i < to; ++i) p[i] /= factor;
-        for (std::size_t i = from; i < to; ++i) volume[i] *= factor;
-    };
-    auto shift = [&](std::size_t from, std::size_t to, float by) {
-        for (float* p : prices)
-            for (std::size_t i = from; i < to; ++i) p[i] += by;
-    };
-    const float rightsFactor = 1 + r;
-    const double rightsCost = double{q} * r;
     if (AdjustMode == 0) {
         const std::size_t from = b, to = dates.size();
-        if (d != 0) shift(from, to, d);
-        if (s != 0) lift(from, to, 1 + s);
-        if (t != 0) lift(from, to, 1 + t);
-        if (r != 0 && q != 0) {
-            for (float* p : prices)
-                for (std::size_t i = from; i < to; ++i)
-                    p[i] = static_cast<float>(p[i] * double{rightsFactor} - rightsCost);
-            for (std::size_t i = from; i < to; ++i) volume[i] /= rightsFactor;
-        }
+        for (float* p : prices)
+            for (std::size_t i = from; i < to; ++i)
+                p[i] = static_cast<float>(((p[i] + d) * bonus) * transfer * rightsScale - rightsCost);
+        for (std::size_t i = from; i < to; ++i) volume[i] = volume[i] / bonus / transfer / rightsFactor;
     } else {
-        const std::size_t from = 0, to = b;
-        if (r != 0 && q != 0) {
-            for (float* p : prices)
-                for (std::size_t i = from; i < to; ++i)
-                    p[i] = static_cast<float>((rightsCost + p[i]) / rightsFactor);
-            for (std::size_t i = from; i < to; ++i) volume[i] *= rightsFactor;
-        }
-        if (s != 0) lower(from, to, 1 + s);
-        if (t != 0) lower(from, to, 1 + t);
-        if (d != 0) shift(from, to, -d);
+        const std::size_t to = b;
+        for (float* p : prices)
+            for (std::size_t i = 0; i < to; ++i)
+                p[i] = static_cast<float>((rightsCost + p[i]) / rightsScale) / bonus / transfer - d;
+        for (std::size_t i = 0; i < to; ++i) volume[i] = volume[i] * rightsFactor * bonus * transfer;
     }
 }
 

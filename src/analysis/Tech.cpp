@@ -36,24 +36,31 @@ void Sma(const PFloatArray& x, PFloatArray& out, int32_t p, std::size_t n) {
 }
 
 // Runs a window computation for every window end i in first..last, the window being i-n+1 .. i: step(acc,
-// k, i) folds element k into the window's accumulators in ascending k, finish(i, acc) takes the result in
-// ascending i. Each window is summed afresh in element order (a running sum would leave a residue where
-// an exact 0 is tested); eight windows go side by side so their addition chains overlap.
+// j, k, i) folds element k into lane j of the S accumulators (acc[s][j]) in ascending k, finish(i, sums)
+// takes the window's S results in ascending i. Each window is summed afresh in element order (a running
+// sum would leave a residue where an exact 0 is tested); eight windows go side by side in eight lanes, so
+// their addition chains overlap and the lanes can share vector registers.
+constexpr std::size_t kLanes = 8;
+template <std::size_t S> using TLanes = std::array<std::array<float, kLanes>, S>;
+
 template <std::size_t S, class Step, class Finish>
 void ForEachWindow(std::size_t n, std::size_t first, std::size_t last, Step step, Finish finish) {
-    constexpr std::size_t kBlock = 8;
-    using Acc = std::array<float, S>;
+    auto results = [](const TLanes<S>& acc, std::size_t j) {
+        std::array<float, S> sums;
+        for (std::size_t s = 0; s < S; ++s) sums[s] = acc[s][j];
+        return sums;
+    };
     std::size_t i = first;
-    for (; i + kBlock - 1 <= last; i += kBlock) {
-        Acc acc[kBlock] = {};
+    for (; i + kLanes - 1 <= last; i += kLanes) {
+        TLanes<S> acc = {};
         for (std::size_t m = 0; m < n; ++m)
-            for (std::size_t j = 0; j < kBlock; ++j) step(acc[j], i + j + 1 - n + m, i + j);
-        for (std::size_t j = 0; j < kBlock; ++j) finish(i + j, acc[j]);
+            for (std::size_t j = 0; j < kLanes; ++j) step(acc, j, i + j + 1 - n + m, i + j);
+        for (std::size_t j = 0; j < kLanes; ++j) finish(i + j, results(acc, j));
     }
     for (; i <= last; ++i) {
-        Acc acc = {};
-        for (std::size_t k = i + 1 - n; k <= i; ++k) step(acc, k, i);
-        finish(i, acc);
+        TLanes<S> acc = {};
+        for (std::size_t k = i + 1 - n; k <= i; ++k) step(acc, 0, k, i);
+        finish(i, results(acc, 0));
     }
 }
 
@@ -71,14 +78,30 @@ void AppendPrices(const THistoryData& d, TTechValue& result, std::size_t first) 
     result[first + 3] = d.Close;
 }
 
-// MACD's averages: seeded with the plain mean of the first p closes, then a·C + b·previous.
-void SeededAverage(const PFloatArray& c, PFloatArray& out, int32_t p) {
-    const int64_t seed = p - 1;
-    out[seed] = F(WindowSum(c, 0, seed) / static_cast<double>(p));
-    const double a = F(2.0 / (static_cast<double>(p) + 1));
-    const double b = F((static_cast<double>(p) - 1) / (static_cast<double>(p) + 1));
-    for (std::size_t k = static_cast<std::size_t>(p); k < c.size(); ++k)
-        out[k] = F(a * c[k] + b * out[k - 1]);
+// MACD's two averages: each seeded with the plain mean of its first p closes, then a·C + b·previous. They
+// run in one loop so that their two recurrences overlap.
+void SeededAverages(const PFloatArray& c, PFloatArray& shortOut, int32_t shortP, PFloatArray& longOut,
+                    int32_t longP) {
+    struct Average {
+        float* Out;
+        std::size_t Seed;
+        double A, B;
+    };
+    auto make = [&c](PFloatArray& out, int32_t p) {
+        const std::size_t seed = static_cast<std::size_t>(p) - 1;
+        out[seed] = F(WindowSum(c, 0, static_cast<int64_t>(seed)) / static_cast<double>(p));
+        return Average{out.data(), seed, F(2.0 / (static_cast<double>(p) + 1)),
+                       F((static_cast<double>(p) - 1) / (static_cast<double>(p) + 1))};
+    };
+    Average first = make(shortOut, shortP), second = make(longOut, longP);
+    if (first.Seed > second.Seed) std::swap(first, second);
+    const float* close = c.data();
+    std::size_t k = first.Seed + 1;
+    for (; k <= second.Seed; ++k) first.Out[k] = F(first.A * close[k] + first.B * first.Out[k - 1]);
+    for (; k < c.size(); ++k) {
+        first.Out[k] = F(first.A * close[k] + first.B * first.Out[k - 1]);
+        second.Out[k] = F(second.A * close[k] + second.B * second.Out[k - 1]);
+    }
 }
 
 } // namespace
@@ -125,8 +148,7 @@ void CalcMACD(const TTechInput& in, TTechValue& result) {
     }
     PFloatArray& s = in.Scratch.Zeroed(0, n);
     PFloatArray& g = in.Scratch.Zeroed(1, n);
-    SeededAverage(d.Close, s, shortP);
-    SeededAverage(d.Close, g, longP);
+    SeededAverages(d.Close, s, shortP, g, longP);
     Fresh(result, 3, n);
     PFloatArray& dif = result[0];
     for (std::size_t k = 0; k < n; ++k) dif[k] = F(double{s[k]} - g[k]);
@@ -182,16 +204,25 @@ void CalcCCI(const TTechInput& in, TTechValue& result) {
     }
     PFloatArray& t = in.Scratch.Zeroed(0, n);
     for (std::size_t k = 0; k < n; ++k) t[k] = F((double{d.Open[k]} + d.Close[k] + d.High[k] + d.Low[k]) / 4);
+    // The window means first (a single divided by the exact single p is the rounded double quotient),
+    // then the mean deviations around them.
+    PFloatArray& mean = in.Scratch.Zeroed(1, n);
+    const float divisor = static_cast<float>(p);
+    ForEachWindow<1>(
+        p, p - 1, n - 1, [&](TLanes<1>& s, std::size_t j, std::size_t k, std::size_t) { s[0][j] += t[k]; },
+        [&](std::size_t i, const std::array<float, 1>& s) { mean[i] = s[0] / divisor; });
     Fresh(result, 1, n);
     PFloatArray& cci = result[0];
-    for (std::size_t i = static_cast<std::size_t>(p) - 1; i < n; ++i) {
-        const std::size_t from = i + 1 - p;
-        const float ma = F(WindowSum(t, from, i) / static_cast<double>(p));
-        float deviations = 0;
-        for (std::size_t k = from; k <= i; ++k) deviations = F(deviations + std::fabs(double{t[k]} - ma));
-        const float md = F(deviations / static_cast<double>(p));
-        cci[i] = md != 0 ? F((double{t[i]} - ma) * 1000 / (static_cast<double>(p) * md)) : cci[i - 1];
-    }
+    ForEachWindow<1>(
+        p, p - 1, n - 1,
+        [&](TLanes<1>& s, std::size_t j, std::size_t k, std::size_t i) {
+            s[0][j] = F(s[0][j] + std::fabs(double{t[k]} - mean[i]));
+        },
+        [&](std::size_t i, const std::array<float, 1>& s) {
+            const float md = s[0] / divisor;
+            cci[i] =
+                md != 0 ? F((double{t[i]} - mean[i]) * 1000 / (static_cast<double>(p) * md)) : cci[i - 1];
+        });
 }
 
 void CalcBIAS(const TTechInput& in, TTechValue& result) {
@@ -210,10 +241,14 @@ void CalcBIAS(const TTechInput& in, TTechValue& result) {
             bias.clear();
             continue;
         }
-        for (std::size_t i = static_cast<std::size_t>(p) - 1; i < n; ++i) {
-            const float mean = F(WindowSum(c, i + 1 - p, i) / static_cast<double>(p));
-            bias[i] = c[i] != 0 ? F((double{c[i]} - mean) * 100 / c[i]) : bias[i - 1];
-        }
+        const float divisor = static_cast<float>(p);
+        ForEachWindow<1>(
+            p, p - 1, n - 1,
+            [&](TLanes<1>& s, std::size_t j, std::size_t k, std::size_t) { s[0][j] += c[k]; },
+            [&](std::size_t i, const std::array<float, 1>& s) {
+                const float mean = s[0] / divisor;
+                bias[i] = c[i] != 0 ? F((double{c[i]} - mean) * 100 / c[i]) : bias[i - 1];
+            });
     }
 }
 
@@ -263,23 +298,33 @@ void CalcDMI(const TTechInput& in, TTechValue& result) {
     }
     const std::size_t n = static_cast<std::size_t>(p);
     const PFloatArray &h = d.High, &l = d.Low, &c = d.Close;
+    // Per bar once: the true range (single operations on singles, so single precision gives the rounded
+    // double values) and the two directional moves, kept in double as the sums add them; a move that does
+    // not count adds 0, which leaves a sum as it is.
+    PFloatArray& tr = in.Scratch.Zeroed(0, count);
+    std::vector<double>& plus = in.Scratch.Wide(0, count);
+    std::vector<double>& minus = in.Scratch.Wide(1, count);
+    for (std::size_t k = 1; k < count; ++k) {
+        tr[k] =
+            std::max(std::max(std::fabs(c[k] - l[k]), std::fabs(h[k] - c[k])), std::fabs(l[k] - c[k - 1]));
+        plus[k] = h[k] > h[k - 1] ? double{h[k]} - h[k - 1] : 0.0;
+        minus[k] = l[k - 1] > l[k] ? double{l[k - 1]} - l[k] : 0.0;
+    }
     Fresh(result, 4, count);
     PFloatArray &plusDi = result[0], &minusDi = result[1], &adx = result[2], &adxr = result[3];
-    for (std::size_t i = n; i < count; ++i) {
-        float sumTr = 0, sumPlus = 0, sumMinus = 0;
-        for (std::size_t k = i + 1 - n; k <= i; ++k) {
-            const float tr =
-                F(std::max(std::max(std::fabs(double{c[k]} - l[k]), std::fabs(double{h[k]} - c[k])),
-                           std::fabs(double{l[k]} - c[k - 1])));
-            sumTr = F(double{sumTr} + tr);
-            if (h[k] > h[k - 1]) sumPlus = F(double{sumPlus} + (double{h[k]} - h[k - 1]));
-            if (l[k - 1] > l[k]) sumMinus = F(double{sumMinus} + (double{l[k - 1]} - l[k]));
-        }
-        if (sumTr != 0) {
-            plusDi[i] = F(100.0 * sumPlus / sumTr);
-            minusDi[i] = F(100.0 * sumMinus / sumTr);
-        }
-    }
+    ForEachWindow<3>(
+        n, n, count - 1,
+        [&](TLanes<3>& s, std::size_t j, std::size_t k, std::size_t) {
+            s[0][j] += tr[k];
+            s[1][j] = F(s[1][j] + plus[k]);
+            s[2][j] = F(s[2][j] + minus[k]);
+        },
+        [&](std::size_t i, const std::array<float, 3>& s) {
+            if (s[0] != 0) {
+                plusDi[i] = F(100.0 * s[1] / s[0]);
+                minusDi[i] = F(100.0 * s[2] / s[0]);
+            }
+        });
     auto dx = [&](std::size_t j) -> float {
         const double sum = double{plusDi[j]} + minusDi[j];
         return sum != 0 ? F(std::fabs((double{plusDi[j]} - minusDi[j]) * 100) / std::fabs(sum)) : 0.0f;
@@ -467,17 +512,18 @@ void CalcBOLL(const TTechInput& in, TTechValue& result) {
     Fresh(result, 7, n);
     PFloatArray &middle = result[0], &upper = result[1], &lower = result[2];
     SimpleAverageInto(c, middle, p, 0, Last(n));
-    for (std::size_t i = 2 * static_cast<std::size_t>(p) - 1; i < n; ++i) {
-        const double mid = middle[i];
-        float s = 0;
-        for (std::size_t k = i + 1 - p; k <= i; ++k) {
-            const double diff = c[k] - mid;
-            s = F(s + diff * diff);
-        }
-        const float width = F(std::sqrt(s / static_cast<double>(p)) * kWidth);
-        upper[i] = F(mid + width);
-        lower[i] = F(mid - width);
-    }
+    ForEachWindow<1>(
+        p, 2 * static_cast<std::size_t>(p) - 1, n - 1,
+        [&](TLanes<1>& s, std::size_t j, std::size_t k, std::size_t i) {
+            const double diff = c[k] - double{middle[i]};
+            s[0][j] = F(s[0][j] + diff * diff);
+        },
+        [&](std::size_t i, const std::array<float, 1>& s) {
+            const double mid = middle[i];
+            const float width = F(std::sqrt(s[0] / static_cast<double>(p)) * kWidth);
+            upper[i] = F(mid + width);
+            lower[i] = F(mid - width);
+        });
     AppendPrices(d, result, 3);
 }
 
@@ -493,12 +539,15 @@ void CalcTREND(const TTechInput& in, TTechValue& result) {
     const double below = 1 - double{F(in.P[2] / 100.0)};
     const PFloatArray& c = d.Close;
     Fresh(result, 7, n);
-    for (std::size_t i = static_cast<std::size_t>(p) - 1; i < n; ++i) {
-        const float mean = F(WindowSum(c, i + 1 - p, i) / static_cast<double>(p));
-        result[0][i] = mean;
-        result[1][i] = F(mean * above);
-        result[2][i] = F(mean * below);
-    }
+    const float divisor = static_cast<float>(p);
+    ForEachWindow<1>(
+        p, p - 1, n - 1, [&](TLanes<1>& s, std::size_t j, std::size_t k, std::size_t) { s[0][j] += c[k]; },
+        [&](std::size_t i, const std::array<float, 1>& s) {
+            const float mean = s[0] / divisor;
+            result[0][i] = mean;
+            result[1][i] = F(mean * above);
+            result[2][i] = F(mean * below);
+        });
     AppendPrices(d, result, 3);
 }
 
@@ -685,11 +734,11 @@ void CalcBRAR(const TTechInput& in, TTechValue& result) {
     // Every term is a single, so a single-precision addition is the rounded double sum.
     ForEachWindow<4>(
         p, p, n - 1,
-        [&](std::array<float, 4>& s, std::size_t k, std::size_t) {
-            s[0] += up[k];
-            s[1] += down[k];
-            s[2] += rise[k];
-            s[3] += fall[k];
+        [&](TLanes<4>& s, std::size_t j, std::size_t k, std::size_t) {
+            s[0][j] += up[k];
+            s[1][j] += down[k];
+            s[2][j] += rise[k];
+            s[3][j] += fall[k];
         },
         [&](std::size_t k, const std::array<float, 4>& s) {
             br[k] = s[1] != 0 ? F(double{s[0]} / s[1] * 2 * 100) : br[k - 1];
@@ -717,9 +766,9 @@ void CalcCR(const TTechInput& in, TTechValue& result) {
     PFloatArray& cr = result[0];
     ForEachWindow<2>(
         p, p, n - 1,
-        [&](std::array<float, 2>& s, std::size_t k, std::size_t) {
-            s[0] += up[k];
-            s[1] += down[k];
+        [&](TLanes<2>& s, std::size_t j, std::size_t k, std::size_t) {
+            s[0][j] += up[k];
+            s[1][j] += down[k];
         },
         [&](std::size_t j, const std::array<float, 2>& s) {
             cr[j] = s[1] != 0 ? F(double{s[0]} / s[1] * 100) : cr[j - 1];
@@ -738,21 +787,23 @@ void CalcVR(const TTechInput& in, TTechValue& result) {
     const PFloatArray& c = d.Close;
     // The amount in 10,000s goes to one of the three sums by the close's move; the others get 0,
     // which leaves them as they are.
-    std::vector<double>& share = in.Scratch.Wide(0, n);
-    PFloatArray& move = in.Scratch.Zeroed(0, n);
+    std::vector<double>& rising = in.Scratch.Wide(0, n);
+    std::vector<double>& level = in.Scratch.Wide(1, n);
+    std::vector<double>& falling = in.Scratch.Wide(2, n);
     for (std::size_t j = 1; j < n; ++j) {
-        share[j] = d.Amount[j] / 10000.0;
-        move[j] = c[j] > c[j - 1] ? 1.0f : (c[j] < c[j - 1] ? -1.0f : 0.0f);
+        const double share = d.Amount[j] / 10000.0;
+        rising[j] = c[j] > c[j - 1] ? share : 0.0;
+        level[j] = c[j] == c[j - 1] ? share : 0.0;
+        falling[j] = c[j] < c[j - 1] ? share : 0.0;
     }
     Fresh(result, 2, n);
     PFloatArray& vr = result[0];
     ForEachWindow<3>(
         p, p, n - 1,
-        [&](std::array<float, 3>& s, std::size_t k, std::size_t) {
-            const double a = share[k];
-            s[0] = F(s[0] + (move[k] > 0 ? a : 0.0));
-            s[1] = F(s[1] + (move[k] == 0 ? a : 0.0));
-            s[2] = F(s[2] + (move[k] < 0 ? a : 0.0));
+        [&](TLanes<3>& s, std::size_t j, std::size_t k, std::size_t) {
+            s[0][j] = F(s[0][j] + rising[k]);
+            s[1][j] = F(s[1][j] + level[k]);
+            s[2][j] = F(s[2][j] + falling[k]);
         },
         [&](std::size_t i, const std::array<float, 3>& s) {
             const double uv = s[0], ev = s[1], dv = s[2];
@@ -823,7 +874,7 @@ void CalcWVAD(const TTechInput& in, TTechValue& result) {
                 F((double{d.Close[i]} - d.Open[i]) * (d.Amount[i] / 1000.0) / (double{d.High[i]} - d.Low[i]));
     Fresh(result, 1, n);
     ForEachWindow<1>(
-        p, p - 1, n - 1, [&](std::array<float, 1>& s, std::size_t k, std::size_t) { s[0] += w[k]; },
+        p, p - 1, n - 1, [&](TLanes<1>& s, std::size_t j, std::size_t k, std::size_t) { s[0][j] += w[k]; },
         [&](std::size_t i, const std::array<float, 1>& s) { result[0][i] = F(double{s[0]} * 100); });
 }
 

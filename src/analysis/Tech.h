@@ -51,7 +51,7 @@ public:
 
 private:
     std::array<PFloatArray, kSlots> series_;
-    std::array<std::vector<double>, 2> wide_;
+    std::array<std::vector<double>, 3> wide_;
 };
 
 // What a routine reads: the series, its parameter values p[0..] (as many as the name table says the
