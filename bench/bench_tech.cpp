@@ -1,5 +1,6 @@
-// The indicator engine: ns per bar of each price indicator over a 2500-bar day series with the shipped
-// default parameters, and the full round of a K-line indicator slot (copy of the series + computation).
+// The indicator engine: ns per bar of each of the thirty indicators over a 2500-bar day series with the
+// shipped default parameters, and the full round of a K-line indicator slot (copy of the series +
+// computation).
 #include "analysis/MA.h"
 #include "analysis/TechEngine.h"
 #include "analysis/TechParam.h"
@@ -84,6 +85,20 @@ TECH_BENCH(ROC);
 TECH_BENCH(CCI);
 TECH_BENCH(DMI);
 TECH_BENCH(ASI);
+TECH_BENCH(KDJ);
+TECH_BENCH(SLOWKD);
+TECH_BENCH(RSI);
+TECH_BENCH(WR);
+TECH_BENCH(PSY);
+TECH_BENCH(BRAR);
+TECH_BENCH(CR);
+TECH_BENCH(VR);
+TECH_BENCH(OBV);
+TECH_BENCH(EMV);
+TECH_BENCH(TAPI);
+TECH_BENCH(WVAD);
+TECH_BENCH(CHAIKIN);
+TECH_BENCH(MASS);
 
 // What a K-line series pays per indicator recomputation: the engine's copy of the series included.
 void BM_BaseTechRecalcMACD(benchmark::State& state) {

@@ -13,13 +13,22 @@ void SimpleAverageInto(const PFloatArray& values, PFloatArray& out, int32_t n, i
         out.clear();
         return;
     }
+    // A sum of two singles rounded once in double is the single-precision sum, so the window total runs
+    // on singles whenever the bar's difference is itself a single; otherwise it takes the double path.
+    const float* v = values.data();
+    float* o = out.data();
     float sum = 0;
-    for (int64_t k = s; k <= first; ++k) sum = static_cast<float>(double{sum} + values[k]);
-    out[first] = sum;
-    for (int64_t j = first + 1; j <= last; ++j)
-        out[j] = static_cast<float>(double{values[j]} - values[j - n] + out[j - 1]);
-    const double divisor = n;
-    for (int64_t i = first; i <= last; ++i) out[i] = static_cast<float>(out[i] / divisor);
+    for (int64_t k = s; k <= first; ++k) sum += v[k];
+    o[first] = sum;
+    for (int64_t j = first + 1; j <= last; ++j) {
+        const double exact = double{v[j]} - v[j - n];
+        const float difference = v[j] - v[j - n];
+        sum = double{difference} == exact ? difference + sum : static_cast<float>(exact + sum);
+        o[j] = sum;
+    }
+    // n is exact as a single; one division of singles is the rounded double quotient.
+    const float divisor = static_cast<float>(n);
+    for (int64_t i = first; i <= last; ++i) o[i] /= divisor;
 }
 
 void ExponentialAverageInto(const PFloatArray& values, PFloatArray& out, int32_t n, int32_t s, int32_t last) {

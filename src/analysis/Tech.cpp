@@ -4,6 +4,7 @@
 #include "analysis/TechEngine.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace sorvik {
@@ -34,6 +35,35 @@ void Sma(const PFloatArray& x, PFloatArray& out, int32_t p, std::size_t n) {
     SimpleAverageInto(x, out, p, 0, Last(n));
 }
 
+// Runs a window computation for every window end i in first..last, the window being i-n+1 .. i: step(acc,
+// j, k, i) folds element k into lane j of the S accumulators (acc[s][j]) in ascending k, finish(i, sums)
+// takes the window's S results in ascending i. Each window is summed afresh in element order (a running
+// sum would leave a residue where an exact 0 is tested); eight windows go side by side in eight lanes, so
+// their addition chains overlap and the lanes can share vector registers.
+constexpr std::size_t kLanes = 8;
+template <std::size_t S> using TLanes = std::array<std::array<float, kLanes>, S>;
+
+template <std::size_t S, class Step, class Finish>
+void ForEachWindow(std::size_t n, std::size_t first, std::size_t last, Step step, Finish finish) {
+    auto results = [](const TLanes<S>& acc, std::size_t j) {
+        std::array<float, S> sums;
+        for (std::size_t s = 0; s < S; ++s) sums[s] = acc[s][j];
+        return sums;
+    };
+    std::size_t i = first;
+    for (; i + kLanes - 1 <= last; i += kLanes) {
+        TLanes<S> acc = {};
+        for (std::size_t m = 0; m < n; ++m)
+            for (std::size_t j = 0; j < kLanes; ++j) step(acc, j, i + j + 1 - n + m, i + j);
+        for (std::size_t j = 0; j < kLanes; ++j) finish(i + j, results(acc, j));
+    }
+    for (; i <= last; ++i) {
+        TLanes<S> acc = {};
+        for (std::size_t k = i + 1 - n; k <= i; ++k) step(acc, 0, k, i);
+        finish(i, results(acc, 0));
+    }
+}
+
 // Single-precision running total of x[from..to], one rounding per addition.
 float WindowSum(const PFloatArray& x, int64_t from, int64_t to) {
     float sum = 0;
@@ -48,14 +78,30 @@ void AppendPrices(const THistoryData& d, TTechValue& result, std::size_t first) 
     result[first + 3] = d.Close;
 }
 
-// MACD's averages: seeded with the plain mean of the first p closes, then a·C + b·previous.
-void SeededAverage(const PFloatArray& c, PFloatArray& out, int32_t p) {
-    const int64_t seed = p - 1;
-    out[seed] = F(WindowSum(c, 0, seed) / static_cast<double>(p));
-    const double a = F(2.0 / (static_cast<double>(p) + 1));
-    const double b = F((static_cast<double>(p) - 1) / (static_cast<double>(p) + 1));
-    for (std::size_t k = static_cast<std::size_t>(p); k < c.size(); ++k)
-        out[k] = F(a * c[k] + b * out[k - 1]);
+// MACD's two averages: each seeded with the plain mean of its first p closes, then a·C + b·previous. They
+// run in one loop so that their two recurrences overlap.
+void SeededAverages(const PFloatArray& c, PFloatArray& shortOut, int32_t shortP, PFloatArray& longOut,
+                    int32_t longP) {
+    struct Average {
+        float* Out;
+        std::size_t Seed;
+        double A, B;
+    };
+    auto make = [&c](PFloatArray& out, int32_t p) {
+        const std::size_t seed = static_cast<std::size_t>(p) - 1;
+        out[seed] = F(WindowSum(c, 0, static_cast<int64_t>(seed)) / static_cast<double>(p));
+        return Average{out.data(), seed, F(2.0 / (static_cast<double>(p) + 1)),
+                       F((static_cast<double>(p) - 1) / (static_cast<double>(p) + 1))};
+    };
+    Average first = make(shortOut, shortP), second = make(longOut, longP);
+    if (first.Seed > second.Seed) std::swap(first, second);
+    const float* close = c.data();
+    std::size_t k = first.Seed + 1;
+    for (; k <= second.Seed; ++k) first.Out[k] = F(first.A * close[k] + first.B * first.Out[k - 1]);
+    for (; k < c.size(); ++k) {
+        first.Out[k] = F(first.A * close[k] + first.B * first.Out[k - 1]);
+        second.Out[k] = F(second.A * close[k] + second.B * second.Out[k - 1]);
+    }
 }
 
 } // namespace
@@ -102,8 +148,7 @@ void CalcMACD(const TTechInput& in, TTechValue& result) {
     }
     PFloatArray& s = in.Scratch.Zeroed(0, n);
     PFloatArray& g = in.Scratch.Zeroed(1, n);
-    SeededAverage(d.Close, s, shortP);
-    SeededAverage(d.Close, g, longP);
+    SeededAverages(d.Close, s, shortP, g, longP);
     Fresh(result, 3, n);
     PFloatArray& dif = result[0];
     for (std::size_t k = 0; k < n; ++k) dif[k] = F(double{s[k]} - g[k]);
@@ -159,16 +204,25 @@ void CalcCCI(const TTechInput& in, TTechValue& result) {
     }
     PFloatArray& t = in.Scratch.Zeroed(0, n);
     for (std::size_t k = 0; k < n; ++k) t[k] = F((double{d.Open[k]} + d.Close[k] + d.High[k] + d.Low[k]) / 4);
+    // The window means first (a single divided by the exact single p is the rounded double quotient),
+    // then the mean deviations around them.
+    PFloatArray& mean = in.Scratch.Zeroed(1, n);
+    const float divisor = static_cast<float>(p);
+    ForEachWindow<1>(
+        p, p - 1, n - 1, [&](TLanes<1>& s, std::size_t j, std::size_t k, std::size_t) { s[0][j] += t[k]; },
+        [&](std::size_t i, const std::array<float, 1>& s) { mean[i] = s[0] / divisor; });
     Fresh(result, 1, n);
     PFloatArray& cci = result[0];
-    for (std::size_t i = static_cast<std::size_t>(p) - 1; i < n; ++i) {
-        const std::size_t from = i + 1 - p;
-        const float ma = F(WindowSum(t, from, i) / static_cast<double>(p));
-        float deviations = 0;
-        for (std::size_t k = from; k <= i; ++k) deviations = F(deviations + std::fabs(double{t[k]} - ma));
-        const float md = F(deviations / static_cast<double>(p));
-        cci[i] = md != 0 ? F((double{t[i]} - ma) * 1000 / (static_cast<double>(p) * md)) : cci[i - 1];
-    }
+    ForEachWindow<1>(
+        p, p - 1, n - 1,
+        [&](TLanes<1>& s, std::size_t j, std::size_t k, std::size_t i) {
+            s[0][j] = F(s[0][j] + std::fabs(double{t[k]} - mean[i]));
+        },
+        [&](std::size_t i, const std::array<float, 1>& s) {
+            const float md = s[0] / divisor;
+            cci[i] =
+                md != 0 ? F((double{t[i]} - mean[i]) * 1000 / (static_cast<double>(p) * md)) : cci[i - 1];
+        });
 }
 
 void CalcBIAS(const TTechInput& in, TTechValue& result) {
@@ -187,10 +241,14 @@ void CalcBIAS(const TTechInput& in, TTechValue& result) {
             bias.clear();
             continue;
         }
-        for (std::size_t i = static_cast<std::size_t>(p) - 1; i < n; ++i) {
-            const float mean = F(WindowSum(c, i + 1 - p, i) / static_cast<double>(p));
-            bias[i] = c[i] != 0 ? F((double{c[i]} - mean) * 100 / c[i]) : bias[i - 1];
-        }
+        const float divisor = static_cast<float>(p);
+        ForEachWindow<1>(
+            p, p - 1, n - 1,
+            [&](TLanes<1>& s, std::size_t j, std::size_t k, std::size_t) { s[0][j] += c[k]; },
+            [&](std::size_t i, const std::array<float, 1>& s) {
+                const float mean = s[0] / divisor;
+                bias[i] = c[i] != 0 ? F((double{c[i]} - mean) * 100 / c[i]) : bias[i - 1];
+            });
     }
 }
 
@@ -240,23 +298,33 @@ void CalcDMI(const TTechInput& in, TTechValue& result) {
     }
     const std::size_t n = static_cast<std::size_t>(p);
     const PFloatArray &h = d.High, &l = d.Low, &c = d.Close;
+    // Per bar once: the true range (single operations on singles, so single precision gives the rounded
+    // double values) and the two directional moves, kept in double as the sums add them; a move that does
+    // not count adds 0, which leaves a sum as it is.
+    PFloatArray& tr = in.Scratch.Zeroed(0, count);
+    std::vector<double>& plus = in.Scratch.Wide(0, count);
+    std::vector<double>& minus = in.Scratch.Wide(1, count);
+    for (std::size_t k = 1; k < count; ++k) {
+        tr[k] =
+            std::max(std::max(std::fabs(c[k] - l[k]), std::fabs(h[k] - c[k])), std::fabs(l[k] - c[k - 1]));
+        plus[k] = h[k] > h[k - 1] ? double{h[k]} - h[k - 1] : 0.0;
+        minus[k] = l[k - 1] > l[k] ? double{l[k - 1]} - l[k] : 0.0;
+    }
     Fresh(result, 4, count);
     PFloatArray &plusDi = result[0], &minusDi = result[1], &adx = result[2], &adxr = result[3];
-    for (std::size_t i = n; i < count; ++i) {
-        float sumTr = 0, sumPlus = 0, sumMinus = 0;
-        for (std::size_t k = i + 1 - n; k <= i; ++k) {
-            const float tr =
-                F(std::max(std::max(std::fabs(double{c[k]} - l[k]), std::fabs(double{h[k]} - c[k])),
-                           std::fabs(double{l[k]} - c[k - 1])));
-            sumTr = F(double{sumTr} + tr);
-            if (h[k] > h[k - 1]) sumPlus = F(double{sumPlus} + (double{h[k]} - h[k - 1]));
-            if (l[k - 1] > l[k]) sumMinus = F(double{sumMinus} + (double{l[k - 1]} - l[k]));
-        }
-        if (sumTr != 0) {
-            plusDi[i] = F(100.0 * sumPlus / sumTr);
-            minusDi[i] = F(100.0 * sumMinus / sumTr);
-        }
-    }
+    ForEachWindow<3>(
+        n, n, count - 1,
+        [&](TLanes<3>& s, std::size_t j, std::size_t k, std::size_t) {
+            s[0][j] += tr[k];
+            s[1][j] = F(s[1][j] + plus[k]);
+            s[2][j] = F(s[2][j] + minus[k]);
+        },
+        [&](std::size_t i, const std::array<float, 3>& s) {
+            if (s[0] != 0) {
+                plusDi[i] = F(100.0 * s[1] / s[0]);
+                minusDi[i] = F(100.0 * s[2] / s[0]);
+            }
+        });
     auto dx = [&](std::size_t j) -> float {
         const double sum = double{plusDi[j]} + minusDi[j];
         return sum != 0 ? F(std::fabs((double{plusDi[j]} - minusDi[j]) * 100) / std::fabs(sum)) : 0.0f;
@@ -444,17 +512,18 @@ void CalcBOLL(const TTechInput& in, TTechValue& result) {
     Fresh(result, 7, n);
     PFloatArray &middle = result[0], &upper = result[1], &lower = result[2];
     SimpleAverageInto(c, middle, p, 0, Last(n));
-    for (std::size_t i = 2 * static_cast<std::size_t>(p) - 1; i < n; ++i) {
-        const double mid = middle[i];
-        float s = 0;
-        for (std::size_t k = i + 1 - p; k <= i; ++k) {
-            const double diff = c[k] - mid;
-            s = F(s + diff * diff);
-        }
-        const float width = F(std::sqrt(s / static_cast<double>(p)) * kWidth);
-        upper[i] = F(mid + width);
-        lower[i] = F(mid - width);
-    }
+    ForEachWindow<1>(
+        p, 2 * static_cast<std::size_t>(p) - 1, n - 1,
+        [&](TLanes<1>& s, std::size_t j, std::size_t k, std::size_t i) {
+            const double diff = c[k] - double{middle[i]};
+            s[0][j] = F(s[0][j] + diff * diff);
+        },
+        [&](std::size_t i, const std::array<float, 1>& s) {
+            const double mid = middle[i];
+            const float width = F(std::sqrt(s[0] / static_cast<double>(p)) * kWidth);
+            upper[i] = F(mid + width);
+            lower[i] = F(mid - width);
+        });
     AppendPrices(d, result, 3);
 }
 
@@ -470,13 +539,394 @@ void CalcTREND(const TTechInput& in, TTechValue& result) {
     const double below = 1 - double{F(in.P[2] / 100.0)};
     const PFloatArray& c = d.Close;
     Fresh(result, 7, n);
-    for (std::size_t i = static_cast<std::size_t>(p) - 1; i < n; ++i) {
-        const float mean = F(WindowSum(c, i + 1 - p, i) / static_cast<double>(p));
-        result[0][i] = mean;
-        result[1][i] = F(mean * above);
-        result[2][i] = F(mean * below);
-    }
+    const float divisor = static_cast<float>(p);
+    ForEachWindow<1>(
+        p, p - 1, n - 1, [&](TLanes<1>& s, std::size_t j, std::size_t k, std::size_t) { s[0][j] += c[k]; },
+        [&](std::size_t i, const std::array<float, 1>& s) {
+            const float mean = s[0] / divisor;
+            result[0][i] = mean;
+            result[1][i] = F(mean * above);
+            result[2][i] = F(mean * below);
+        });
     AppendPrices(d, result, 3);
+}
+
+namespace {
+
+// The raw stochastic value of KDJ and SLOWKD into rsv from p-1 on (rsv is zero-filled): the close's place
+// between the window's lowest low and highest high, the previous value over a flat window.
+void RawStochastic(const THistoryData& d, int32_t p, PFloatArray& rsv) {
+    const PFloatArray &h = d.High, &l = d.Low, &c = d.Close;
+    for (std::size_t i = static_cast<std::size_t>(p) - 1; i < d.Count(); ++i) {
+        const std::size_t from = i + 1 - p;
+        // The starting values 0 and 1,000,000 take part in the comparison.
+        float hh = 0, ll = 1000000.0f;
+        for (std::size_t k = from; k <= i; ++k) {
+            hh = h[k] > hh ? h[k] : hh;
+            ll = l[k] < ll ? l[k] : ll;
+        }
+        rsv[i] = hh != ll ? F((double{c[i]} - ll) / (double{hh} - ll) * 100) : rsv[i - 1];
+    }
+}
+
+float Clamp100(float x) {
+    return x > 100 ? 100.0f : (x < 0 ? 0.0f : x);
+}
+
+// One RSI line's smoothing state.
+struct TRsiLine {
+    PFloatArray* Line;
+    double P;
+    float Up = 0, Down = 0;
+};
+
+} // namespace
+
+void CalcKDJ(const TTechInput& in, TTechValue& result) {
+    const THistoryData& d = in.Data;
+    const std::size_t n = d.Count();
+    const int32_t p = in.P[0];
+    // From p-1 on every line reads the bar before.
+    if (p < 2 || !Reaches(n, p)) {
+        result.clear();
+        return;
+    }
+    PFloatArray& rsv = in.Scratch.Zeroed(0, n);
+    RawStochastic(d, p, rsv);
+    Fresh(result, 3, n);
+    PFloatArray &k = result[0], &dd = result[1], &j = result[2];
+    for (std::size_t i = 0; i + 1 < static_cast<std::size_t>(p); ++i) k[i] = dd[i] = j[i] = 50;
+    for (std::size_t i = static_cast<std::size_t>(p) - 1; i < n; ++i) {
+        k[i] = Clamp100(F(rsv[i] / 3.0 + double{k[i - 1]} * 2 / 3));
+        dd[i] = Clamp100(F(k[i] / 3.0 + double{dd[i - 1]} * 2 / 3));
+        j[i] = Clamp100(F(3.0 * k[i] - 2.0 * dd[i]));
+    }
+}
+
+void CalcSLOWKD(const TTechInput& in, TTechValue& result) {
+    const THistoryData& d = in.Data;
+    const std::size_t n = d.Count();
+    const int32_t p0 = in.P[0];
+    if (p0 < 2 || !Reaches(n, std::max({p0, in.P[1], in.P[2], in.P[3]}))) {
+        result.clear();
+        return;
+    }
+    PFloatArray& rsv = in.Scratch.Zeroed(0, n);
+    RawStochastic(d, p0, rsv);
+    PFloatArray& fast = in.Scratch.Zeroed(1, n);
+    SimpleAverageInto(rsv, fast, in.P[1], 0, Last(n));
+    Fresh(result, 2, n);
+    SimpleAverageInto(fast, result[0], in.P[2], 0, Last(n));
+    SimpleAverageInto(result[0], result[1], in.P[3], 0, Last(n));
+}
+
+void CalcRSI(const TTechInput& in, TTechValue& result) {
+    const THistoryData& d = in.Data;
+    const std::size_t n = d.Count();
+    if (in.P[0] < 1 || in.P[1] < 1) {
+        result.clear();
+        return;
+    }
+    const PFloatArray& c = d.Close;
+    auto advance = [&c](TRsiLine& line, std::size_t i) {
+        const float gain = F(std::max(double{c[i]} - c[i - 1], 0.0));
+        const float loss = F(std::max(double{c[i - 1]} - c[i], 0.0));
+        line.Up = F(((line.P - 1) * line.Up + gain) / line.P);
+        line.Down = F(((line.P - 1) * line.Down + loss) / line.P);
+        const double sum = double{line.Up} + line.Down;
+        (*line.Line)[i] = sum != 0 ? F(line.Up / sum * 100) : 0.0f;
+    };
+    Fresh(result, 2, n);
+    std::array<TRsiLine, 2> lines;
+    std::size_t active = 0, together = 0;
+    for (std::size_t k = 0; k < 2; ++k) {
+        const int32_t p = in.P[k];
+        if (!Reaches(n, p)) {
+            result[k].clear();
+            continue;
+        }
+        float up = 0, down = 0;
+        for (std::size_t i = 1; i <= static_cast<std::size_t>(p); ++i) {
+            const double change = double{c[i]} - c[i - 1];
+            if (change > 0) up = F(up + change);
+            if (change < 0) down = F(down - change);
+        }
+        TRsiLine& line = lines[active++];
+        line = TRsiLine{&result[k], static_cast<double>(p)};
+        line.Up = F(up / line.P);
+        line.Down = F(down / line.P);
+        if (double{line.Up} + line.Down != 0) result[k][p] = F(100.0 * up / (double{up} + down));
+        together = std::max<std::size_t>(together, static_cast<std::size_t>(p) + 1);
+    }
+    // The line with the shorter period runs alone up to the other's first value, then both advance
+    // together: their four smoothing chains are independent and overlap.
+    for (std::size_t k = 0; k < active; ++k)
+        for (std::size_t i = static_cast<std::size_t>(lines[k].P) + 1; i < together; ++i)
+            advance(lines[k], i);
+    for (std::size_t i = together; i < n; ++i)
+        for (std::size_t k = 0; k < active; ++k) advance(lines[k], i);
+}
+
+void CalcWR(const TTechInput& in, TTechValue& result) {
+    const THistoryData& d = in.Data;
+    const std::size_t n = d.Count();
+    const int32_t p = in.P[0];
+    if (p < 1 || !Reaches(n, p)) {
+        result.clear();
+        return;
+    }
+    const PFloatArray &h = d.High, &l = d.Low, &c = d.Close;
+    Fresh(result, 1, n);
+    PFloatArray& wr = result[0];
+    for (std::size_t i = static_cast<std::size_t>(p) - 1; i < n; ++i) {
+        const std::size_t from = i + 1 - p;
+        float hh = h[from], ll = l[from];
+        for (std::size_t k = from + 1; k <= i; ++k) {
+            hh = h[k] > hh ? h[k] : hh;
+            ll = l[k] < ll ? l[k] : ll;
+        }
+        // A flat window leaves 0, it does not repeat the previous value.
+        if (hh != ll) wr[i] = F((double{hh} - c[i]) * 100 / (double{hh} - ll));
+    }
+}
+
+void CalcPSY(const TTechInput& in, TTechValue& result) {
+    const THistoryData& d = in.Data;
+    const std::size_t n = d.Count();
+    const int32_t p = in.P[0];
+    if (p < 1 || !Reaches(n, p)) {
+        result.clear();
+        return;
+    }
+    const PFloatArray& c = d.Close;
+    auto rose = [&c](std::size_t k) { return c[k] > c[k - 1] ? 1 : 0; };
+    int32_t count = 0;
+    for (std::size_t k = 1; k <= static_cast<std::size_t>(p); ++k) count += rose(k);
+    Fresh(result, 1, n);
+    for (std::size_t i = static_cast<std::size_t>(p) + 1; i < n; ++i) {
+        count += rose(i) - rose(i - p);
+        result[0][i] = F(count * 100.0 / p);
+    }
+}
+
+void CalcBRAR(const TTechInput& in, TTechValue& result) {
+    const THistoryData& d = in.Data;
+    const std::size_t n = d.Count();
+    const int32_t p = in.P[0];
+    if (p < 1 || !Reaches(n, p)) {
+        result.clear();
+        return;
+    }
+    const PFloatArray &o = d.Open, &h = d.High, &l = d.Low, &c = d.Close;
+    PFloatArray& up = in.Scratch.Zeroed(0, n);
+    PFloatArray& down = in.Scratch.Zeroed(1, n);
+    PFloatArray& rise = in.Scratch.Zeroed(2, n);
+    PFloatArray& fall = in.Scratch.Zeroed(3, n);
+    // The tests look at the bar's own close, the differences at the previous one.
+    for (std::size_t i = 1; i < n; ++i) {
+        up[i] = h[i] > c[i] ? h[i] - c[i - 1] : 0.0f;
+        down[i] = c[i] > l[i] ? c[i - 1] - l[i] : 0.0f;
+        rise[i] = h[i] - o[i];
+        fall[i] = o[i] - l[i];
+    }
+    Fresh(result, 2, n);
+    PFloatArray &br = result[0], &ar = result[1];
+    // Every term is a single, so a single-precision addition is the rounded double sum.
+    ForEachWindow<4>(
+        p, p, n - 1,
+        [&](TLanes<4>& s, std::size_t j, std::size_t k, std::size_t) {
+            s[0][j] += up[k];
+            s[1][j] += down[k];
+            s[2][j] += rise[k];
+            s[3][j] += fall[k];
+        },
+        [&](std::size_t k, const std::array<float, 4>& s) {
+            br[k] = s[1] != 0 ? F(double{s[0]} / s[1] * 2 * 100) : br[k - 1];
+            ar[k] = s[3] != 0 ? F(double{s[2]} / s[3] * 2 * 100) : ar[k - 1];
+        });
+}
+
+void CalcCR(const TTechInput& in, TTechValue& result) {
+    const THistoryData& d = in.Data;
+    const std::size_t n = d.Count();
+    const int32_t p = in.P[0];
+    if (p < 1 || !Reaches(n, p)) {
+        result.clear();
+        return;
+    }
+    const PFloatArray &h = d.High, &l = d.Low;
+    PFloatArray& up = in.Scratch.Zeroed(0, n);
+    PFloatArray& down = in.Scratch.Zeroed(1, n);
+    for (std::size_t i = 1; i < n; ++i) {
+        const float middle = F((double{h[i - 1]} + l[i - 1]) / 2);
+        up[i] = std::max(h[i] - middle, 0.0f);
+        down[i] = std::max(middle - l[i], 0.0f);
+    }
+    Fresh(result, 5, n);
+    PFloatArray& cr = result[0];
+    ForEachWindow<2>(
+        p, p, n - 1,
+        [&](TLanes<2>& s, std::size_t j, std::size_t k, std::size_t) {
+            s[0][j] += up[k];
+            s[1][j] += down[k];
+        },
+        [&](std::size_t j, const std::array<float, 2>& s) {
+            cr[j] = s[1] != 0 ? F(double{s[0]} / s[1] * 100) : cr[j - 1];
+        });
+    for (std::size_t k = 1; k < 5; ++k) SimpleAverageInto(cr, result[k], in.P[k], 0, Last(n));
+}
+
+void CalcVR(const TTechInput& in, TTechValue& result) {
+    const THistoryData& d = in.Data;
+    const std::size_t n = d.Count();
+    const int32_t p = in.P[0];
+    if (p < 1 || in.P[1] < 1 || !Reaches(n, std::min(p, in.P[1]))) {
+        result.clear();
+        return;
+    }
+    const PFloatArray& c = d.Close;
+    // The amount in 10,000s goes to one of the three sums by the close's move; the others get 0,
+    // which leaves them as they are.
+    std::vector<double>& rising = in.Scratch.Wide(0, n);
+    std::vector<double>& level = in.Scratch.Wide(1, n);
+    std::vector<double>& falling = in.Scratch.Wide(2, n);
+    for (std::size_t j = 1; j < n; ++j) {
+        const double share = d.Amount[j] / 10000.0;
+        rising[j] = c[j] > c[j - 1] ? share : 0.0;
+        level[j] = c[j] == c[j - 1] ? share : 0.0;
+        falling[j] = c[j] < c[j - 1] ? share : 0.0;
+    }
+    Fresh(result, 2, n);
+    PFloatArray& vr = result[0];
+    ForEachWindow<3>(
+        p, p, n - 1,
+        [&](TLanes<3>& s, std::size_t j, std::size_t k, std::size_t) {
+            s[0][j] = F(s[0][j] + rising[k]);
+            s[1][j] = F(s[1][j] + level[k]);
+            s[2][j] = F(s[2][j] + falling[k]);
+        },
+        [&](std::size_t i, const std::array<float, 3>& s) {
+            const double uv = s[0], ev = s[1], dv = s[2];
+            vr[i] = (dv + ev) / 2 != 0 ? F((ev / 2 + uv) * 100 / (dv + ev / 2)) : vr[i - 1];
+        });
+    Sma(vr, result[1], in.P[1], n);
+}
+
+void CalcOBV(const TTechInput& in, TTechValue& result) {
+    const THistoryData& d = in.Data;
+    const std::size_t n = d.Count();
+    const PFloatArray& c = d.Close;
+    Fresh(result, 1, n);
+    PFloatArray& obv = result[0];
+    for (std::size_t i = 1; i < n; ++i) {
+        const double share = d.Amount[i] / 10000.0;
+        const double change = c[i] > c[i - 1] ? share : (c[i] < c[i - 1] ? -share : 0.0);
+        obv[i] = F(obv[i - 1] + change);
+    }
+}
+
+void CalcEMV(const TTechInput& in, TTechValue& result) {
+    const THistoryData& d = in.Data;
+    const std::size_t n = d.Count();
+    if (!Reaches(n, in.P[0]) || !Reaches(n, in.P[1])) {
+        result.clear();
+        return;
+    }
+    const PFloatArray &h = d.High, &l = d.Low, &v = d.Volume;
+    PFloatArray& e = in.Scratch.Zeroed(0, n);
+    for (std::size_t i = 1; i < n; ++i)
+        if (v[i] != 0)
+            e[i] = F(((double{h[i]} + l[i]) - (double{h[i - 1]} + l[i - 1])) * 10000000 *
+                     (double{h[i]} - l[i]) / 2 / v[i]);
+    Fresh(result, 2, n);
+    SimpleAverageInto(e, result[0], in.P[0], 0, Last(n));
+    SimpleAverageInto(result[0], result[1], in.P[1], 0, Last(n));
+}
+
+void CalcTAPI(const TTechInput& in, TTechValue& result) {
+    const THistoryData& d = in.Data;
+    const std::size_t n = d.Count();
+    if (!Reaches(n, in.P[0])) {
+        result.clear();
+        return;
+    }
+    Fresh(result, 2, n);
+    PFloatArray& t = result[0];
+    for (std::size_t i = 0; i < n; ++i) {
+        if (d.Close[i] != 0) t[i] = F(double{d.Amount[i]} * 100 / d.Close[i]);
+        if (t[i] < 10) t[i] = F(double{t[i]} * 100);
+    }
+    SimpleAverageInto(t, result[1], in.P[0], 0, Last(n));
+}
+
+void CalcWVAD(const TTechInput& in, TTechValue& result) {
+    const THistoryData& d = in.Data;
+    const std::size_t n = d.Count();
+    const int32_t p = in.P[0];
+    if (p < 1 || !Reaches(n, p)) {
+        result.clear();
+        return;
+    }
+    PFloatArray& w = in.Scratch.Zeroed(0, n);
+    for (std::size_t i = 0; i < n; ++i)
+        if (d.High[i] != d.Low[i])
+            w[i] =
+                F((double{d.Close[i]} - d.Open[i]) * (d.Amount[i] / 1000.0) / (double{d.High[i]} - d.Low[i]));
+    Fresh(result, 1, n);
+    ForEachWindow<1>(
+        p, p - 1, n - 1, [&](TLanes<1>& s, std::size_t j, std::size_t k, std::size_t) { s[0][j] += w[k]; },
+        [&](std::size_t i, const std::array<float, 1>& s) { result[0][i] = F(double{s[0]} * 100); });
+}
+
+void CalcCHAIKIN(const TTechInput& in, TTechValue& result) {
+    const THistoryData& d = in.Data;
+    const std::size_t n = d.Count();
+    if (!Reaches(n, in.P[0]) || !Reaches(n, in.P[1])) {
+        result.clear();
+        return;
+    }
+    const PFloatArray &h = d.High, &l = d.Low, &c = d.Close;
+    auto flow = [&](std::size_t i) {
+        return (double{h[i]} + l[i] - 2.0 * c[i]) * (d.Volume[i] / 100.0) / (double{l[i]} - h[i]);
+    };
+    PFloatArray& ad = in.Scratch.Zeroed(0, n);
+    PFloatArray& fast = in.Scratch.Zeroed(1, n);
+    PFloatArray& slow = in.Scratch.Zeroed(2, n);
+    if (n > 0 && h[0] != l[0]) ad[0] = F(flow(0));
+    for (std::size_t i = 1; i < n; ++i) ad[i] = h[i] != l[i] ? F(ad[i - 1] + flow(i)) : ad[i - 1];
+    ExponentialAverageInto(ad, fast, in.P[0], 0, Last(n));
+    ExponentialAverageInto(ad, slow, in.P[1], 0, Last(n));
+    if (fast.empty() || slow.empty()) {
+        result.clear();
+        return;
+    }
+    Fresh(result, 1, n);
+    for (std::size_t k = 0; k < n; ++k) result[0][k] = fast[k] - slow[k];
+}
+
+void CalcMASS(const TTechInput& in, TTechValue& result) {
+    const THistoryData& d = in.Data;
+    const std::size_t n = d.Count();
+    const int32_t p1 = in.P[1];
+    if (p1 < 1 || !Reaches(n, std::max(in.P[0], p1))) {
+        result.clear();
+        return;
+    }
+    PFloatArray& range = in.Scratch.Zeroed(0, n);
+    PFloatArray& average = in.Scratch.Zeroed(1, n);
+    for (std::size_t i = 0; i < n; ++i) range[i] = d.High[i] - d.Low[i];
+    ExponentialAverageInto(range, average, in.P[0], 0, Last(n));
+    if (average.empty()) {
+        result.clear();
+        return;
+    }
+    PFloatArray& ratio = in.Scratch.Zeroed(2, n);
+    for (std::size_t i = 0; i < n; ++i) ratio[i] = average[i] != 0 ? range[i] / average[i] : 0.0f;
+    Fresh(result, 1, n);
+    PFloatArray& mass = result[0];
+    const std::size_t first = static_cast<std::size_t>(p1) - 1;
+    mass[first] = WindowSum(ratio, 0, static_cast<int64_t>(first));
+    for (std::size_t i = first + 1; i < n; ++i) mass[i] = F(double{mass[i - 1]} + ratio[i] - ratio[i - p1]);
 }
 
 } // namespace sorvik

@@ -43,9 +43,15 @@ public:
         series_[slot].assign(n, 0.0f);
         return series_[slot];
     }
+    // Terms an indicator adds in double before rounding; kept as they are, not as singles.
+    std::vector<double>& Wide(std::size_t slot, std::size_t n) {
+        wide_[slot].assign(n, 0.0);
+        return wide_[slot];
+    }
 
 private:
     std::array<PFloatArray, kSlots> series_;
+    std::array<std::vector<double>, 3> wide_;
 };
 
 // What a routine reads: the series, its parameter values p[0..] (as many as the name table says the
@@ -74,5 +80,20 @@ void CalcTWR(const TTechInput& in, TTechValue& result);
 void CalcSAR(const TTechInput& in, TTechValue& result);
 void CalcBOLL(const TTechInput& in, TTechValue& result);
 void CalcTREND(const TTechInput& in, TTechValue& result);
+
+void CalcKDJ(const TTechInput& in, TTechValue& result);
+void CalcSLOWKD(const TTechInput& in, TTechValue& result);
+void CalcRSI(const TTechInput& in, TTechValue& result);
+void CalcWR(const TTechInput& in, TTechValue& result);
+void CalcPSY(const TTechInput& in, TTechValue& result);
+void CalcBRAR(const TTechInput& in, TTechValue& result);
+void CalcCR(const TTechInput& in, TTechValue& result);
+void CalcVR(const TTechInput& in, TTechValue& result);
+void CalcOBV(const TTechInput& in, TTechValue& result);
+void CalcEMV(const TTechInput& in, TTechValue& result);
+void CalcTAPI(const TTechInput& in, TTechValue& result);
+void CalcWVAD(const TTechInput& in, TTechValue& result);
+void CalcCHAIKIN(const TTechInput& in, TTechValue& result);
+void CalcMASS(const TTechInput& in, TTechValue& result);
 
 } // namespace sorvik

@@ -11,19 +11,19 @@ namespace {
 struct TTechEntry {
     std::string_view Name;
     std::size_t ParamCount; // values the indicator reads from its record
-    TTechRoutine Routine;   // nullptr: no routine for this indicator yet, it gives the empty result
+    TTechRoutine Routine;
 };
 
 // Matched in this order, exactly.
 constexpr std::array<TTechEntry, 30> kTechTable{{
-    {"EXPMA", 2, CalcEXPMA}, {"MACD", 3, CalcMACD},   {"MTM", 2, CalcMTM},     {"KDJ", 1, nullptr},
-    {"RSI", 2, nullptr},     {"ROC", 2, CalcROC},     {"OBV", 0, nullptr},     {"CCI", 1, CalcCCI},
-    {"PSY", 1, nullptr},     {"WR", 1, nullptr},      {"BRAR", 1, nullptr},    {"BIAS", 3, CalcBIAS},
-    {"CR", 5, nullptr},      {"B3612", 0, CalcB3612}, {"OSC", 2, CalcOSC},     {"DMI", 1, CalcDMI},
-    {"EMV", 2, nullptr},     {"TAPI", 1, nullptr},    {"DMA", 2, CalcDMA},     {"ASI", 0, CalcASI},
-    {"TRIX", 2, CalcTRIX},   {"WVAD", 1, nullptr},    {"VR", 2, nullptr},      {"TWR", 1, CalcTWR},
-    {"SAR", 1, CalcSAR},     {"BOLL", 1, CalcBOLL},   {"TREND", 3, CalcTREND}, {"CHAIKIN", 2, nullptr},
-    {"SLOWKD", 4, nullptr},  {"MASS", 2, nullptr},
+    {"EXPMA", 2, CalcEXPMA},   {"MACD", 3, CalcMACD},   {"MTM", 2, CalcMTM},     {"KDJ", 1, CalcKDJ},
+    {"RSI", 2, CalcRSI},       {"ROC", 2, CalcROC},     {"OBV", 0, CalcOBV},     {"CCI", 1, CalcCCI},
+    {"PSY", 1, CalcPSY},       {"WR", 1, CalcWR},       {"BRAR", 1, CalcBRAR},   {"BIAS", 3, CalcBIAS},
+    {"CR", 5, CalcCR},         {"B3612", 0, CalcB3612}, {"OSC", 2, CalcOSC},     {"DMI", 1, CalcDMI},
+    {"EMV", 2, CalcEMV},       {"TAPI", 1, CalcTAPI},   {"DMA", 2, CalcDMA},     {"ASI", 0, CalcASI},
+    {"TRIX", 2, CalcTRIX},     {"WVAD", 1, CalcWVAD},   {"VR", 2, CalcVR},       {"TWR", 1, CalcTWR},
+    {"SAR", 1, CalcSAR},       {"BOLL", 1, CalcBOLL},   {"TREND", 3, CalcTREND}, {"CHAIKIN", 2, CalcCHAIKIN},
+    {"SLOWKD", 4, CalcSLOWKD}, {"MASS", 2, CalcMASS},
 }};
 
 const TTechEntry* FindEntry(std::string_view name) {
@@ -47,10 +47,6 @@ void TStaticTechCalcEngine::SetData(const THistoryData& series) {
 void TStaticTechCalcEngine::CalcByName(const std::string& name, TTechValue& result) {
     const TTechEntry* entry = FindEntry(name);
     if (!entry) return;
-    if (!entry->Routine) {
-        result.clear();
-        return;
-    }
     values_.clear();
     if (entry->ParamCount > 0) {
         const TTechParamData* record = params_ ? params_->FindParam(name) : nullptr;

@@ -90,7 +90,7 @@ protected:
     TStaticTechCalcEngine engine_;
 };
 
-TEST_F(TechEngineTest, PriceIndicatorsMatchTheIndependentReference) {
+TEST_F(TechEngineTest, IndicatorsMatchTheIndependentReference) {
     const THistoryData data = Series(kRefOpen, kRefHigh, kRefLow, kRefClose, kRefVolume, kRefAmount);
     for (const ReferenceCase& c : kReferenceCases) {
         std::ostringstream params;
@@ -150,6 +150,33 @@ TEST_F(TechEngineTest, LengthTests) {
         {"ASI", {}, 1, {1}},
         {"MACD", {1, 8, 3}, 20, {}},
         {"MACD", {4, 8, 0}, 20, {}},
+        {"KDJ", {9}, 9, {}},
+        {"KDJ", {9}, 10, {10, 10, 10}},
+        {"KDJ", {1}, 20, {}},
+        {"SLOWKD", {5, 3, 3, 3}, 5, {}},
+        {"SLOWKD", {5, 3, 3, 3}, 6, {6, 6}},
+        {"RSI", {3, 40}, 10, {10, 0}},
+        {"RSI", {20, 30}, 10, {0, 0}},
+        {"RSI", {0, 3}, 10, {}},
+        {"WR", {5}, 5, {}},
+        {"PSY", {5}, 5, {}},
+        {"PSY", {5}, 6, {6}},
+        {"BRAR", {5}, 6, {6, 6}},
+        {"BRAR", {0}, 6, {}},
+        {"CR", {5, 3, 5, 10, 20}, 10, {10, 10, 10, 0, 0}},
+        {"VR", {26, 6}, 10, {10, 10}}, // needs N-1 >= min(p0, p1): VR stays 0
+        {"VR", {26, 12}, 10, {}},
+        {"OBV", {}, 1, {1}},
+        {"EMV", {3, 9}, 9, {}},
+        {"EMV", {3, 8}, 9, {9, 9}},
+        {"TAPI", {6}, 6, {}},
+        {"WVAD", {6}, 7, {7}},
+        {"CHAIKIN", {5, 3}, 6, {}}, // p0 + 1 bars with p0 >= p1: EMA(AD, p0) is empty
+        {"CHAIKIN", {3, 5}, 7, {7}},
+        {"CHAIKIN", {2, 5}, 20, {}},
+        {"MASS", {5, 8}, 8, {}},
+        {"MASS", {5, 8}, 9, {9}},
+        {"MASS", {2, 5}, 20, {}},
     };
     for (const Case& c : cases) {
         TTechValue got = Calc(c.name, c.params, first(c.bars));
@@ -207,6 +234,57 @@ TEST_F(TechEngineTest, ZeroDivisorsRepeatThePreviousValue) {
     TTechValue dmi = Calc("DMI", {2}, Closes(PFloatArray(10, 3.0f)));
     ASSERT_EQ(dmi.size(), 4u);
     for (const PFloatArray& line : dmi) EXPECT_EQ(line, PFloatArray(10, 0.0f));
+}
+
+TEST_F(TechEngineTest, OscillatorEdgeCases) {
+    // KDJ over equal highs and lows: RSV stays 0, K and D decay by 2/3 a bar, J is held at 0.
+    TTechValue kdj = Calc("KDJ", {3}, Closes(PFloatArray(8, 5.0f)));
+    ASSERT_EQ(kdj.size(), 3u);
+    EXPECT_EQ(kdj[0][1], 50.0f);
+    EXPECT_EQ(kdj[0][2], 100.0f / 3);
+    EXPECT_EQ(kdj[1][2], 400.0f / 9);
+    EXPECT_EQ(kdj[2][2], 100.0f / 9);
+    for (std::size_t i = 3; i < 8; ++i) {
+        EXPECT_FLOAT_EQ(kdj[0][i], kdj[0][i - 1] * 2 / 3) << i;
+        EXPECT_EQ(kdj[2][i], 0.0f) << "J clamped at " << i;
+    }
+    // RSI over rising closes: 0 below p, 100 from p on.
+    TTechValue rsi = Calc("RSI", {3, 5}, Closes({1, 2, 3, 4, 5, 6, 7, 8}));
+    ASSERT_EQ(rsi.size(), 2u);
+    EXPECT_EQ(rsi[0], (PFloatArray{0, 0, 0, 100, 100, 100, 100, 100}));
+    EXPECT_EQ(rsi[1], (PFloatArray{0, 0, 0, 0, 0, 100, 100, 100}));
+    // PSY's first value stands at p0+1, never at p0.
+    TTechValue psy = Calc("PSY", {3}, Closes({1, 2, 3, 4, 3, 2, 1}));
+    ASSERT_EQ(psy.size(), 1u);
+    EXPECT_EQ(psy[0], (PFloatArray{0, 0, 0, 0, 200.0f / 3, 100.0f / 3, 0}));
+    // WR over a flat window after a moving one: 0, not the previous value.
+    TTechValue wr = Calc("WR", {2}, Series({1, 1, 1, 1}, {2, 4, 4, 4}, {1, 2, 4, 4}, {2, 3, 4, 4}));
+    ASSERT_EQ(wr.size(), 1u);
+    EXPECT_EQ(wr[0], (PFloatArray{0, 100.0f / 3, 0, 0}));
+    // BRAR: bar 1 closes at its high, so its U is 0 although the high is above the previous close.
+    TTechValue brar = Calc("BRAR", {2}, Series({10, 10, 11}, {10, 11, 12}, {10, 10, 10.5f}, {10, 11, 11.5f}));
+    ASSERT_EQ(brar.size(), 2u);
+    EXPECT_EQ(brar[0], (PFloatArray{0, 0, 400}));
+    EXPECT_EQ(brar[1], (PFloatArray{0, 0, 800}));
+    // TAPI: a zero close keeps 0; a value below 10 is multiplied by 100.
+    TTechValue tapi = Calc(
+        "TAPI", {2}, Series({1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}, {0, 1, 2, 4}, {}, {50, 0.05f, 1, 8}));
+    ASSERT_EQ(tapi.size(), 2u);
+    EXPECT_EQ(tapi[0], (PFloatArray{0, 500, 50, 200}));
+    // OBV adds and subtracts the amount in 10,000s by the close's move.
+    TTechValue obv = Calc("OBV", Series({1, 1, 1, 1}, {9, 9, 9, 9}, {1, 1, 1, 1}, {5, 6, 6, 4}, {},
+                                        {10000, 20000, 30000, 50000}));
+    ASSERT_EQ(obv.size(), 1u);
+    EXPECT_EQ(obv[0], (PFloatArray{0, 2, 2, -3}));
+    // MASS over equal highs and lows: every ratio is 0.
+    TTechValue mass = Calc("MASS", {3, 4}, Closes(PFloatArray(10, 7.0f)));
+    ASSERT_EQ(mass.size(), 1u);
+    EXPECT_EQ(mass[0], PFloatArray(10, 0.0f));
+    // EMV: a bar without volume moves nothing.
+    TTechValue emv =
+        Calc("EMV", {1, 1}, Series({1, 1, 1}, {2, 3, 4}, {1, 1, 1}, {1, 1, 1}, {100, 0, 1e7f}, {1, 1, 1}));
+    ASSERT_EQ(emv.size(), 2u);
+    EXPECT_EQ(emv[0], (PFloatArray{0, 0, 1.5f}));
 }
 
 TEST_F(TechEngineTest, DmiBelowTwicePeriodHasNoAdx) {

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Reference values of the price indicators, written from the formulas, not from the C++ code.
+"""Reference values of the indicators, written from the formulas, not from the C++ code.
 
 Single precision: every value stored into a series element or a single variable is rounded to
 float32 (f32 below); the arithmetic of one formula runs in Python floats (double) in between; a
@@ -391,6 +391,246 @@ def asi(S, p):
     return [out]
 
 
+def rsv_line(S, n):
+    o, h, l, c, v, a = S
+    N = len(c)
+    rsv = [0.0] * N
+    for i in range(n - 1, N):
+        hh = range_max(h, i - n + 1, i, 0.0)
+        ll = range_min(l, i - n + 1, i, 1000000.0)
+        rsv[i] = f32((c[i] - ll) / (hh - ll) * 100) if hh != ll else rsv[i - 1]
+    return rsv
+
+
+def clamp(x):
+    return 100.0 if x > 100 else (0.0 if x < 0 else x)
+
+
+def kdj(S, p):
+    c = S[3]
+    N, n = len(c), p[0]
+    if N - 1 < n:
+        return None
+    rsv = rsv_line(S, n)
+    K, D, J = [0.0] * N, [0.0] * N, [0.0] * N
+    for j in range(n - 1):
+        K[j] = D[j] = J[j] = 50.0
+    for i in range(n - 1, N):
+        K[i] = clamp(f32(rsv[i] / 3 + K[i - 1] * 2 / 3))
+        D[i] = clamp(f32(K[i] / 3 + D[i - 1] * 2 / 3))
+        J[i] = clamp(f32(3 * K[i] - 2 * D[i]))
+    return [K, D, J]
+
+
+def slowkd(S, p):
+    c = S[3]
+    N = len(c)
+    if N - 1 < max(p):
+        return None
+    fast = SMA(rsv_line(S, p[0]), p[1], N)
+    k = SMA(fast, p[2], N)
+    return [k, SMA(k, p[3], N)]
+
+
+def rsi(S, p):
+    c = S[3]
+    N = len(c)
+    lines = []
+    for q in p:
+        if N - 1 < q:
+            lines.append([])
+            continue
+        r = [0.0] * N
+        up = dn = 0.0
+        for k in range(1, q + 1):
+            if c[k] - c[k - 1] > 0:
+                up = f32(up + (c[k] - c[k - 1]))
+            if c[k - 1] - c[k] > 0:
+                dn = f32(dn + (c[k - 1] - c[k]))
+        au, ad = f32(up / q), f32(dn / q)
+        r[q] = f32(100 * up / (up + dn)) if au + ad != 0 else 0.0
+        for i in range(q + 1, N):
+            g = f32(c[i] - c[i - 1]) if c[i] - c[i - 1] > 0 else 0.0
+            dl = f32(c[i - 1] - c[i]) if c[i - 1] - c[i] > 0 else 0.0
+            au = f32(((q - 1) * au + g) / q)
+            ad = f32(((q - 1) * ad + dl) / q)
+            r[i] = f32(au / (au + ad) * 100) if au + ad != 0 else 0.0
+        lines.append(r)
+    return lines
+
+
+def wr(S, p):
+    o, h, l, c, v, a = S
+    N, n = len(c), p[0]
+    if N - 1 < n:
+        return None
+    w = [0.0] * N
+    for i in range(n - 1, N):
+        hh = range_max(h, i - n + 1, i, h[i - n + 1])
+        ll = range_min(l, i - n + 1, i, l[i - n + 1])
+        if hh - ll != 0:
+            w[i] = f32((hh - c[i]) * 100 / (hh - ll))
+    return [w]
+
+
+def psy(S, p):
+    c = S[3]
+    N, n = len(c), p[0]
+    if N - 1 < n:
+        return None
+    count = sum(1 for k in range(1, n + 1) if c[k] > c[k - 1])
+    out = [0.0] * N
+    for i in range(n + 1, N):
+        count += (1 if c[i] > c[i - 1] else 0) - (1 if c[i - n] > c[i - n - 1] else 0)
+        out[i] = f32(count * 100 / n)
+    return [out]
+
+
+def brar(S, p):
+    o, h, l, c, v, a = S
+    N, n = len(c), p[0]
+    if N - 1 < n:
+        return None
+    U, D, E, F = [0.0] * N, [0.0] * N, [0.0] * N, [0.0] * N
+    for i in range(1, N):
+        U[i] = f32(h[i] - c[i - 1]) if h[i] > c[i] else 0.0
+        D[i] = f32(c[i - 1] - l[i]) if c[i] > l[i] else 0.0
+        E[i] = f32(h[i] - o[i])
+        F[i] = f32(o[i] - l[i])
+    br, ar = [0.0] * N, [0.0] * N
+    for k in range(n, N):
+        su, sd = fsum(U, k - n + 1, k), fsum(D, k - n + 1, k)
+        br[k] = f32(su / sd * 2 * 100) if sd != 0 else br[k - 1]
+        se, sf = fsum(E, k - n + 1, k), fsum(F, k - n + 1, k)
+        ar[k] = f32(se / sf * 2 * 100) if sf != 0 else ar[k - 1]
+    return [br, ar]
+
+
+def cr(S, p):
+    o, h, l, c, v, a = S
+    N, n = len(c), p[0]
+    if N - 1 < n:
+        return None
+    up, dn = [0.0] * N, [0.0] * N
+    for i in range(1, N):
+        m = f32((h[i - 1] + l[i - 1]) / 2)
+        up[i] = f32(h[i] - m) if h[i] - m > 0 else 0.0
+        dn[i] = f32(m - l[i]) if m - l[i] > 0 else 0.0
+    r = [0.0] * N
+    for j in range(n, N):
+        su, sd = fsum(up, j - n + 1, j), fsum(dn, j - n + 1, j)
+        r[j] = f32(su / sd * 100) if sd != 0 else r[j - 1]
+    return [r] + [SMA(r, q, N) for q in p[1:5]]
+
+
+def vr(S, p):
+    o, h, l, c, v, a = S
+    N, n = len(c), p[0]
+    if N - 1 < min(p):
+        return None
+    r = [0.0] * N
+    for i in range(n, N):
+        uv = ev = dv = 0.0
+        for j in range(i - n + 1, i + 1):
+            if c[j] > c[j - 1]:
+                uv = f32(uv + a[j] / 10000)
+            elif c[j] == c[j - 1]:
+                ev = f32(ev + a[j] / 10000)
+            else:
+                dv = f32(dv + a[j] / 10000)
+        r[i] = f32((ev / 2 + uv) * 100 / (dv + ev / 2)) if (dv + ev) / 2 != 0 else r[i - 1]
+    return [r, SMA(r, p[1], N)]
+
+
+def obv(S, p):
+    o, h, l, c, v, a = S
+    N = len(c)
+    out = [0.0] * N
+    for i in range(1, N):
+        if c[i] > c[i - 1]:
+            out[i] = f32(out[i - 1] + a[i] / 10000)
+        elif c[i] < c[i - 1]:
+            out[i] = f32(out[i - 1] - a[i] / 10000)
+        else:
+            out[i] = out[i - 1]
+    return [out]
+
+
+def emv(S, p):
+    o, h, l, c, v, a = S
+    N = len(c)
+    if N - 1 < p[0] or N - 1 < p[1]:
+        return None
+    e = [0.0] * N
+    for i in range(1, N):
+        if v[i] != 0:
+            e[i] = f32(((h[i] + l[i]) - (h[i - 1] + l[i - 1])) * 10000000 * (h[i] - l[i]) / 2 / v[i])
+    m = SMA(e, p[0], N)
+    return [m, SMA(m, p[1], N)]
+
+
+def tapi(S, p):
+    o, h, l, c, v, a = S
+    N = len(c)
+    if N - 1 < p[0]:
+        return None
+    t = [0.0] * N
+    for i in range(N):
+        if c[i] != 0:
+            t[i] = f32(a[i] * 100 / c[i])
+        if t[i] < 10:
+            t[i] = f32(t[i] * 100)
+    return [t, SMA(t, p[0], N)]
+
+
+def wvad(S, p):
+    o, h, l, c, v, a = S
+    N, n = len(c), p[0]
+    if N - 1 < n:
+        return None
+    w = [f32((c[i] - o[i]) * (a[i] / 1000) / (h[i] - l[i])) if h[i] != l[i] else 0.0 for i in range(N)]
+    out = [0.0] * N
+    for i in range(n - 1, N):
+        out[i] = f32(fsum(w, i - n + 1, i) * 100)
+    return [out]
+
+
+def chaikin(S, p):
+    o, h, l, c, v, a = S
+    N = len(c)
+    if N - 1 < p[0] or N - 1 < p[1]:
+        return None
+    ad = [0.0] * N
+    for i in range(N):
+        prev = ad[i - 1] if i > 0 else 0.0
+        if h[i] != l[i]:
+            ad[i] = f32(prev + (h[i] + l[i] - 2 * c[i]) * (v[i] / 100) / (l[i] - h[i]))
+        else:
+            ad[i] = prev
+    e0, e1 = EMA(ad, p[0], N), EMA(ad, p[1], N)
+    if not e0 or not e1:
+        return None
+    return [[f32(e0[k] - e1[k]) for k in range(N)]]
+
+
+def mass(S, p):
+    o, h, l, c, v, a = S
+    N = len(c)
+    if N - 1 < max(p):
+        return None
+    R = [f32(h[i] - l[i]) for i in range(N)]
+    E = EMA(R, p[0], N)
+    if not E:
+        return None
+    ratio = [f32(R[i] / E[i]) if E[i] != 0 else 0.0 for i in range(N)]
+    m = [0.0] * N
+    q = p[1]
+    m[q - 1] = fsum(ratio, 0, q - 1)
+    for i in range(q, N):
+        m[i] = f32(m[i - 1] + ratio[i] - ratio[i - q])
+    return [m]
+
+
 CASES = [
     ("EXPMA", [5, 10], expma), ("EXPMA", [2, 4], expma),
     ("MACD", [4, 8, 3], macd), ("MACD", [12, 26, 9], macd),
@@ -399,6 +639,18 @@ CASES = [
     ("DMI", [4], dmi), ("DMI", [14], dmi), ("DMA", [4, 8], dma), ("ASI", [], asi),
     ("TRIX", [3, 4], trix), ("TWR", [5], twr), ("SAR", [4], sar), ("SAR", [10], sar),
     ("BOLL", [5], boll), ("BOLL", [20], boll), ("TREND", [5, 6, 4], trend),
+    ("KDJ", [9], kdj), ("KDJ", [2], kdj),              # KDJ(2) meets the flat window of bars 17-18
+    ("SLOWKD", [9, 3, 3, 3], slowkd), ("SLOWKD", [5, 3, 4, 2], slowkd),
+    ("RSI", [6, 12], rsi), ("RSI", [3, 40], rsi),      # RSI(40) does not fit: that line is empty
+    ("WR", [10], wr), ("WR", [2], wr),                 # WR(2) stays 0 over the flat window
+    ("PSY", [12], psy), ("PSY", [3], psy),
+    ("BRAR", [26], brar), ("BRAR", [4], brar),
+    ("CR", [26, 10, 20, 40, 62], cr), ("CR", [5, 3, 5, 10, 20], cr),
+    ("VR", [26, 6], vr), ("VR", [5, 3], vr), ("OBV", [], obv),
+    ("EMV", [14, 9], emv), ("EMV", [5, 3], emv), ("TAPI", [6], tapi),
+    ("WVAD", [24], wvad), ("WVAD", [5], wvad),
+    ("CHAIKIN", [3, 10], chaikin), ("CHAIKIN", [4, 8], chaikin),
+    ("MASS", [9, 25], mass), ("MASS", [5, 8], mass),
 ]
 
 
