@@ -203,7 +203,6 @@ TEST(DrawUtils, ClassicFontsResolveToInstalledFaces) {
     EXPECT_EQ(ClassicFont(QStringLiteral("宋体"), 11).pixelSize(), 15);
 }
 
-
 // At fractional and double scales a one-pixel line stays one device pixel wide, in its exact colour.
 TEST(DrawUtils, LinesStayCrispAtHighDpi) {
     for (double ratio : {1.25, 1.5, 2.0}) {

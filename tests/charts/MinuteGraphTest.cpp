@@ -2,6 +2,8 @@
 #include "charts/DrawUtils.h"
 #include "platform/GbkText.h"
 
+#include "support/FakeMarket.h"
+
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -10,21 +12,6 @@
 
 namespace sorvik {
 namespace {
-
-// Serves fixed records, as the data center would after its downloads.
-class FakeSource : public TMarketSource {
-public:
-    void GetStock(int32_t code, int32_t, TStockData& into) override {
-        auto it = stocks.find(code);
-        into = it != stocks.end() ? it->second : TStockData{};
-    }
-    void GetIndex(int32_t code, int32_t, TIndexData& into) override {
-        auto it = indices.find(code);
-        into = it != indices.end() ? it->second : TIndexData{};
-    }
-    std::map<int32_t, TStockData> stocks;
-    std::map<int32_t, TIndexData> indices;
-};
 
 // A stock that opened at its previous close of 10.00 and climbed 0.01 a minute until 10:30 (minute 60).
 TStockData RisingStock(const char* name = "浦发银行") {
@@ -78,7 +65,7 @@ protected:
         return false;
     }
 
-    FakeSource source_;
+    test::FakeMarket source_;
     QImage image_;
 };
 

@@ -1,6 +1,8 @@
 #include "charts/PricePanelGraph.h"
 #include "platform/GbkText.h"
 
+#include "support/FakeMarket.h"
+
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -9,22 +11,6 @@
 
 namespace sorvik {
 namespace {
-
-class PanelSource : public TMarketSource {
-public:
-    void GetStock(int32_t code, int32_t, TStockData& into) override {
-        auto it = stocks.find(code);
-        into = it != stocks.end() ? it->second : TStockData{};
-    }
-    void GetIndex(int32_t code, int32_t, TIndexData& into) override {
-        auto it = indices.find(code);
-        into = it != indices.end() ? it->second : TIndexData{};
-        requestedIndices.push_back(code);
-    }
-    std::map<int32_t, TStockData> stocks;
-    std::map<int32_t, TIndexData> indices;
-    std::vector<int32_t> requestedIndices;
-};
 
 TStockData Stock(int32_t code, int32_t kind, int deals) {
     TStockData s;
@@ -86,7 +72,7 @@ protected:
     }
     QRgb Slot(int slot) const { return TColorTheme::Acquire()->Colors()[slot].rgb(); }
 
-    PanelSource source_;
+    test::FakeMarket source_;
 };
 
 TEST_F(PricePanelTest, TabsAndPages) {

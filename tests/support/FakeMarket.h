@@ -1,0 +1,25 @@
+#pragma once
+// Serves fixed records through the data center's reading interface, as the data center would after its
+// downloads; graphs and windows read from it in tests without a server.
+#include "datacenter/MarketSource.h"
+
+#include <map>
+
+namespace sorvik::test {
+
+class FakeMarket : public TMarketSource {
+public:
+    void GetStock(int32_t code, int32_t, TStockData& into) override {
+        auto it = stocks.find(code);
+        into = it != stocks.end() ? it->second : TStockData{};
+    }
+    void GetIndex(int32_t code, int32_t, TIndexData& into) override {
+        auto it = indices.find(code);
+        into = it != indices.end() ? it->second : TIndexData{};
+    }
+
+    std::map<int32_t, TStockData> stocks;
+    std::map<int32_t, TIndexData> indices;
+};
+
+} // namespace sorvik::test
