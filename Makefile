@@ -30,11 +30,12 @@ build: deps
 test-main: build
 	ctest --test-dir build --output-on-failure -j $(JOBS)
 
-# The core's tests again under AddressSanitizer and UBSan.
-test-asan: deps
+# The core's tests again under AddressSanitizer and UBSan; integration tests use the quote service of the
+# main build.
+test-asan: build
 	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSORVIK_CORE_ONLY=ON -DSORVIK_SANITIZE=ON
 	cmake --build build-asan -j $(JOBS)
-	ctest --test-dir build-asan --output-on-failure -j $(JOBS)
+	SORVIK_QUOTED=$(CURDIR)/build/tools/quoted/sorvik-quoted ctest --test-dir build-asan --output-on-failure -j $(JOBS)
 
 # A short run of every fuzz target, when clang is there.
 test-fuzz: deps
