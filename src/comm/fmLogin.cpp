@@ -8,6 +8,7 @@
 #include "platform/AppDir.h"
 #include "platform/FileUtil.h"
 #include "platform/ZipReader.h"
+#include "shell/MsgDefs.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -372,6 +373,14 @@ void TfrmLogin::done(int result) {
     Aborted = true;
     FormClose();
     QDialog::done(result);
+}
+
+bool TfrmLogin::event(QEvent* event) {
+    if (IsMessage(event, WM_SERVERS_RELOAD)) {
+        LoadServers();
+        return true;
+    }
+    return QDialog::event(event);
 }
 
 void TfrmLogin::keyPressEvent(QKeyEvent* event) {
