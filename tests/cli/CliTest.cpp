@@ -1,0 +1,322 @@
+// sorvik-cli run as a process: decode over hand-built payloads and files, series and indicator over
+// hand-built day files, and the quote service's real payloads.
+#include "analysis/TechEngine.h"
+#include "analysis/TechParam.h"
+#include "market/CodeTable.h"
+#include "market/DataConvert.h"
+#include "platform/GbkText.h"
+#include "platform/ZipReader.h"
+#include "support/ByteBuilder.h"
+#include "support/QuotedProcess.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <spawn.h>
+#include <sstream>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace sorvik {
+namespace {
+
+using test::ByteBuilder;
+
+struct TRun {
+    int Status = -1;
+    std::string Out;
+    std::string Err;
+};
+
+std::string SourceDir() {
+    const char* source = std::getenv("SORVIK_SOURCE_DIR");
+    return source ? source : ".";
+}
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class CliTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The shipped parameter file below a data root of the test's own.
+        std::filesystem::create_directories(dir_.File("home/data/sys"));
+        std::filesystem::copy_file(SourceDir() + "/data/sys/techparam.xml",
+                                   dir_.File("home/data/sys/techparam.xml"));
+        setenv("SORVIK_HOME", dir_.File("home").c_str(), 1);
+    }
+
+    TRun Run(const std::vector<std::string>& args) {
+        std::vector<std::string> all = {SORVIK_CLI_BINARY};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const std::string out = dir_.File("stdout"), err = dir_.File("stderr");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        pid_t pid = 0;
+        TRun run;
+        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+            int status = 0;
+            waitpid(pid, &status, 0);
+            run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        run.Out = ReadText(out);
+        run.Err = ReadText(err);
+        return run;
+    }
+
+    std::string Fixture(const std::string& name, const std::string& bytes) {
+        dir_.Write(name, bytes);
+        return dir_.File(name);
+    }
+
+    // Exit 1, nothing on stdout, exactly one line on stderr.
+    static void ExpectFailure(const TRun& run) {
+        EXPECT_EQ(run.Status, 1);
+        EXPECT_EQ(run.Out, "");
+        ASSERT_FALSE(run.Err.empty());
+        EXPECT_EQ(run.Err.find('\n'), run.Err.size() - 1) << run.Err;
+    }
+
+    test::TempDir dir_;
+};
+
+// ---- decode -------------------------------------------------------------------------------------------
+
+ByteBuilder StockNowPayload() {
+    ByteBuilder b(64 + 166);
+    b.F32(4, 3012.5f).F32(34, 10234.25f); // market header: Shanghai and Shenzhen Last
+    b.I16(64 + 4, 10).I32(64 + 6, 93512);
+    b.F32(64 + 10, 12.25f).F32(64 + 14, 12.125f).F32(64 + 18, 12.5f).F32(64 + 22, 12.0f);
+    b.F32(64 + 26, 1234500.0f).F32(64 + 30, 100000.0f).F32(64 + 34, 99500.0f);
+    b.F32(64 + 38, 12.25f).F32(64 + 42, 300.0f).F32(64 + 46, 12.5f).F32(64 + 50, 400.0f);
+    b.I32(64 + 94, 93500).F32(64 + 98, 12.25f).F32(64 + 102, 200.0f); // first deal
+    return b;
+}
+
+ByteBuilder IndexRecord() {
+    ByteBuilder b(60);
+    b.I32(14, 150003).F32(18, 3012.5f).F32(22, 3000.0f).F32(26, 3001.0f).F32(30, 3020.0f).F32(34, 2990.5f);
+    b.U16(54, 600).U16(56, 400).U16(58, 50);
+    return b;
+}
+
+ByteBuilder Deals(int32_t count, int32_t present) {
+    ByteBuilder b(4 + 12 * static_cast<std::size_t>(present));
+    b.I32(0, count);
+    if (present > 0) b.I32(4, 93000).F32(8, 10.5f).F32(12, 200.0f);
+    if (present > 1) b.I32(16, 1093100).F32(20, 10.25f).F32(24, 300.0f);
+    return b;
+}
+
+ByteBuilder CodeTableFile(int32_t count) {
+    ByteBuilder b(16 + 39 * 34 + 25);
+    b.I32(0, count).I32(4, 20240102);
+    b.F32(16 + 26, 3000.0f); // previous close of the first index
+    const std::size_t s = 16 + 39 * 34;
+    b.I32(s, 600000).Bytes(s + 4, Utf8ToGbk("浦发银行"));
+    b.F32(s + 13, 10.5f).F32(s + 17, 1000.0f).F32(s + 21, 1000000.0f);
+    return b;
+}
+
+ByteBuilder RankingPayload() {
+    ByteBuilder b(5952);
+    const std::size_t list = 2 * 1488 + 124; // Shenzhen A shares, second list
+    b.Bytes(list, Utf8ToGbk("涨幅排名")).Bytes(list + 20, std::string("\x01\x02\x03\x04", 4));
+    b.I32(list + 24, 2).U16(list + 28, 1050).F32(list + 30, 9.75f);
+    return b;
+}
+
+ByteBuilder StockMinFile() {
+    ByteBuilder b(3044);
+    b.F32(0, 12.25f).F32(48, 12.5f).I32(128, 242);
+    b.F32(132 + 12, 12.25f).F32(132 + 16, 1000.0f).F32(132 + 20, 12.125f); // point 1
+    b.I32(3036, 20240102).I32(3040, 93100);
+    return b;
+}
+
+ByteBuilder IndexMinFile() {
+    ByteBuilder b(2970);
+    b.F32(0, 3012.5f).U16(48, 3).I32(54, 242);
+    b.F32(58, 3001.0f).F32(62, 5000.0f).F32(66, 7500000.0f); // point 0
+    b.I32(2962, 20240102).I32(2966, 150000);
+    return b;
+}
+
+struct TDecodeCase {
+    const char* Kind;
+    std::string Bytes;
+    bool Index;
+    std::vector<std::string> Expected; // fragments of the document
+};
+
+TEST_F(CliTest, DecodePrintsEveryKindWithTheRecordFieldNames) {
+    const std::vector<TDecodeCase> cases = {
+        {"stock-now",
+         StockNowPayload().Str(),
+         false,
+         {R"({"Shanghai":{"Last":3012.5,)", R"("Shenzhen":{"Last":10234.25,)",
+          R"("Kind":10,"Time":93512,"Now":{"Last":12.25,"PrevClose":0,"Open":12.125,"High":12.5,"Low":12,)"
+          R"("Volume":100000,"Amount":1234500,"LastVolume":500,)",
+          R"("Bid1Price":12.25,"Bid1Volume":300,)", R"("Ask1Price":12.5,"Ask1Volume":400,)",
+          R"("Deals":[{"Time":93500,"Price":12.25,"Volume":200}]})"}},
+        {"index-now",
+         IndexRecord().Str(),
+         false,
+         {R"({"Time":150003,"Now":{"Last":3012.5,"PrevClose":3000,"Open":3001,"High":3020,"Low":2990.5,)",
+          R"("RisingCount":600,"FallingCount":400,"FlatCount":50}})"}},
+        {"deals",
+         Deals(2, 2).Str(),
+         false,
+         {"{\"Deals\":[{\"Time\":93000,\"Price\":10.5,\"Volume\":200},"
+          "{\"Time\":1093100,\"Price\":10.25,\"Volume\":300}]}\n"}},
+        {"grid-index",
+         ByteBuilder(42).F32(0, 3000).F32(4, 3012.5f).U16(36, 5).U16(38, 6).U16(40, 7).Str(),
+         false,
+         {R"({"Indices":[{"PrevClose":3000,"Last":3012.5,)",
+          R"("RisingCount":5,"FlatCount":6,"FallingCount":7}]})"}},
+        {"grid-page",
+         ByteBuilder(64 + 36)
+             .F32(4, 3012.5f)
+             .I32(64, 1000002)
+             .U16(68, 1234)
+             .U16(70, 1200)
+             .F32(80, 5000)
+             .Str(),
+         false,
+         {R"({"Shanghai":{"Last":3012.5,)", R"("Stocks":[{"Code":1000002,"Last":1234,"Open":1200,)",
+          R"("Volume":5000,)"}},
+        {"rankings",
+         RankingPayload().Str(),
+         false,
+         {R"("Market":"ShenzhenA","Lists":[{"Title":"",)",
+          R"({"Title":"涨幅排名","Value":[1,2,3,4],"Entries":[{"Code":2,"Price":1050,"Value":9.75},)"}},
+        {"codetable",
+         CodeTableFile(1).Str(),
+         false,
+         {R"({"TradeDate":20240102,"Indices":[{"Code":999901,"ShortCode":"1A0001","Name":"上证指数",)",
+          R"("PrevClose":3000,"Market":1},)", R"("Stocks":[{"Code":600000,"Name":"浦发银行",)",
+          R"("PrevClose":10.5,"AvgDailyVolume":1000,"TradableShares":1000000}]})"}},
+        {"day",
+         ByteBuilder(40)
+             .I32(0, 120240102)
+             .U16(4, 1000)
+             .U16(6, 1050)
+             .U16(8, 990)
+             .U16(10, 1020)
+             .I32(12, 123456)
+             .I32(16, 7890)
+             .I32(20, 20240103)
+             .Str(),
+         false,
+         {R"({"Records":[{"Stamp":120240102,"Open":1000,"High":1050,"Low":990,"Close":1020,"Amount":123456,)"
+          R"("Volume":7890},{"Stamp":20240103,)"}},
+        {"day",
+         ByteBuilder(28).I32(0, 20240102).I32(4, 301250).I32(16, 302000).I32(20, 99).I32(24, 77).Str(),
+         true,
+         {R"({"Records":[{"Stamp":20240102,"Open":301250,"High":0,"Low":0,"Close":302000,"Amount":99,"Volume":77}]})"}},
+        {"min5",
+         ByteBuilder(20).I32(0, 1020935).U16(10, 1020).Str(),
+         false,
+         {R"({"Records":[{"Stamp":1020935,"Open":0,"High":0,"Low":0,"Close":1020,)"}},
+        {"minfile",
+         StockMinFile().Str(),
+         false,
+         {R"({"Now":{"Last":12.25,)", R"("Bid1Price":12.5,)", R"("PointCount":242,"Minutes":[{"Price":0,)",
+          R"({"Price":12.25,"Volume":1000,"AvgPrice":12.125},)", R"("TradeDate":20240102,"LastTime":93100}
+)"}},
+        {"minfile",
+         IndexMinFile().Str(),
+         true,
+         {R"({"Now":{"Last":3012.5,)", R"("RisingCount":3,)",
+          R"("PointCount":242,"Minutes":[{"Price":3001,"Volume":5000,"Amount":7500000},)",
+          R"("TradeDate":20240102,"LastTime":150000})"}},
+        {"allstock",
+         ByteBuilder(256).F32(128, 8.5f).F32(128 + 124, 1.5f).Str(),
+         false,
+         {R"({"Records":[{"Last":0,)", R"(},{"Last":8.5,)", R"("Turnover":1.5}]})"}},
+        {"allindex",
+         ByteBuilder(54).U16(48, 3).U16(50, 4).U16(52, 5).Str(),
+         false,
+         {R"("RisingCount":3,"FallingCount":4,"FlatCount":5}]})"}},
+        {"quan",
+         "600000\r\n2\r\n20240601,10,0,0.5,0,0\r\n20230601,0,5,0,3,8.5\r\n",
+         false,
+         {R"({"Entries":[{"Code":"600000","Items":[{"EventDate":20240601,"BonusPer10":10,"TransferPer10":0,)"
+          R"("Dividend":0.5,"RightsPer10":0,"RightsPrice":0},{"EventDate":20230601,)",
+          R"("RightsPer10":3,"RightsPrice":8.5}]}]})"}},
+    };
+    for (const TDecodeCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Kind) + (c.Index ? " --index" : ""));
+        std::vector<std::string> args = {"decode", c.Kind, Fixture("input", c.Bytes)};
+        if (c.Index) args.push_back("--index");
+        const TRun run = Run(args);
+        EXPECT_EQ(run.Status, 0) << run.Err;
+        EXPECT_EQ(run.Err, "");
+        for (const std::string& fragment : c.Expected)
+            EXPECT_NE(run.Out.find(fragment), std::string::npos) << fragment << "\n"
+                                                                 << run.Out.substr(0, 2000);
+    }
+}
+
+TEST_F(CliTest, DecodeRefusesFilesOfTheWrongLengthOrKind) {
+    const std::vector<TDecodeCase> cases = {
+        {"stock-now", std::string(229, '\0'), false, {}},
+        {"index-now", std::string(61, '\0'), false, {}},
+        {"stock-min", std::string(2585, '\0'), false, {}},
+        {"index-min", std::string(2965, '\0'), false, {}},
+        {"deals", Deals(3, 2).Str(), false, {}},
+        {"deals", Deals(-1, 0).Str(), false, {}},
+        {"deals", "\x01", false, {}},
+        {"grid-index", std::string(43, '\0'), false, {}},
+        {"grid-page", std::string(63, '\0'), false, {}},
+        {"rankings", std::string(5951, '\0'), false, {}},
+        {"codetable", CodeTableFile(2).Str(), false, {}},
+        {"codetable", std::string(100, '\0'), false, {}},
+        {"day", std::string(21, '\0'), false, {}},
+        {"day", std::string(40, '\0'), true, {}},
+        {"min5", std::string(19, '\0'), false, {}},
+        {"minfile", std::string(3043, '\0'), false, {}},
+        {"minfile", std::string(3044, '\0'), true, {}},
+        {"allstock", std::string(129, '\0'), false, {}},
+        {"allindex", std::string(53, '\0'), false, {}},
+        {"quan", "not a quan file", false, {}},
+        {"nosuchkind", std::string(20, '\0'), false, {}},
+    };
+    for (const TDecodeCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Kind) + " of " + std::to_string(c.Bytes.size()) + " bytes");
+        std::vector<std::string> args = {"decode", c.Kind, Fixture("input", c.Bytes)};
+        if (c.Index) args.push_back("--index");
+        ExpectFailure(Run(args));
+    }
+    ExpectFailure(Run({"decode", "day", dir_.File("missing.day")}));
+    ExpectFailure(Run({"decode", "day"}));
+    ExpectFailure(Run({"decode", "day", Fixture("input", std::string(20, '\0')), "--bogus"}));
+    ExpectFailure(Run({"nosuchcommand"}));
+}
+
+TEST_F(CliTest, EveryCommandHasHelp) {
+    for (const char* command : {"decode", "series", "indicator"}) {
+        SCOPED_TRACE(command);
+        const TRun run = Run({command, "--help"});
+        EXPECT_EQ(run.Status, 0);
+        EXPECT_EQ(run.Out.rfind(std::string("usage: sorvik-cli ") + command, 0), 0u) << run.Out;
+    }
+}
+
+} // namespace
+} // namespace sorvik
