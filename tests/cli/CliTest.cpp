@@ -318,5 +318,134 @@ TEST_F(CliTest, EveryCommandHasHelp) {
     }
 }
 
+// ---- series and indicator ----------------------------------------------------------------------------
+
+struct TDayBar {
+    int32_t Stamp;
+    uint16_t Open, High, Low, Close; // x 100
+    uint32_t Amount, Volume;
+};
+
+std::string StockHistoryFile(const std::vector<TDayBar>& bars) {
+    ByteBuilder b(bars.size() * 20);
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        const std::size_t at = i * 20;
+        b.I32(at, bars[i].Stamp).U16(at + 4, bars[i].Open).U16(at + 6, bars[i].High).U16(at + 8, bars[i].Low);
+        b.U16(at + 10, bars[i].Close).I32(at + 12, static_cast<int32_t>(bars[i].Amount));
+        b.I32(at + 16, static_cast<int32_t>(bars[i].Volume));
+    }
+    return b.Str();
+}
+
+// Two weeks: Tuesday 2 January 2024 to Friday the 5th, Monday the 8th to Friday the 12th. Bar i opens at
+// 10 + i, reaches 11 + i and 9 + i, closes at 10.5 + i; amount 1000 + i thousand yuan, volume 100 + i lots.
+std::vector<TDayBar> TwoWeeks() {
+    const int32_t days[] = {20240102, 20240103, 20240104, 20240105, 20240108,
+                            20240109, 20240110, 20240111, 20240112};
+    std::vector<TDayBar> bars;
+    for (uint16_t i = 0; i < 9; ++i)
+        bars.push_back({days[i], static_cast<uint16_t>(1000 + 100 * i), static_cast<uint16_t>(1100 + 100 * i),
+                        static_cast<uint16_t>(900 + 100 * i), static_cast<uint16_t>(1050 + 100 * i),
+                        1000u + i, 100u + i});
+    return bars;
+}
+
+TEST_F(CliTest, SeriesPrintsTheShownBarsOldestFirst) {
+    const std::string file = Fixture("600000.day", StockHistoryFile(TwoWeeks()));
+    // Ten bonus shares per ten on Monday the 8th: the price halves, the volume doubles.
+    const std::string quan = Fixture("quan.dat", "600000\n1\n20240108,10,0,0,0,0\n");
+    const std::string header = "date,open,high,low,close,volume,amount\n";
+    struct TCase {
+        std::vector<std::string> Options;
+        std::string Csv;
+    };
+    const std::vector<TCase> cases = {
+        {{"--period", "week"}, "20240105,10,14,9,13.5,406,40060\n20240112,14,19,13,18.5,530,50300\n"},
+        {{"--period", "week", "--quan", quan, "--code", "600000", "--adjust", "down"},
+         "20240105,5,7,4.5,6.75,812,40060\n20240112,14,19,13,18.5,530,50300\n"},
+        {{"--period", "week", "--quan", quan, "--code", "600000", "--adjust", "up"},
+         "20240105,10,14,9,13.5,406,40060\n20240112,28,38,26,37,265,50300\n"},
+        // Adjusting down to a date before the event leaves every bar as stored.
+        {{"--period", "week", "--quan", quan, "--code", "600000", "--adjust", "down", "--adjust-date",
+          "20240105"},
+         "20240105,10,14,9,13.5,406,40060\n20240112,14,19,13,18.5,530,50300\n"},
+        // Events of another code do not apply.
+        {{"--period", "week", "--quan", quan, "--code", "600001", "--adjust", "down"},
+         "20240105,10,14,9,13.5,406,40060\n20240112,14,19,13,18.5,530,50300\n"},
+        {{"--period", "month"}, "20240112,10,19,9,18.5,936,90360\n"},
+        {{"--quan", quan, "--code", "600000", "--adjust", "down"},
+         "20240102,5,5.5,4.5,5.25,200,10000\n20240103,5.5,6,5,5.75,202,10010\n20240104,6,6.5,5.5,6.25,204,"
+         "10020\n"
+         "20240105,6.5,7,6,6.75,206,10030\n20240108,14,15,13,14.5,104,10040\n20240109,15,16,14,15.5,105,"
+         "10050\n"
+         "20240110,16,17,15,16.5,106,10060\n20240111,17,18,16,17.5,107,10070\n20240112,18,19,17,18.5,108,"
+         "10080\n"},
+    };
+    for (const TCase& c : cases) {
+        std::vector<std::string> args = {"series", file};
+        args.insert(args.end(), c.Options.begin(), c.Options.end());
+        std::string trace;
+        for (const std::string& a : c.Options) trace += a + " ";
+        SCOPED_TRACE(trace);
+        const TRun run = Run(args);
+        EXPECT_EQ(run.Status, 0) << run.Err;
+        EXPECT_EQ(run.Out, header + c.Csv);
+    }
+
+    const TRun json = Run({"series", file, "--period", "week", "--format", "json"});
+    EXPECT_EQ(json.Status, 0);
+    EXPECT_EQ(
+        json.Out.rfind(
+            R"([{"Date":20240105,"Open":10,"High":14,"Low":9,"Close":13.5,"Volume":406,"Amount":40060},)", 0),
+        0u)
+        << json.Out;
+
+    // B shares keep three decimals: the code decides the divisor.
+    const TRun bShare =
+        Run({"series", Fixture("900901.day", StockHistoryFile({{20240102, 1234, 1234, 1234, 1234, 1, 1}})),
+             "--code", "900901"});
+    EXPECT_EQ(bShare.Out, header + "20240102,1.234,1.234,1.234,1.234,1,10\n");
+
+    const TRun empty = Run({"series", Fixture("empty.day", "")});
+    EXPECT_EQ(empty.Status, 0);
+    EXPECT_EQ(empty.Out, header);
+}
+
+TEST_F(CliTest, SeriesServesMinutePeriodsFromFiveMinuteFilesOnly) {
+    const std::string minutes =
+        Fixture("min5.dat", StockHistoryFile({{1020935, 1000, 1010, 990, 1005, 50, 5},
+                                              {1020940, 1005, 1020, 1000, 1010, 60, 6}}));
+    const TRun run = Run({"series", minutes, "--period", "5"});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, "date,open,high,low,close,volume,amount\n1020935,10,10.1,9.9,10.05,5,500\n"
+                       "1020940,10.05,10.2,10,10.1,6,600\n");
+    ExpectFailure(Run({"series", minutes}));
+    ExpectFailure(Run({"series", Fixture("day.day", StockHistoryFile(TwoWeeks())), "--period", "30"}));
+}
+
+TEST_F(CliTest, SeriesRefusesBadInput) {
+    const std::string file = Fixture("600000.day", StockHistoryFile(TwoWeeks()));
+    const std::vector<std::vector<std::string>> cases = {
+        {"series", dir_.File("missing.day")},
+        {"series", Fixture("short.day", std::string(30, '\0'))},
+        {"series", file, "--index"},
+        {"series", file, "--period", "year"},
+        {"series", file, "--adjust", "sideways"},
+        {"series", file, "--adjust", "down", "--adjust-date", "2024-01-08"},
+        {"series", file, "--format", "xml"},
+        {"series", file, "--quan", dir_.File("quan.dat")},
+        {"series", file, "--quan", dir_.File("missing.dat"), "--code", "600000"},
+        {"series", file, "--code", "60000"},
+        {"series", file, "--period"},
+        {"series"},
+    };
+    for (const auto& args : cases) {
+        std::string trace;
+        for (const std::string& a : args) trace += a + " ";
+        SCOPED_TRACE(trace);
+        ExpectFailure(Run(args));
+    }
+}
+
 } // namespace
 } // namespace sorvik

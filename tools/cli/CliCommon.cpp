@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace sorvik::cli {
 
@@ -51,10 +52,20 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path, std::size_t maxBytes
     throw TCliError("cannot read file: " + path);
 }
 
-std::string FormatNumber(double value) {
+std::string FormatNumber(float value) {
     if (value == 0) return "0"; // also folds -0
+    // The fewest digits that read back as the same float, written without an exponent while the integer
+    // part fits in nine digits.
     char text[32];
-    std::snprintf(text, sizeof text, "%.9g", value);
+    int digits = 1;
+    for (; digits < 9; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(value));
+        if (std::strtof(text, nullptr) == value) break;
+    }
+    const double magnitude = std::fabs(static_cast<double>(value));
+    const int intDigits = magnitude >= 1 ? static_cast<int>(std::floor(std::log10(magnitude))) + 1 : 0;
+    if (intDigits > digits && intDigits <= 9) digits = intDigits;
+    std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(value));
     return text;
 }
 
@@ -98,7 +109,7 @@ void TJsonWriter::Key(std::string_view key) {
     afterKey_ = true;
 }
 
-void TJsonWriter::Number(double value) {
+void TJsonWriter::Number(float value) {
     BeforeValue();
     out_ += std::isfinite(value) ? FormatNumber(value) : std::string("null");
 }

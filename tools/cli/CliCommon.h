@@ -36,8 +36,8 @@ TArgs ParseArgs(const std::vector<std::string>& args, const std::set<std::string
 // The whole file (at most maxBytes); TCliError when it is missing, unreadable or larger.
 std::vector<uint8_t> ReadWholeFile(const std::string& path, std::size_t maxBytes);
 
-// Up to nine significant digits, enough for a 32-bit float to read back unchanged.
-std::string FormatNumber(double value);
+// The shortest text (at most nine significant digits) that reads back as the same 32-bit float.
+std::string FormatNumber(float value);
 
 // A streaming JSON writer to stdout's buffer: keys, values and containers in document order.
 class TJsonWriter {
@@ -47,11 +47,11 @@ public:
     void BeginArray();
     void EndArray();
     void Key(std::string_view key);
-    void Number(double value); // NaN and infinities as null
+    void Number(float value); // NaN and infinities as null
     void Int(int64_t value);
     void String(std::string_view utf8);
     // Key then value, for the common case.
-    void Field(std::string_view key, double value) { Key(key), Number(value); }
+    void Field(std::string_view key, float value) { Key(key), Number(value); }
     void IntField(std::string_view key, int64_t value) { Key(key), Int(value); }
     void StringField(std::string_view key, std::string_view utf8) { Key(key), String(utf8); }
 
