@@ -447,5 +447,130 @@ TEST_F(CliTest, SeriesRefusesBadInput) {
     }
 }
 
+// Sixty trading days of a wavering price, dated through January to March.
+std::vector<TDayBar> SixtyDays() {
+    std::vector<TDayBar> bars;
+    for (uint32_t i = 0; i < 60; ++i) {
+        const auto close = static_cast<uint16_t>(1000 + (i * 37 % 23) * 10 + i * 3);
+        bars.push_back({static_cast<int32_t>(20240000 + (i / 28 + 1) * 100 + i % 28 + 1),
+                        static_cast<uint16_t>(close - 15), static_cast<uint16_t>(close + 40),
+                        static_cast<uint16_t>(close - 35), close, 5000 + i * 11, 300 + i * 7 % 50});
+    }
+    return bars;
+}
+
+// The series the day file holds, built here from the record table.
+THistoryData SeriesOf(const std::vector<TDayBar>& bars) {
+    THistoryData h;
+    h.Resize(bars.size());
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        h.Dates[i] = static_cast<uint32_t>(bars[i].Stamp);
+        h.Open[i] = static_cast<float>(bars[i].Open / 100.0);
+        h.High[i] = static_cast<float>(bars[i].High / 100.0);
+        h.Low[i] = static_cast<float>(bars[i].Low / 100.0);
+        h.Close[i] = static_cast<float>(bars[i].Close / 100.0);
+        h.Volume[i] = static_cast<float>(bars[i].Volume);
+        h.Amount[i] = static_cast<float>(bars[i].Amount * 10.0);
+    }
+    return h;
+}
+
+std::vector<std::vector<std::string>> CsvCells(const std::string& csv) {
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream lines(csv);
+    for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string>& row = rows.emplace_back();
+        std::size_t from = 0;
+        for (std::size_t comma; (comma = line.find(',', from)) != std::string::npos; from = comma + 1)
+            row.push_back(line.substr(from, comma - from));
+        row.push_back(line.substr(from));
+    }
+    return rows;
+}
+
+TEST_F(CliTest, IndicatorMacdEqualsTheEngineLines) {
+    const std::vector<TDayBar> bars = SixtyDays();
+    const TRun run = Run({"indicator", "MACD", Fixture("600000.day", StockHistoryFile(bars))});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+
+    std::filesystem::create_directories(dir_.File("engine"));
+    std::filesystem::copy_file(SourceDir() + "/data/sys/techparam.xml", dir_.File("engine/techparam.xml"));
+    TTechParam params(dir_.File("engine") + "/");
+    TStaticTechCalcEngine engine;
+    engine.SetParams(&params);
+    engine.SetData(SeriesOf(bars));
+    TTechValue lines;
+    engine.CalcByName("MACD", lines);
+    ASSERT_EQ(lines.size(), 3u);
+
+    const auto rows = CsvCells(run.Out);
+    ASSERT_EQ(rows.size(), bars.size() + 1);
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"date", "DIF", "DEA", "MACD"}));
+    bool warmUpSeen = false, valueSeen = false;
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        SCOPED_TRACE(i);
+        const auto& row = rows[i + 1];
+        ASSERT_EQ(row.size(), 4u);
+        EXPECT_EQ(row[0], std::to_string(bars[i].Stamp));
+        for (std::size_t k = 0; k < 3; ++k) {
+            EXPECT_EQ(std::strtof(row[k + 1].c_str(), nullptr), lines[k][i]) << row[k + 1];
+            (lines[k][i] == 0 ? warmUpSeen : valueSeen) = true;
+        }
+    }
+    EXPECT_TRUE(warmUpSeen);
+    EXPECT_TRUE(valueSeen);
+}
+
+TEST_F(CliTest, IndicatorHeadsColumnsWithLabelsAndKeepsEmptyLines) {
+    const std::string threeDays =
+        Fixture("short.day", StockHistoryFile({{20240102, 1000, 1100, 900, 1050, 1, 1},
+                                               {20240103, 1000, 1100, 900, 1050, 1, 1},
+                                               {20240104, 1000, 1100, 900, 1050, 1, 1}}));
+    std::string xml = ReadText(SourceDir() + "/data/sys/techparam.xml");
+    const std::string barLabel = R"(<Label Attr="bar">MACD</Label>)";
+    ASSERT_NE(xml.find(barLabel), std::string::npos);
+    xml.replace(xml.find(barLabel), barLabel.size(), "");
+    const std::string unlabelled = Fixture("unlabelled.xml", xml);
+    const std::string sixty = Fixture("sixty.day", StockHistoryFile(SixtyDays()));
+
+    struct TCase {
+        std::vector<std::string> Args;
+        std::string Head; // the first lines of the output
+    };
+    const std::vector<TCase> cases = {
+        // Too short for MACD: the empty result, dates alone.
+        {{"indicator", "MACD", threeDays}, "date\n20240102\n20240103\n20240104\n"},
+        // Too short for RSI: two empty lines.
+        {{"indicator", "RSI", threeDays}, "date,RSI1,RSI2\n20240102,,\n20240103,,\n20240104,,\n"},
+        {{"indicator", "MACD", sixty, "--params", unlabelled}, "date,DIF,DEA,line3\n20240101,0,0,0\n"},
+        {{"indicator", "RSI", threeDays, "--format", "json"},
+         "{\"Dates\":[20240102,20240103,20240104],\"Lines\":[{\"Label\":\"RSI1\",\"Values\":[]},"
+         "{\"Label\":\"RSI2\",\"Values\":[]}]}\n"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Args[1] + " " + c.Args.back());
+        const TRun run = Run(c.Args);
+        EXPECT_EQ(run.Status, 0) << run.Err;
+        EXPECT_EQ(run.Out.substr(0, c.Head.size()), c.Head);
+    }
+}
+
+TEST_F(CliTest, IndicatorRefusesBadInput) {
+    const std::string file = Fixture("600000.day", StockHistoryFile(SixtyDays()));
+    const std::vector<std::vector<std::string>> cases = {
+        {"indicator", "macd", file},
+        {"indicator", "NOSUCH", file},
+        {"indicator", "MACD", dir_.File("missing.day")},
+        {"indicator", "MACD", file, "--params", dir_.File("missing.xml")},
+        {"indicator", "MACD", file, "--params", Fixture("bad.xml", "<not a parameter file/>")},
+        {"indicator", "MACD", file, "--period", "2"},
+        {"indicator", "MACD"},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args[1] + " " + args.back());
+        ExpectFailure(Run(args));
+    }
+}
+
 } // namespace
 } // namespace sorvik
