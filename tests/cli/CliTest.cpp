@@ -19,6 +19,7 @@
 #include <spawn.h>
 #include <sstream>
 #include <sys/wait.h>
+#include <tuple>
 
 extern char** environ;
 
@@ -569,6 +570,113 @@ TEST_F(CliTest, IndicatorRefusesBadInput) {
     for (const auto& args : cases) {
         SCOPED_TRACE(args[1] + " " + args.back());
         ExpectFailure(Run(args));
+    }
+}
+
+// ---- payloads of the quote service ------------------------------------------------------------------
+
+// The number after "key": following the first occurrence of anchor.
+float NumberAfter(const std::string& json, const std::string& anchor, const std::string& key) {
+    const std::size_t at = json.find(anchor);
+    if (at == std::string::npos) return -12345;
+    const std::size_t field = json.find("\"" + key + "\":", at);
+    if (field == std::string::npos) return -12345;
+    return std::strtof(json.c_str() + field + key.size() + 3, nullptr);
+}
+
+TBytes BytesOf(const std::string& s) {
+    return TBytes(reinterpret_cast<const uint8_t*>(s.data()), s.size());
+}
+
+class CliQuotedTest : public CliTest {
+protected:
+    std::string Get(const std::string& path) {
+        auto result = client_.Get(("/webdata3/" + path).c_str());
+        return result && result->status == 200 ? result->body : std::string();
+    }
+    std::string Unzip(const std::string& archive, const std::string& name) {
+        TZipReader zip;
+        std::vector<uint8_t> out;
+        if (!zip.Open(BytesOf(archive)) || !zip.Extract(name, out, 64u << 20)) return {};
+        return std::string(out.begin(), out.end());
+    }
+    TRun Decode(const std::string& kind, const std::string& bytes) {
+        return Run({"decode", kind, Fixture(kind + ".dat", bytes)});
+    }
+
+    test::QuotedProcess quoted_{
+        {"--speed", "0", "--seed", "7", "--stocks", "300", "--date", "20240315", "--clock", "14:30:00"}};
+    httplib::Client client_{"127.0.0.1", quoted_.Port()};
+};
+
+TEST_F(CliQuotedTest, DecodeReadsTheQuoteServicePayloads) {
+    ASSERT_TRUE(quoted_.Running());
+    const std::string table = Unzip(Get("sys/codetabl.zip"), "codetabl.dat");
+    ASSERT_FALSE(table.empty());
+    TCodeTable codes("/nonexistent/codetabl.dat");
+    codes.LoadFromBytes(BytesOf(table));
+    ASSERT_GT(codes.Count(), 0);
+    const TCodeEntry first = codes.EntryAt(0);
+    const TRun codetable = Decode("codetable", table);
+    ASSERT_EQ(codetable.Status, 0) << codetable.Err;
+    EXPECT_NE(codetable.Out.find("\"Stocks\":[{\"Code\":" + std::to_string(first.Code) + ",\"Name\":\"" +
+                                 GbkToUtf8(FieldText(first.Name, sizeof first.Name)) + "\""),
+              std::string::npos);
+    EXPECT_EQ(NumberAfter(codetable.Out, "\"Stocks\"", "PrevClose"), first.PrevClose);
+
+    const std::string code = DisplayCode(first.Code);
+    const std::string now = Get("now/" + code + ".dat");
+    TStockNowRecord snapshot{};
+    ASSERT_TRUE(TDataConvert::DecodeStockSnapshot(BytesOf(now).subspan(64), snapshot));
+    ASSERT_NE(snapshot.Last, 0);
+    const TRun stockNow = Decode("stock-now", now);
+    ASSERT_EQ(stockNow.Status, 0) << stockNow.Err;
+    for (const auto& [key, value] : {std::pair{"Last", snapshot.Last},
+                                     {"Volume", snapshot.Volume},
+                                     {"Bid1Price", snapshot.Bid1Price},
+                                     {"Ask3Volume", snapshot.Ask3Volume}})
+        EXPECT_EQ(NumberAfter(stockNow.Out, "\"Now\"", key), value) << key;
+
+    const std::string minutes = Get("min/" + code + ".min");
+    TMinutePoint points[kMinutesPerDay] = {};
+    ASSERT_EQ(TDataConvert::DecodeStockMinutes(BytesOf(minutes), points), kMinutesPerDay);
+    const TRun stockMin = Decode("stock-min", minutes);
+    ASSERT_EQ(stockMin.Status, 0) << stockMin.Err;
+    EXPECT_EQ(NumberAfter(stockMin.Out, "\"Minutes\"", "Price"), points[0].Price);
+    EXPECT_EQ(NumberAfter(stockMin.Out, "\"Minutes\"", "AvgPrice"), points[0].AvgPrice);
+
+    const std::string dealBytes = Get("deal/" + code + ".dat");
+    const TStockDealData deals = TDataConvert::DecodeDeals(BytesOf(dealBytes));
+    ASSERT_FALSE(deals.empty());
+    const TRun dealRun = Decode("deals", dealBytes);
+    ASSERT_EQ(dealRun.Status, 0) << dealRun.Err;
+    const std::string lastDeal = "{\"Time\":" + std::to_string(deals.back().Time) + ",";
+    EXPECT_NE(dealRun.Out.find(lastDeal + "\"Price\":"), std::string::npos);
+    EXPECT_EQ(NumberAfter(dealRun.Out, lastDeal, "Volume"), deals.back().Volume);
+
+    const std::string indexNow = Get("now/999901.dat");
+    TIndexNowRecord index{};
+    ASSERT_TRUE(TDataConvert::DecodeIndexSnapshot(BytesOf(indexNow), index));
+    const TRun indexRun = Decode("index-now", indexNow);
+    ASSERT_EQ(indexRun.Status, 0) << indexRun.Err;
+    EXPECT_EQ(NumberAfter(indexRun.Out, "\"Now\"", "Last"), index.Last);
+    EXPECT_EQ(NumberAfter(indexRun.Out, "\"Now\"", "Amount"), index.Amount);
+
+    const std::string indexMinutes = Get("min/999901.min");
+    ASSERT_EQ(TDataConvert::DecodeIndexMinutes(BytesOf(indexMinutes), points), kMinutesPerDay);
+    const TRun indexMin = Decode("index-min", indexMinutes);
+    ASSERT_EQ(indexMin.Status, 0) << indexMin.Err;
+    EXPECT_EQ(NumberAfter(indexMin.Out, "\"Minutes\"", "Amount"), points[0].Amount);
+
+    for (const auto& [kind, archive, entry] : {std::tuple{"grid-index", "grid/grd_idx.zip", "grd_idx.dat"},
+                                               {"grid-page", "grid/grddata0.zip", "grddata0.dat"},
+                                               {"rankings", "grid/sortdata.zip", "sortdata.dat"},
+                                               {"quan", "sys/quan.zip", "quan.dat"}}) {
+        SCOPED_TRACE(kind);
+        const std::string bytes = Unzip(Get(archive), entry);
+        ASSERT_FALSE(bytes.empty());
+        const TRun run = Decode(kind, bytes);
+        EXPECT_EQ(run.Status, 0) << run.Err;
     }
 }
 
