@@ -9,7 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
-#include <iostream>
+#include <set>
 
 namespace sorvik::cli {
 namespace {
@@ -455,10 +455,8 @@ void Decode(TJsonWriter& j, const std::string& kind, const std::vector<uint8_t>&
         }
         j.EndArray();
         j.EndObject();
-    } else if (kind == "quan") {
-        DecodeQuan(j, bytes);
     } else {
-        throw TCliError("unknown kind: " + kind);
+        DecodeQuan(j, bytes);
     }
 }
 
@@ -471,6 +469,11 @@ int RunDecode(const std::vector<std::string>& args) {
         return 0;
     }
     if (a.Positional.size() != 2) throw TCliError("usage: sorvik-cli decode KIND FILE [--index]");
+    static const std::set<std::string> kKinds = {"codetable", "stock-now", "index-now",  "stock-min",
+                                                 "index-min", "deals",     "grid-index", "grid-page",
+                                                 "rankings",  "day",       "min5",       "minfile",
+                                                 "allstock",  "allindex",  "quan"};
+    if (!kKinds.count(a.Positional[0])) throw TCliError("unknown kind: " + a.Positional[0]);
     const std::vector<uint8_t> bytes = ReadWholeFile(a.Positional[1], kMaxInputBytes);
     TJsonWriter json;
     Decode(json, a.Positional[0], bytes, a.Has("index"));
