@@ -208,11 +208,7 @@ void THistoryDataCenter::LoadSpare(int32_t code, uint8_t storageKind) {
     entry.Code = code;
     entry.StorageKind = storageKind;
     const std::size_t count = buffer_.size() / RecordSizeOf(code);
-    if (IsIndexCode(code))
-        ConvertIndexRecords(buffer_.data(), count, entry.History);
-    else
-        ConvertStockRecords(buffer_.data(), count, HistoryHasThreeDecimals(code) ? 1000.0 : 100.0,
-                            entry.History);
+    DecodeRecords(buffer_, IsIndexCode(code), HistoryHasThreeDecimals(code), entry.History);
     entry.Complete = 0;
     entry.NextYear = 0;
     if (day && count > 0) {
@@ -220,6 +216,15 @@ void THistoryDataCenter::LoadSpare(int32_t code, uint8_t storageKind) {
         std::memcpy(&first, buffer_.data(), sizeof first);
         ApplyMarker(first, entry);
     }
+}
+
+void THistoryDataCenter::DecodeRecords(std::span<const uint8_t> bytes, bool index, bool threeDecimals,
+                                       THistoryData& into) {
+    if (index)
+        ConvertIndexRecords(bytes.data(), bytes.size() / sizeof(THisIndexRecord), into);
+    else
+        ConvertStockRecords(bytes.data(), bytes.size() / sizeof(THisStockRecord),
+                            threeDecimals ? 1000.0 : 100.0, into);
 }
 
 std::size_t THistoryDataCenter::Fetch(int32_t code, uint8_t storageKind) {

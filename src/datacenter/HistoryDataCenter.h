@@ -52,6 +52,11 @@ public:
     // 28 for an index, 20 for a stock.
     static std::size_t RecordSizeOf(int32_t code);
 
+    // The whole records of a day or five-minute file as a series: the index layout (28 bytes) or the stock
+    // layout (20 bytes, prices /1000 when threeDecimals, else /100); a trailing partial record is ignored.
+    static void DecodeRecords(std::span<const uint8_t> bytes, bool index, bool threeDecimals,
+                              THistoryData& into);
+
     // A copy of the cached series; a cache miss loads the file first (a missing file is an empty series,
     // an unreadable one raises TFileError and leaves the cache as it was). Period 0: an empty series.
     THistoryData Get(int32_t code, int32_t period);

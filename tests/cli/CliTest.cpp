@@ -1,0 +1,684 @@
+// sorvik-cli run as a process: decode over hand-built payloads and files, series and indicator over
+// hand-built day files, and the quote service's real payloads.
+#include "analysis/TechEngine.h"
+#include "analysis/TechParam.h"
+#include "market/CodeTable.h"
+#include "market/DataConvert.h"
+#include "platform/GbkText.h"
+#include "platform/ZipReader.h"
+#include "support/ByteBuilder.h"
+#include "support/QuotedProcess.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <spawn.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <tuple>
+
+extern char** environ;
+
+namespace sorvik {
+namespace {
+
+using test::ByteBuilder;
+
+struct TRun {
+    int Status = -1;
+    std::string Out;
+    std::string Err;
+};
+
+std::string SourceDir() {
+    const char* source = std::getenv("SORVIK_SOURCE_DIR");
+    return source ? source : ".";
+}
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class CliTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The shipped parameter file below a data root of the test's own.
+        std::filesystem::create_directories(dir_.File("home/data/sys"));
+        std::filesystem::copy_file(SourceDir() + "/data/sys/techparam.xml",
+                                   dir_.File("home/data/sys/techparam.xml"));
+        setenv("SORVIK_HOME", dir_.File("home").c_str(), 1);
+    }
+
+    TRun Run(const std::vector<std::string>& args) {
+        std::vector<std::string> all = {SORVIK_CLI_BINARY};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const std::string out = dir_.File("stdout"), err = dir_.File("stderr");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        pid_t pid = 0;
+        TRun run;
+        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+            int status = 0;
+            waitpid(pid, &status, 0);
+            run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        run.Out = ReadText(out);
+        run.Err = ReadText(err);
+        return run;
+    }
+
+    std::string Fixture(const std::string& name, const std::string& bytes) {
+        dir_.Write(name, bytes);
+        return dir_.File(name);
+    }
+
+    // Exit 1, nothing on stdout, exactly one line on stderr.
+    static void ExpectFailure(const TRun& run) {
+        EXPECT_EQ(run.Status, 1);
+        EXPECT_EQ(run.Out, "");
+        ASSERT_FALSE(run.Err.empty());
+        EXPECT_EQ(run.Err.find('\n'), run.Err.size() - 1) << run.Err;
+    }
+
+    test::TempDir dir_;
+};
+
+// ---- decode -------------------------------------------------------------------------------------------
+
+ByteBuilder StockNowPayload() {
+    ByteBuilder b(64 + 166);
+    b.F32(4, 3012.5f).F32(34, 10234.25f); // market header: Shanghai and Shenzhen Last
+    b.I16(64 + 4, 10).I32(64 + 6, 93512);
+    b.F32(64 + 10, 12.25f).F32(64 + 14, 12.125f).F32(64 + 18, 12.5f).F32(64 + 22, 12.0f);
+    b.F32(64 + 26, 1234500.0f).F32(64 + 30, 100000.0f).F32(64 + 34, 99500.0f);
+    b.F32(64 + 38, 12.25f).F32(64 + 42, 300.0f).F32(64 + 46, 12.5f).F32(64 + 50, 400.0f);
+    b.I32(64 + 94, 93500).F32(64 + 98, 12.25f).F32(64 + 102, 200.0f); // first deal
+    return b;
+}
+
+ByteBuilder IndexRecord() {
+    ByteBuilder b(60);
+    b.I32(14, 150003).F32(18, 3012.5f).F32(22, 3000.0f).F32(26, 3001.0f).F32(30, 3020.0f).F32(34, 2990.5f);
+    b.U16(54, 600).U16(56, 400).U16(58, 50);
+    return b;
+}
+
+ByteBuilder Deals(int32_t count, int32_t present) {
+    ByteBuilder b(4 + 12 * static_cast<std::size_t>(present));
+    b.I32(0, count);
+    if (present > 0) b.I32(4, 93000).F32(8, 10.5f).F32(12, 200.0f);
+    if (present > 1) b.I32(16, 1093100).F32(20, 10.25f).F32(24, 300.0f);
+    return b;
+}
+
+ByteBuilder CodeTableFile(int32_t count) {
+    ByteBuilder b(16 + 39 * 34 + 25);
+    b.I32(0, count).I32(4, 20240102);
+    b.F32(16 + 26, 3000.0f); // previous close of the first index
+    const std::size_t s = 16 + 39 * 34;
+    b.I32(s, 600000).Bytes(s + 4, Utf8ToGbk("浦发银行"));
+    b.F32(s + 13, 10.5f).F32(s + 17, 1000.0f).F32(s + 21, 1000000.0f);
+    return b;
+}
+
+ByteBuilder RankingPayload() {
+    ByteBuilder b(5952);
+    const std::size_t list = 2 * 1488 + 124; // Shenzhen A shares, second list
+    b.Bytes(list, Utf8ToGbk("涨幅排名")).Bytes(list + 20, std::string("\x01\x02\x03\x04", 4));
+    b.I32(list + 24, 2).U16(list + 28, 1050).F32(list + 30, 9.75f);
+    return b;
+}
+
+ByteBuilder StockMinFile() {
+    ByteBuilder b(3044);
+    b.F32(0, 12.25f).F32(48, 12.5f).I32(128, 242);
+    b.F32(132 + 12, 12.25f).F32(132 + 16, 1000.0f).F32(132 + 20, 12.125f); // point 1
+    b.I32(3036, 20240102).I32(3040, 93100);
+    return b;
+}
+
+ByteBuilder IndexMinFile() {
+    ByteBuilder b(2970);
+    b.F32(0, 3012.5f).U16(48, 3).I32(54, 242);
+    b.F32(58, 3001.0f).F32(62, 5000.0f).F32(66, 7500000.0f); // point 0
+    b.I32(2962, 20240102).I32(2966, 150000);
+    return b;
+}
+
+struct TDecodeCase {
+    const char* Kind;
+    std::string Bytes;
+    bool Index;
+    std::vector<std::string> Expected; // fragments of the document
+};
+
+TEST_F(CliTest, DecodePrintsEveryKindWithTheRecordFieldNames) {
+    const std::vector<TDecodeCase> cases = {
+        {"stock-now",
+         StockNowPayload().Str(),
+         false,
+         {R"({"Shanghai":{"Last":3012.5,)", R"("Shenzhen":{"Last":10234.25,)",
+          R"("Kind":10,"Time":93512,"Now":{"Last":12.25,"PrevClose":0,"Open":12.125,"High":12.5,"Low":12,)"
+          R"("Volume":100000,"Amount":1234500,"LastVolume":500,)",
+          R"("Bid1Price":12.25,"Bid1Volume":300,)", R"("Ask1Price":12.5,"Ask1Volume":400,)",
+          R"("Deals":[{"Time":93500,"Price":12.25,"Volume":200}]})"}},
+        {"index-now",
+         IndexRecord().Str(),
+         false,
+         {R"({"Time":150003,"Now":{"Last":3012.5,"PrevClose":3000,"Open":3001,"High":3020,"Low":2990.5,)",
+          R"("RisingCount":600,"FallingCount":400,"FlatCount":50}})"}},
+        {"deals",
+         Deals(2, 2).Str(),
+         false,
+         {"{\"Deals\":[{\"Time\":93000,\"Price\":10.5,\"Volume\":200},"
+          "{\"Time\":1093100,\"Price\":10.25,\"Volume\":300}]}\n"}},
+        {"grid-index",
+         ByteBuilder(42).F32(0, 3000).F32(4, 3012.5f).U16(36, 5).U16(38, 6).U16(40, 7).Str(),
+         false,
+         {R"({"Indices":[{"PrevClose":3000,"Last":3012.5,)",
+          R"("RisingCount":5,"FlatCount":6,"FallingCount":7}]})"}},
+        {"grid-page",
+         ByteBuilder(64 + 36)
+             .F32(4, 3012.5f)
+             .I32(64, 1000002)
+             .U16(68, 1234)
+             .U16(70, 1200)
+             .F32(80, 5000)
+             .Str(),
+         false,
+         {R"({"Shanghai":{"Last":3012.5,)", R"("Stocks":[{"Code":1000002,"Last":1234,"Open":1200,)",
+          R"("Volume":5000,)"}},
+        {"rankings",
+         RankingPayload().Str(),
+         false,
+         {R"("Market":"ShenzhenA","Lists":[{"Title":"",)",
+          R"({"Title":"涨幅排名","Value":[1,2,3,4],"Entries":[{"Code":2,"Price":1050,"Value":9.75},)"}},
+        {"codetable",
+         CodeTableFile(1).Str(),
+         false,
+         {R"({"TradeDate":20240102,"Indices":[{"Code":999901,"ShortCode":"1A0001","Name":"上证指数",)",
+          R"("PrevClose":3000,"Market":1},)", R"("Stocks":[{"Code":600000,"Name":"浦发银行",)",
+          R"("PrevClose":10.5,"AvgDailyVolume":1000,"TradableShares":1000000}]})"}},
+        {"day",
+         ByteBuilder(40)
+             .I32(0, 120240102)
+             .U16(4, 1000)
+             .U16(6, 1050)
+             .U16(8, 990)
+             .U16(10, 1020)
+             .I32(12, 123456)
+             .I32(16, 7890)
+             .I32(20, 20240103)
+             .Str(),
+         false,
+         {R"({"Records":[{"Stamp":120240102,"Open":1000,"High":1050,"Low":990,"Close":1020,"Amount":123456,)"
+          R"("Volume":7890},{"Stamp":20240103,)"}},
+        {"day",
+         ByteBuilder(28).I32(0, 20240102).I32(4, 301250).I32(16, 302000).I32(20, 99).I32(24, 77).Str(),
+         true,
+         {R"({"Records":[{"Stamp":20240102,"Open":301250,"High":0,"Low":0,"Close":302000,"Amount":99,"Volume":77}]})"}},
+        {"min5",
+         ByteBuilder(20).I32(0, 1020935).U16(10, 1020).Str(),
+         false,
+         {R"({"Records":[{"Stamp":1020935,"Open":0,"High":0,"Low":0,"Close":1020,)"}},
+        {"minfile",
+         StockMinFile().Str(),
+         false,
+         {R"({"Now":{"Last":12.25,)", R"("Bid1Price":12.5,)", R"("PointCount":242,"Minutes":[{"Price":0,)",
+          R"({"Price":12.25,"Volume":1000,"AvgPrice":12.125},)", R"("TradeDate":20240102,"LastTime":93100}
+)"}},
+        {"minfile",
+         IndexMinFile().Str(),
+         true,
+         {R"({"Now":{"Last":3012.5,)", R"("RisingCount":3,)",
+          R"("PointCount":242,"Minutes":[{"Price":3001,"Volume":5000,"Amount":7500000},)",
+          R"("TradeDate":20240102,"LastTime":150000})"}},
+        {"allstock",
+         ByteBuilder(256).F32(128, 8.5f).F32(128 + 124, 1.5f).Str(),
+         false,
+         {R"({"Records":[{"Last":0,)", R"(},{"Last":8.5,)", R"("Turnover":1.5}]})"}},
+        {"allindex",
+         ByteBuilder(54).U16(48, 3).U16(50, 4).U16(52, 5).Str(),
+         false,
+         {R"("RisingCount":3,"FallingCount":4,"FlatCount":5}]})"}},
+        {"quan",
+         "600000\r\n2\r\n20240601,10,0,0.5,0,0\r\n20230601,0,5,0,3,8.5\r\n",
+         false,
+         {R"({"Entries":[{"Code":"600000","Items":[{"EventDate":20240601,"BonusPer10":10,"TransferPer10":0,)"
+          R"("Dividend":0.5,"RightsPer10":0,"RightsPrice":0},{"EventDate":20230601,)",
+          R"("RightsPer10":3,"RightsPrice":8.5}]}]})"}},
+    };
+    for (const TDecodeCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Kind) + (c.Index ? " --index" : ""));
+        std::vector<std::string> args = {"decode", c.Kind, Fixture("input", c.Bytes)};
+        if (c.Index) args.push_back("--index");
+        const TRun run = Run(args);
+        EXPECT_EQ(run.Status, 0) << run.Err;
+        EXPECT_EQ(run.Err, "");
+        for (const std::string& fragment : c.Expected)
+            EXPECT_NE(run.Out.find(fragment), std::string::npos) << fragment << "\n"
+                                                                 << run.Out.substr(0, 2000);
+    }
+}
+
+TEST_F(CliTest, DecodeRefusesFilesOfTheWrongLengthOrKind) {
+    const std::vector<TDecodeCase> cases = {
+        {"stock-now", std::string(229, '\0'), false, {}},
+        {"index-now", std::string(61, '\0'), false, {}},
+        {"stock-min", std::string(2585, '\0'), false, {}},
+        {"index-min", std::string(2965, '\0'), false, {}},
+        {"deals", Deals(3, 2).Str(), false, {}},
+        {"deals", Deals(-1, 0).Str(), false, {}},
+        {"deals", "\x01", false, {}},
+        {"grid-index", std::string(43, '\0'), false, {}},
+        {"grid-page", std::string(63, '\0'), false, {}},
+        {"rankings", std::string(5951, '\0'), false, {}},
+        {"codetable", CodeTableFile(2).Str(), false, {}},
+        {"codetable", std::string(100, '\0'), false, {}},
+        {"day", std::string(21, '\0'), false, {}},
+        {"day", std::string(40, '\0'), true, {}},
+        {"min5", std::string(19, '\0'), false, {}},
+        {"minfile", std::string(3043, '\0'), false, {}},
+        {"minfile", std::string(3044, '\0'), true, {}},
+        {"allstock", std::string(129, '\0'), false, {}},
+        {"allindex", std::string(53, '\0'), false, {}},
+        {"quan", "not a quan file", false, {}},
+        {"nosuchkind", std::string(20, '\0'), false, {}},
+    };
+    for (const TDecodeCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Kind) + " of " + std::to_string(c.Bytes.size()) + " bytes");
+        std::vector<std::string> args = {"decode", c.Kind, Fixture("input", c.Bytes)};
+        if (c.Index) args.push_back("--index");
+        ExpectFailure(Run(args));
+    }
+    ExpectFailure(Run({"decode", "day", dir_.File("missing.day")}));
+    ExpectFailure(Run({"decode", "day"}));
+    ExpectFailure(Run({"decode", "day", Fixture("input", std::string(20, '\0')), "--bogus"}));
+    ExpectFailure(Run({"nosuchcommand"}));
+}
+
+TEST_F(CliTest, EveryCommandHasHelp) {
+    for (const char* command : {"decode", "series", "indicator"}) {
+        SCOPED_TRACE(command);
+        const TRun run = Run({command, "--help"});
+        EXPECT_EQ(run.Status, 0);
+        EXPECT_EQ(run.Out.rfind(std::string("usage: sorvik-cli ") + command, 0), 0u) << run.Out;
+    }
+}
+
+// ---- series and indicator ----------------------------------------------------------------------------
+
+struct TDayBar {
+    int32_t Stamp;
+    uint16_t Open, High, Low, Close; // x 100
+    uint32_t Amount, Volume;
+};
+
+std::string StockHistoryFile(const std::vector<TDayBar>& bars) {
+    ByteBuilder b(bars.size() * 20);
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        const std::size_t at = i * 20;
+        b.I32(at, bars[i].Stamp).U16(at + 4, bars[i].Open).U16(at + 6, bars[i].High).U16(at + 8, bars[i].Low);
+        b.U16(at + 10, bars[i].Close).I32(at + 12, static_cast<int32_t>(bars[i].Amount));
+        b.I32(at + 16, static_cast<int32_t>(bars[i].Volume));
+    }
+    return b.Str();
+}
+
+// Two weeks: Tuesday 2 January 2024 to Friday the 5th, Monday the 8th to Friday the 12th. Bar i opens at
+// 10 + i, reaches 11 + i and 9 + i, closes at 10.5 + i; amount 1000 + i thousand yuan, volume 100 + i lots.
+std::vector<TDayBar> TwoWeeks() {
+    const int32_t days[] = {20240102, 20240103, 20240104, 20240105, 20240108,
+                            20240109, 20240110, 20240111, 20240112};
+    std::vector<TDayBar> bars;
+    for (uint16_t i = 0; i < 9; ++i)
+        bars.push_back({days[i], static_cast<uint16_t>(1000 + 100 * i), static_cast<uint16_t>(1100 + 100 * i),
+                        static_cast<uint16_t>(900 + 100 * i), static_cast<uint16_t>(1050 + 100 * i),
+                        1000u + i, 100u + i});
+    return bars;
+}
+
+TEST_F(CliTest, SeriesPrintsTheShownBarsOldestFirst) {
+    const std::string file = Fixture("600000.day", StockHistoryFile(TwoWeeks()));
+    // Ten bonus shares per ten on Monday the 8th: the price halves, the volume doubles.
+    const std::string quan = Fixture("quan.dat", "600000\n1\n20240108,10,0,0,0,0\n");
+    const std::string header = "date,open,high,low,close,volume,amount\n";
+    struct TCase {
+        std::vector<std::string> Options;
+        std::string Csv;
+    };
+    const std::vector<TCase> cases = {
+        {{"--period", "week"}, "20240105,10,14,9,13.5,406,40060\n20240112,14,19,13,18.5,530,50300\n"},
+        {{"--period", "week", "--quan", quan, "--code", "600000", "--adjust", "down"},
+         "20240105,5,7,4.5,6.75,812,40060\n20240112,14,19,13,18.5,530,50300\n"},
+        {{"--period", "week", "--quan", quan, "--code", "600000", "--adjust", "up"},
+         "20240105,10,14,9,13.5,406,40060\n20240112,28,38,26,37,265,50300\n"},
+        // Adjusting down to a date before the event leaves every bar as stored.
+        {{"--period", "week", "--quan", quan, "--code", "600000", "--adjust", "down", "--adjust-date",
+          "20240105"},
+         "20240105,10,14,9,13.5,406,40060\n20240112,14,19,13,18.5,530,50300\n"},
+        // Events of another code do not apply.
+        {{"--period", "week", "--quan", quan, "--code", "600001", "--adjust", "down"},
+         "20240105,10,14,9,13.5,406,40060\n20240112,14,19,13,18.5,530,50300\n"},
+        {{"--period", "month"}, "20240112,10,19,9,18.5,936,90360\n"},
+        {{"--quan", quan, "--code", "600000", "--adjust", "down"},
+         "20240102,5,5.5,4.5,5.25,200,10000\n20240103,5.5,6,5,5.75,202,10010\n20240104,6,6.5,5.5,6.25,204,"
+         "10020\n"
+         "20240105,6.5,7,6,6.75,206,10030\n20240108,14,15,13,14.5,104,10040\n20240109,15,16,14,15.5,105,"
+         "10050\n"
+         "20240110,16,17,15,16.5,106,10060\n20240111,17,18,16,17.5,107,10070\n20240112,18,19,17,18.5,108,"
+         "10080\n"},
+    };
+    for (const TCase& c : cases) {
+        std::vector<std::string> args = {"series", file};
+        args.insert(args.end(), c.Options.begin(), c.Options.end());
+        std::string trace;
+        for (const std::string& a : c.Options) trace += a + " ";
+        SCOPED_TRACE(trace);
+        const TRun run = Run(args);
+        EXPECT_EQ(run.Status, 0) << run.Err;
+        EXPECT_EQ(run.Out, header + c.Csv);
+    }
+
+    const TRun json = Run({"series", file, "--period", "week", "--format", "json"});
+    EXPECT_EQ(json.Status, 0);
+    EXPECT_EQ(
+        json.Out.rfind(
+            R"([{"Date":20240105,"Open":10,"High":14,"Low":9,"Close":13.5,"Volume":406,"Amount":40060},)", 0),
+        0u)
+        << json.Out;
+
+    // B shares keep three decimals: the code decides the divisor.
+    const TRun bShare =
+        Run({"series", Fixture("900901.day", StockHistoryFile({{20240102, 1234, 1234, 1234, 1234, 1, 1}})),
+             "--code", "900901"});
+    EXPECT_EQ(bShare.Out, header + "20240102,1.234,1.234,1.234,1.234,1,10\n");
+
+    const TRun empty = Run({"series", Fixture("empty.day", "")});
+    EXPECT_EQ(empty.Status, 0);
+    EXPECT_EQ(empty.Out, header);
+}
+
+TEST_F(CliTest, SeriesServesMinutePeriodsFromFiveMinuteFilesOnly) {
+    const std::string minutes =
+        Fixture("min5.dat", StockHistoryFile({{1020935, 1000, 1010, 990, 1005, 50, 5},
+                                              {1020940, 1005, 1020, 1000, 1010, 60, 6}}));
+    const TRun run = Run({"series", minutes, "--period", "5"});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, "date,open,high,low,close,volume,amount\n1020935,10,10.1,9.9,10.05,5,500\n"
+                       "1020940,10.05,10.2,10,10.1,6,600\n");
+    ExpectFailure(Run({"series", minutes}));
+    ExpectFailure(Run({"series", Fixture("day.day", StockHistoryFile(TwoWeeks())), "--period", "30"}));
+}
+
+TEST_F(CliTest, SeriesRefusesBadInput) {
+    const std::string file = Fixture("600000.day", StockHistoryFile(TwoWeeks()));
+    const std::vector<std::vector<std::string>> cases = {
+        {"series", dir_.File("missing.day")},
+        {"series", Fixture("short.day", std::string(30, '\0'))},
+        {"series", file, "--index"},
+        {"series", file, "--period", "year"},
+        {"series", file, "--adjust", "sideways"},
+        {"series", file, "--adjust", "down", "--adjust-date", "2024-01-08"},
+        {"series", file, "--format", "xml"},
+        {"series", file, "--quan", dir_.File("quan.dat")},
+        {"series", file, "--quan", dir_.File("missing.dat"), "--code", "600000"},
+        {"series", file, "--code", "60000"},
+        {"series", file, "--period"},
+        {"series"},
+    };
+    for (const auto& args : cases) {
+        std::string trace;
+        for (const std::string& a : args) trace += a + " ";
+        SCOPED_TRACE(trace);
+        ExpectFailure(Run(args));
+    }
+}
+
+// Sixty trading days of a wavering price, dated through January to March.
+std::vector<TDayBar> SixtyDays() {
+    std::vector<TDayBar> bars;
+    for (uint32_t i = 0; i < 60; ++i) {
+        const auto close = static_cast<uint16_t>(1000 + (i * 37 % 23) * 10 + i * 3);
+        bars.push_back({static_cast<int32_t>(20240000 + (i / 28 + 1) * 100 + i % 28 + 1),
+                        static_cast<uint16_t>(close - 15), static_cast<uint16_t>(close + 40),
+                        static_cast<uint16_t>(close - 35), close, 5000 + i * 11, 300 + i * 7 % 50});
+    }
+    return bars;
+}
+
+// The series the day file holds, built here from the record table.
+THistoryData SeriesOf(const std::vector<TDayBar>& bars) {
+    THistoryData h;
+    h.Resize(bars.size());
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        h.Dates[i] = static_cast<uint32_t>(bars[i].Stamp);
+        h.Open[i] = static_cast<float>(bars[i].Open / 100.0);
+        h.High[i] = static_cast<float>(bars[i].High / 100.0);
+        h.Low[i] = static_cast<float>(bars[i].Low / 100.0);
+        h.Close[i] = static_cast<float>(bars[i].Close / 100.0);
+        h.Volume[i] = static_cast<float>(bars[i].Volume);
+        h.Amount[i] = static_cast<float>(bars[i].Amount * 10.0);
+    }
+    return h;
+}
+
+std::vector<std::vector<std::string>> CsvCells(const std::string& csv) {
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream lines(csv);
+    for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string>& row = rows.emplace_back();
+        std::size_t from = 0;
+        for (std::size_t comma; (comma = line.find(',', from)) != std::string::npos; from = comma + 1)
+            row.push_back(line.substr(from, comma - from));
+        row.push_back(line.substr(from));
+    }
+    return rows;
+}
+
+TEST_F(CliTest, IndicatorMacdEqualsTheEngineLines) {
+    const std::vector<TDayBar> bars = SixtyDays();
+    const TRun run = Run({"indicator", "MACD", Fixture("600000.day", StockHistoryFile(bars))});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+
+    std::filesystem::create_directories(dir_.File("engine"));
+    std::filesystem::copy_file(SourceDir() + "/data/sys/techparam.xml", dir_.File("engine/techparam.xml"));
+    TTechParam params(dir_.File("engine") + "/");
+    TStaticTechCalcEngine engine;
+    engine.SetParams(&params);
+    engine.SetData(SeriesOf(bars));
+    TTechValue lines;
+    engine.CalcByName("MACD", lines);
+    ASSERT_EQ(lines.size(), 3u);
+
+    const auto rows = CsvCells(run.Out);
+    ASSERT_EQ(rows.size(), bars.size() + 1);
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"date", "DIF", "DEA", "MACD"}));
+    bool warmUpSeen = false, valueSeen = false;
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        SCOPED_TRACE(i);
+        const auto& row = rows[i + 1];
+        ASSERT_EQ(row.size(), 4u);
+        EXPECT_EQ(row[0], std::to_string(bars[i].Stamp));
+        for (std::size_t k = 0; k < 3; ++k) {
+            EXPECT_EQ(std::strtof(row[k + 1].c_str(), nullptr), lines[k][i]) << row[k + 1];
+            (lines[k][i] == 0 ? warmUpSeen : valueSeen) = true;
+        }
+    }
+    EXPECT_TRUE(warmUpSeen);
+    EXPECT_TRUE(valueSeen);
+}
+
+TEST_F(CliTest, IndicatorHeadsColumnsWithLabelsAndKeepsEmptyLines) {
+    const std::string threeDays =
+        Fixture("short.day", StockHistoryFile({{20240102, 1000, 1100, 900, 1050, 1, 1},
+                                               {20240103, 1000, 1100, 900, 1050, 1, 1},
+                                               {20240104, 1000, 1100, 900, 1050, 1, 1}}));
+    std::string xml = ReadText(SourceDir() + "/data/sys/techparam.xml");
+    const std::string barLabel = R"(<Label Attr="bar">MACD</Label>)";
+    ASSERT_NE(xml.find(barLabel), std::string::npos);
+    xml.replace(xml.find(barLabel), barLabel.size(), "");
+    const std::string unlabelled = Fixture("unlabelled.xml", xml);
+    const std::string sixty = Fixture("sixty.day", StockHistoryFile(SixtyDays()));
+
+    struct TCase {
+        std::vector<std::string> Args;
+        std::string Head; // the first lines of the output
+    };
+    const std::vector<TCase> cases = {
+        // Too short for MACD: the empty result, dates alone.
+        {{"indicator", "MACD", threeDays}, "date\n20240102\n20240103\n20240104\n"},
+        // Too short for RSI: two empty lines.
+        {{"indicator", "RSI", threeDays}, "date,RSI1,RSI2\n20240102,,\n20240103,,\n20240104,,\n"},
+        {{"indicator", "MACD", sixty, "--params", unlabelled}, "date,DIF,DEA,line3\n20240101,0,0,0\n"},
+        {{"indicator", "RSI", threeDays, "--format", "json"},
+         "{\"Dates\":[20240102,20240103,20240104],\"Lines\":[{\"Label\":\"RSI1\",\"Values\":[]},"
+         "{\"Label\":\"RSI2\",\"Values\":[]}]}\n"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Args[1] + " " + c.Args.back());
+        const TRun run = Run(c.Args);
+        EXPECT_EQ(run.Status, 0) << run.Err;
+        EXPECT_EQ(run.Out.substr(0, c.Head.size()), c.Head);
+    }
+}
+
+TEST_F(CliTest, IndicatorRefusesBadInput) {
+    const std::string file = Fixture("600000.day", StockHistoryFile(SixtyDays()));
+    const std::vector<std::vector<std::string>> cases = {
+        {"indicator", "macd", file},
+        {"indicator", "NOSUCH", file},
+        {"indicator", "MACD", dir_.File("missing.day")},
+        {"indicator", "MACD", file, "--params", dir_.File("missing.xml")},
+        {"indicator", "MACD", file, "--params", Fixture("bad.xml", "<not a parameter file/>")},
+        {"indicator", "MACD", file, "--period", "2"},
+        {"indicator", "MACD"},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args[1] + " " + args.back());
+        ExpectFailure(Run(args));
+    }
+}
+
+// ---- payloads of the quote service ------------------------------------------------------------------
+
+// The number after "key": following the first occurrence of anchor.
+float NumberAfter(const std::string& json, const std::string& anchor, const std::string& key) {
+    const std::size_t at = json.find(anchor);
+    if (at == std::string::npos) return -12345;
+    const std::size_t field = json.find("\"" + key + "\":", at);
+    if (field == std::string::npos) return -12345;
+    return std::strtof(json.c_str() + field + key.size() + 3, nullptr);
+}
+
+TBytes BytesOf(const std::string& s) {
+    return TBytes(reinterpret_cast<const uint8_t*>(s.data()), s.size());
+}
+
+class CliQuotedTest : public CliTest {
+protected:
+    std::string Get(const std::string& path) {
+        auto result = client_.Get(("/webdata3/" + path).c_str());
+        return result && result->status == 200 ? result->body : std::string();
+    }
+    std::string Unzip(const std::string& archive, const std::string& name) {
+        TZipReader zip;
+        std::vector<uint8_t> out;
+        if (!zip.Open(BytesOf(archive)) || !zip.Extract(name, out, 64u << 20)) return {};
+        return std::string(out.begin(), out.end());
+    }
+    TRun Decode(const std::string& kind, const std::string& bytes) {
+        return Run({"decode", kind, Fixture(kind + ".dat", bytes)});
+    }
+
+    test::QuotedProcess quoted_{
+        {"--speed", "0", "--seed", "7", "--stocks", "300", "--date", "20240315", "--clock", "14:30:00"}};
+    httplib::Client client_{"127.0.0.1", quoted_.Port()};
+};
+
+TEST_F(CliQuotedTest, DecodeReadsTheQuoteServicePayloads) {
+    ASSERT_TRUE(quoted_.Running());
+    const std::string table = Unzip(Get("sys/codetabl.zip"), "codetabl.dat");
+    ASSERT_FALSE(table.empty());
+    TCodeTable codes("/nonexistent/codetabl.dat");
+    codes.LoadFromBytes(BytesOf(table));
+    ASSERT_GT(codes.Count(), 0);
+    const TCodeEntry first = codes.EntryAt(0);
+    const TRun codetable = Decode("codetable", table);
+    ASSERT_EQ(codetable.Status, 0) << codetable.Err;
+    EXPECT_NE(codetable.Out.find("\"Stocks\":[{\"Code\":" + std::to_string(first.Code) + ",\"Name\":\"" +
+                                 GbkToUtf8(FieldText(first.Name, sizeof first.Name)) + "\""),
+              std::string::npos);
+    EXPECT_EQ(NumberAfter(codetable.Out, "\"Stocks\"", "PrevClose"), first.PrevClose);
+
+    const std::string code = DisplayCode(first.Code);
+    const std::string now = Get("now/" + code + ".dat");
+    TStockNowRecord snapshot{};
+    ASSERT_TRUE(TDataConvert::DecodeStockSnapshot(BytesOf(now).subspan(64), snapshot));
+    ASSERT_NE(snapshot.Last, 0);
+    const TRun stockNow = Decode("stock-now", now);
+    ASSERT_EQ(stockNow.Status, 0) << stockNow.Err;
+    for (const auto& [key, value] : {std::pair{"Last", snapshot.Last},
+                                     {"Volume", snapshot.Volume},
+                                     {"Bid1Price", snapshot.Bid1Price},
+                                     {"Ask3Volume", snapshot.Ask3Volume}})
+        EXPECT_EQ(NumberAfter(stockNow.Out, "\"Now\"", key), value) << key;
+
+    const std::string minutes = Get("min/" + code + ".min");
+    TMinutePoint points[kMinutesPerDay] = {};
+    ASSERT_EQ(TDataConvert::DecodeStockMinutes(BytesOf(minutes), points), kMinutesPerDay);
+    const TRun stockMin = Decode("stock-min", minutes);
+    ASSERT_EQ(stockMin.Status, 0) << stockMin.Err;
+    EXPECT_EQ(NumberAfter(stockMin.Out, "\"Minutes\"", "Price"), points[0].Price);
+    EXPECT_EQ(NumberAfter(stockMin.Out, "\"Minutes\"", "AvgPrice"), points[0].AvgPrice);
+
+    const std::string dealBytes = Get("deal/" + code + ".dat");
+    const TStockDealData deals = TDataConvert::DecodeDeals(BytesOf(dealBytes));
+    ASSERT_FALSE(deals.empty());
+    const TRun dealRun = Decode("deals", dealBytes);
+    ASSERT_EQ(dealRun.Status, 0) << dealRun.Err;
+    const std::string lastDeal = "{\"Time\":" + std::to_string(deals.back().Time) + ",";
+    EXPECT_NE(dealRun.Out.find(lastDeal + "\"Price\":"), std::string::npos);
+    EXPECT_EQ(NumberAfter(dealRun.Out, lastDeal, "Volume"), deals.back().Volume);
+
+    const std::string indexNow = Get("now/999901.dat");
+    TIndexNowRecord index{};
+    ASSERT_TRUE(TDataConvert::DecodeIndexSnapshot(BytesOf(indexNow), index));
+    const TRun indexRun = Decode("index-now", indexNow);
+    ASSERT_EQ(indexRun.Status, 0) << indexRun.Err;
+    EXPECT_EQ(NumberAfter(indexRun.Out, "\"Now\"", "Last"), index.Last);
+    EXPECT_EQ(NumberAfter(indexRun.Out, "\"Now\"", "Amount"), index.Amount);
+
+    const std::string indexMinutes = Get("min/999901.min");
+    ASSERT_EQ(TDataConvert::DecodeIndexMinutes(BytesOf(indexMinutes), points), kMinutesPerDay);
+    const TRun indexMin = Decode("index-min", indexMinutes);
+    ASSERT_EQ(indexMin.Status, 0) << indexMin.Err;
+    EXPECT_EQ(NumberAfter(indexMin.Out, "\"Minutes\"", "Amount"), points[0].Amount);
+
+    for (const auto& [kind, archive, entry] : {std::tuple{"grid-index", "grid/grd_idx.zip", "grd_idx.dat"},
+                                               {"grid-page", "grid/grddata0.zip", "grddata0.dat"},
+                                               {"rankings", "grid/sortdata.zip", "sortdata.dat"},
+                                               {"quan", "sys/quan.zip", "quan.dat"}}) {
+        SCOPED_TRACE(kind);
+        const std::string bytes = Unzip(Get(archive), entry);
+        ASSERT_FALSE(bytes.empty());
+        const TRun run = Decode(kind, bytes);
+        EXPECT_EQ(run.Status, 0) << run.Err;
+    }
+}
+
+} // namespace
+} // namespace sorvik
