@@ -668,46 +668,48 @@ bool TDataCenter::OnIndexGrid(const std::string& key, TBytes payload) {
     return true;
 }
 
+void TDataCenter::ApplyGridPage(TBytes bytes) {
+    if (bytes.size() < kMarketHeaderSize) return;
+    std::lock_guard guard(lock_);
+    if (indices_.size() > 10) {
+        TDataConvert::DecodeMarketHeader(bytes.first(kMarketHeaderSize), indices_[0].Now, indices_[10].Now);
+        allIndexNow_[0] = indices_[0].Now;
+        allIndexNow_[10] = indices_[10].Now;
+    }
+    const std::size_t n = (bytes.size() - kMarketHeaderSize) / sizeof(TGridPageRecord);
+    for (std::size_t i = 0; i < n; ++i) {
+        TGridPageRecord r;
+        std::memcpy(&r, bytes.data() + kMarketHeaderSize + i * sizeof r, sizeof r);
+        const auto it = stockRows_.find(r.Code);
+        if (it == stockRows_.end()) continue;
+        const auto row = static_cast<std::size_t>(it->second);
+        TStockData& stock = stocks_[row];
+        const float divisor = stock.ThreeDecimals ? 1000.0f : 100.0f;
+        TStockNowRecord& now = stock.Now;
+        now.Last = r.Last / divisor;
+        now.Open = r.Open / divisor;
+        now.High = r.High / divisor;
+        now.Low = r.Low / divisor;
+        now.Bid1Price = r.Bid1Price / divisor;
+        now.Ask1Price = r.Ask1Price / divisor;
+        now.Volume = r.Volume;
+        now.Amount = r.Amount;
+        now.LastVolume = r.LastVolume;
+        now.Bid1Volume = r.Bid1Volume;
+        now.Ask1Volume = r.Ask1Volume;
+        allStockNow_[row] = now;
+    }
+}
+
 bool TDataCenter::OnGridPage(const std::string& key, TBytes payload) {
     if (!key.starts_with("grddata") || !key.ends_with(".zip") || !IsSafeFileName(key)) return true;
     if (!SaveNowFile(key, payload)) return false;
     const std::string entryName = key.substr(0, key.size() - 4) + ".dat";
     const bool ok = unzipper_.Open(payload) && unzipper_.Extract(entryName, entry_, kMaxGridEntryBytes);
     unzipper_.Close();
-    if (!ok || entry_.size() < kMarketHeaderSize) return ok;
-    const TBytes bytes(entry_);
-    {
-        std::lock_guard guard(lock_);
-        if (indices_.size() > 10) {
-            TDataConvert::DecodeMarketHeader(bytes.first(kMarketHeaderSize), indices_[0].Now,
-                                             indices_[10].Now);
-            allIndexNow_[0] = indices_[0].Now;
-            allIndexNow_[10] = indices_[10].Now;
-        }
-        const std::size_t n = (bytes.size() - kMarketHeaderSize) / sizeof(TGridPageRecord);
-        for (std::size_t i = 0; i < n; ++i) {
-            TGridPageRecord r;
-            std::memcpy(&r, bytes.data() + kMarketHeaderSize + i * sizeof r, sizeof r);
-            const auto it = stockRows_.find(r.Code);
-            if (it == stockRows_.end()) continue;
-            const auto row = static_cast<std::size_t>(it->second);
-            TStockData& stock = stocks_[row];
-            const float divisor = stock.ThreeDecimals ? 1000.0f : 100.0f;
-            TStockNowRecord& now = stock.Now;
-            now.Last = r.Last / divisor;
-            now.Open = r.Open / divisor;
-            now.High = r.High / divisor;
-            now.Low = r.Low / divisor;
-            now.Bid1Price = r.Bid1Price / divisor;
-            now.Ask1Price = r.Ask1Price / divisor;
-            now.Volume = r.Volume;
-            now.Amount = r.Amount;
-            now.LastVolume = r.LastVolume;
-            now.Bid1Volume = r.Bid1Volume;
-            now.Ask1Volume = r.Ask1Volume;
-            allStockNow_[row] = now;
-        }
-    }
+    if (!ok) return false;
+    if (entry_.size() < kMarketHeaderSize) return true;
+    ApplyGridPage(entry_);
     Notify(0, dkGridPage);
     return true;
 }

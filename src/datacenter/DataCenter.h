@@ -150,6 +150,8 @@ public:
     bool OnDeals(int32_t code, const std::string& key, TBytes payload);
     bool OnIndexGrid(const std::string& key, TBytes payload);
     bool OnGridPage(const std::string& key, TBytes payload);
+    // The extracted page (market header, then 36-byte stock records) applied under the lock.
+    void ApplyGridPage(TBytes page);
     bool OnRankings(const std::string& key, TBytes payload);
     bool OnHistory(int32_t code, const std::string& key, TBytes payload);
     bool OnInfo(int32_t code, const std::string& key, TBytes payload);

@@ -95,6 +95,20 @@ private:
     int errors_ = 0;
 };
 
+// Core-only builds have no service of their own; they take it from SORVIK_QUOTED or the PATH.
+bool ServiceInstalled() {
+    const std::string binary = test::QuotedProcess::DefaultBinary();
+    if (binary.find('/') != std::string::npos) return fs::exists(binary);
+    const char* path = std::getenv("PATH");
+    std::string_view dirs = path ? path : "";
+    while (!dirs.empty()) {
+        const std::size_t colon = dirs.find(':');
+        if (fs::exists(fs::path(dirs.substr(0, colon)) / binary)) return true;
+        dirs = colon == std::string_view::npos ? std::string_view() : dirs.substr(colon + 1);
+    }
+    return false;
+}
+
 // A data root holding the service's code table, and a data center logged in to the service.
 class QuotedTest : public ::testing::Test {
 protected:
@@ -105,6 +119,8 @@ protected:
     }
 
     void SetUp() override {
+        if (!quoted->Running() && !ServiceInstalled())
+            GTEST_SKIP() << "sorvik-quoted not found: set SORVIK_QUOTED to run these tests";
         ASSERT_TRUE(quoted->Running());
         dir.Write("data/sys/config.xml", "<Config/>");
         config = std::make_unique<TConfig>(dir.File("data/sys/config.xml"), dir.File("secret.key"));
