@@ -186,8 +186,8 @@ TEST_F(QuotedTest, StockSnapshotMinutesAndDealsMatchWhatWasServed) {
         const auto n = static_cast<std::size_t>(At<int32_t>(deals, 0));
         ASSERT_GT(n, 0u);
         ASSERT_GE(s.Deals.size(), n);
-        EXPECT_EQ(s.Deals.front().Time, At<int32_t>(deals, 4));
-        EXPECT_EQ(s.Deals[n - 1].Time, At<int32_t>(deals, 4 + (n - 1) * 12));
+        EXPECT_EQ(+s.Deals.front().Time, At<int32_t>(deals, 4));
+        EXPECT_EQ(+s.Deals[n - 1].Time, At<int32_t>(deals, 4 + (n - 1) * 12));
         EXPECT_FLOAT_EQ(s.Deals[n - 1].Price, At<float>(deals, 8 + (n - 1) * 12));
         EXPECT_EQ(FileBytes(dir.File("data/deal/" + c + ".dat")).size(), s.Deals.size() * 12);
     }
@@ -226,7 +226,7 @@ TEST_F(QuotedTest, FullGridCycleFillsEveryStockAndIndex) {
     center->Lock();
     for (std::size_t i = 0; i < 39; ++i) {
         EXPECT_FLOAT_EQ(center->AllIndexNow()[i].Last, At<float>(idx, i * 42 + 4)) << i;
-        EXPECT_EQ(center->AllIndexNow()[i].FallingCount, At<uint16_t>(idx, i * 42 + 40)) << i;
+        EXPECT_EQ(+center->AllIndexNow()[i].FallingCount, +At<uint16_t>(idx, i * 42 + 40)) << i;
     }
     center->Unlock();
     // Stock pages: market header, then 36-byte records: Code@0 Last@4 (u16) Volume@16.
@@ -263,7 +263,7 @@ TEST_F(QuotedTest, RankingsMatchWhatWasServed) {
             const int32_t wireCode = At<int32_t>(wire, list + 24);
             if (wireCode == 0) continue;
             const int32_t code = b >= 2 ? wireCode + 1000000 : wireCode;
-            EXPECT_EQ(block.Lists[l].Entries[0].Code, code) << b << "/" << l;
+            EXPECT_EQ(+block.Lists[l].Entries[0].Code, code) << b << "/" << l;
             EXPECT_FLOAT_EQ(block.Lists[l].Entries[0].Price,
                             At<uint16_t>(wire, list + 28) / (b % 2 ? 1000.0f : 100.0f));
         }

@@ -143,7 +143,7 @@ TEST_F(DataCenterTest, StockSnapshotReplacesNowKeepsPreviousCloseAndFeedsIndexRo
     EXPECT_FLOAT_EQ(s.Now.Change, 0.5f);
     EXPECT_FLOAT_EQ(s.Now.Bid1Volume, 300);
     ASSERT_EQ(s.Deals.size(), 2u);
-    EXPECT_EQ(s.Deals[1].Time, 1103100);
+    EXPECT_EQ(+s.Deals[1].Time, 1103100);
     EXPECT_FLOAT_EQ(s.Now.LastVolume, 300); // the newest deal's
     const int minute = 60;                  // 10:30 is minute 60 of the axis
     EXPECT_FLOAT_EQ(s.Minutes[minute + 1].Price, 10.5f);
@@ -210,7 +210,7 @@ TEST_F(DataCenterTest, IndexSnapshotAndMinutes) {
     const TIndexData d = dc.GetIndex(1399001, 0);
     EXPECT_EQ(d.LastTime, 103000);
     EXPECT_FLOAT_EQ(d.Now.Last, 1010.0f);
-    EXPECT_EQ(d.Now.RisingCount, 300);
+    EXPECT_EQ(+d.Now.RisingCount, 300);
     EXPECT_FLOAT_EQ(d.Minutes[241].Price, 1241.0f);
     EXPECT_EQ(FileBytes(f.dir.File("data/min/399001.min")).size(), TLocalData::kIndexMinFileSize);
     EXPECT_FLOAT_EQ(dc.AllIndexNow()[10].Last, 1010.0f);
@@ -306,8 +306,8 @@ TEST_F(DataCenterTest, IndexGridFillsRowsInOrder) {
             .U16(i * 42 + 40, 33);
     ASSERT_TRUE(dc.OnIndexGrid("grd_idx.zip", MakeZip({{"grd_idx.dat", grid.Str()}})));
     EXPECT_FLOAT_EQ(dc.AllIndexNow()[1].Last, 102.0f);
-    EXPECT_EQ(dc.AllIndexNow()[1].FlatCount, 22);
-    EXPECT_EQ(dc.AllIndexNow()[1].FallingCount, 33);
+    EXPECT_EQ(+dc.AllIndexNow()[1].FlatCount, 22);
+    EXPECT_EQ(+dc.AllIndexNow()[1].FallingCount, 33);
     EXPECT_FLOAT_EQ(dc.AllIndexNow()[1].Amount, 7e8f);
     EXPECT_FLOAT_EQ(dc.AllIndexNow()[2].Last, 0.0f);
     EXPECT_TRUE(fs::exists(f.dir.File("data/now/grd_idx.zip")));
@@ -326,16 +326,16 @@ TEST_F(DataCenterTest, RankingsTakeNamesAndPreviousClosesFromTheRecords) {
     dc.SetOnline(true);
     dc.GetRankings("81", block);
     EXPECT_STREQ(block.Lists[0].Title, "TOP");
-    EXPECT_EQ(block.Lists[0].Entries[0].Code, 600000);
+    EXPECT_EQ(+block.Lists[0].Entries[0].Code, 600000);
     EXPECT_STREQ(block.Lists[0].Entries[0].Name, "PFYH");
     EXPECT_FLOAT_EQ(block.Lists[0].Entries[0].Price, 10.5f);
     EXPECT_FLOAT_EQ(block.Lists[0].Entries[0].PrevClose, 10.0f);
     EXPECT_FLOAT_EQ(block.Lists[0].Entries[0].Value, 5.5f);
-    EXPECT_EQ(block.Lists[0].Entries[1].Code, 0);
+    EXPECT_EQ(+block.Lists[0].Entries[1].Code, 0);
     dc.GetRankings("82", block);
-    EXPECT_EQ(block.Lists[0].Entries[0].Code, 696);
+    EXPECT_EQ(+block.Lists[0].Entries[0].Code, 696);
     dc.GetRankings("84", block);
-    EXPECT_EQ(block.Lists[0].Entries[0].Code, 1200002);
+    EXPECT_EQ(+block.Lists[0].Entries[0].Code, 1200002);
     EXPECT_FLOAT_EQ(block.Lists[0].Entries[0].Price, 3.1f);
     EXPECT_EQ(FileBytes(f.dir.File("data/now/sortdata.dat")).size(), 13152u);
 
@@ -350,7 +350,7 @@ TEST_F(DataCenterTest, RankingsTakeNamesAndPreviousClosesFromTheRecords) {
     stored.I32(24, 1000001);
     f.dir.Write("data/now/sortdata.dat", stored.Str());
     dc.GetRankings("81", block);
-    EXPECT_EQ(block.Lists[0].Entries[0].Code, 1000001);
+    EXPECT_EQ(+block.Lists[0].Entries[0].Code, 1000001);
     EXPECT_FALSE(dc.OnRankings("chart", MakeZip({{"other.dat", wire.Str()}})));
 }
 
