@@ -14,7 +14,7 @@ SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := true
 
-.PHONY: deps build test test-main test-asan test-fuzz bench screenshots format clean
+.PHONY: deps build test test-main test-asan test-tsan test-fuzz bench screenshots format clean
 
 deps:
 	@missing=$$(for p in $(PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'ok installed' || echo $$p; done); \
@@ -30,12 +30,20 @@ build: deps
 test-main: build
 	ctest --test-dir build --output-on-failure -j $(JOBS)
 
-# The core's tests again under AddressSanitizer and UBSan; integration tests use the quote service of the
-# main build.
+# The quote service of the main build, for core-only test runs that talk to it.
+QUOTED := $(CURDIR)/build/tools/quoted/sorvik-quoted
+
+# The core's tests again under AddressSanitizer and UBSan.
 test-asan: build
 	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSORVIK_CORE_ONLY=ON -DSORVIK_SANITIZE=ON
 	cmake --build build-asan -j $(JOBS)
-	SORVIK_QUOTED=$(CURDIR)/build/tools/quoted/sorvik-quoted ctest --test-dir build-asan --output-on-failure -j $(JOBS)
+	SORVIK_QUOTED=$(QUOTED) ctest --test-dir build-asan --output-on-failure -j $(JOBS)
+
+# The data center's tests under ThreadSanitizer: readers on the test thread, payloads on the worker.
+test-tsan: build
+	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORVIK_CORE_ONLY=ON -DSORVIK_TSAN=ON
+	cmake --build build-tsan -j $(JOBS) --target test_datacenter
+	SORVIK_QUOTED=$(QUOTED) TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan -R '^(DataCenter|Quoted|Request|Groups)' --output-on-failure -j $(JOBS)
 
 # A short run of every fuzz target, when clang is there.
 test-fuzz: deps
@@ -61,4 +69,4 @@ format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf build build-asan build-fuzz build-bench
+	rm -rf build build-asan build-tsan build-fuzz build-bench

@@ -1,5 +1,7 @@
 #include "market/DataConvert.h"
 
+#include <charconv>
+
 #include "market/TimeUtils.h"
 #include "platform/GbkText.h"
 
@@ -55,14 +57,28 @@ TGridCell Cell(std::string_view text) {
 } // namespace
 
 std::string TDataConvert::FormatPadded(double value, int intDigits, int decimals) {
-    char digits[64];
-    std::snprintf(digits, sizeof digits, "%.*f", decimals, std::fabs(value));
-    std::string text(digits);
-    std::size_t intLength = text.find('.');
-    if (intLength == std::string::npos) intLength = text.size();
-    if (intLength < static_cast<std::size_t>(intDigits)) text.insert(0, intDigits - intLength, '0');
-    bool allZero = text.find_first_not_of("0.") == std::string::npos;
-    if (value < 0 && !allZero) text.insert(0, 1, '-');
+    // to_chars with a precision prints exactly as "%.*f" does, without the locale and format parsing that
+    // made snprintf the cost of a full quote grid; one pass finds the point and whether all is zero.
+    char digits[400];
+    const auto done =
+        std::to_chars(digits, digits + sizeof digits, std::fabs(value), std::chars_format::fixed, decimals);
+    const std::size_t length = done.ec == std::errc() ? static_cast<std::size_t>(done.ptr - digits) : 0;
+    std::size_t intLength = length;
+    bool allZero = true;
+    for (std::size_t i = 0; i < length; ++i) {
+        if (digits[i] == '.') {
+            if (intLength == length) intLength = i;
+        } else if (digits[i] != '0') {
+            allZero = false;
+        }
+    }
+    const std::size_t pad = intLength < static_cast<std::size_t>(intDigits) ? intDigits - intLength : 0;
+    const bool negative = value < 0 && !allZero;
+    std::string text;
+    text.reserve(pad + length + (negative ? 1 : 0));
+    if (negative) text.push_back('-');
+    text.append(pad, '0');
+    text.append(digits, length);
     return text;
 }
 

@@ -1,5 +1,7 @@
 #include "support/QuotedProcess.h"
 
+#include <sys/prctl.h>
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -24,6 +26,9 @@ QuotedProcess::QuotedProcess(const std::vector<std::string>& args, const std::st
     argv.insert(argv.end(), args.begin(), args.end());
     pid_ = fork();
     if (pid_ == 0) {
+        // A test that aborts never reaches the destructor: the service must not outlive it, or it keeps
+        // the test runner's output pipe open and the run hangs.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
         dup2(fds[1], STDOUT_FILENO);
         std::vector<char*> raw;
         for (std::string& a : argv) raw.push_back(a.data());
