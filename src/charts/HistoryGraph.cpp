@@ -637,12 +637,13 @@ void THistoryGraph::PaintVolumeAxis() {
     }
 }
 
-void THistoryGraph::PaintDateAxis() {
-    QPainter& p = *Canvas;
+void THistoryGraph::ComputeDateMarks() {
+    DateMarks.clear();
+    DateMarksWithYear = false;
+    if (!View.WindowValid()) return;
     const PLongwordArray& dates = KLine.Shown.Dates;
     const bool minute = IsMinuteKind(PeriodKind);
     const int gap = minute ? 35 : 60;
-    marks_.clear();
     int lastX = 1 << 30;
     for (int64_t i = View.LastVisible; i >= View.FirstVisible; --i) {
         const uint32_t d = dates[static_cast<std::size_t>(i)];
@@ -651,31 +652,36 @@ void THistoryGraph::PaintDateAxis() {
         if (!first) continue;
         const int x = View.BarX(i);
         if (lastX - x <= gap) continue;
-        marks_.push_back(static_cast<int>(i));
+        DateMarks.push_back({i, QString()});
         lastX = x;
     }
-    if (marks_.empty()) return;
-    const uint32_t newest = dates[static_cast<std::size_t>(marks_.front())];
-    const uint32_t oldest = dates[static_cast<std::size_t>(marks_.back())];
-    const bool years = !minute && marks_.size() >= 3 && newest - oldest > 10000;
-    p.setFont(ClassicFont(kVerdana, minute || years ? 8 : 9));
-    p.setPen(Colors[AxisText]);
-    for (int i : marks_) {
-        const uint32_t d = dates[static_cast<std::size_t>(i)];
-        const int x = View.BarX(i);
-        QString label;
+    if (DateMarks.empty()) return;
+    const uint32_t newest = dates[static_cast<std::size_t>(DateMarks.front().Bar)];
+    const uint32_t oldest = dates[static_cast<std::size_t>(DateMarks.back().Bar)];
+    DateMarksWithYear = !minute && DateMarks.size() >= 3 && newest - oldest > 10000;
+    for (TDateMark& m : DateMarks) {
+        const uint32_t d = dates[static_cast<std::size_t>(m.Bar)];
         if (minute)
-            label = QStringLiteral("%1.%2").arg(d / 1000000).arg(d / 10000 % 100);
-        else if (years)
-            label =
+            m.Label = QStringLiteral("%1.%2").arg(d / 1000000).arg(d / 10000 % 100);
+        else if (DateMarksWithYear)
+            m.Label =
                 QStringLiteral("%1.%2").arg(TwoDigits(static_cast<int>(d / 10000 % 100))).arg(d / 100 % 100);
         else
-            label = QString::number(d / 100 % 100);
+            m.Label = QString::number(d / 100 % 100);
+    }
+}
+
+void THistoryGraph::PaintDateAxis() {
+    QPainter& p = *Canvas;
+    ComputeDateMarks();
+    p.setFont(ClassicFont(kVerdana, IsMinuteKind(PeriodKind) || DateMarksWithYear ? 8 : 9));
+    for (const TDateMark& m : DateMarks) {
+        const int x = View.BarX(m.Bar);
         DrawVLine(p, x, Bottom - 15, Bottom - 9, Colors[FrameLine]);
         for (const TPane* pane : {&View.Main, &View.Volume, &View.Tech})
             if (pane->Shown) DrawDotVLine(p, x, pane->Top + 1, pane->Bottom - 1, Colors[FrameLine], 3);
         p.setPen(Colors[AxisText]);
-        TextOut(p, x + 2, Bottom - 15, label);
+        TextOut(p, x + 2, Bottom - 15, m.Label);
     }
 }
 

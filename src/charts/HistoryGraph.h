@@ -79,6 +79,12 @@ struct TAxisStep {
 // The grid step for a price range over gridCount rows within a pane of paneHeight pixels.
 TAxisStep PriceAxisStep(double priceMin, double priceMax, int gridCount, int paneTop, int paneBottom);
 
+// A date-axis mark: the bar it stands under and its label.
+struct TDateMark {
+    int64_t Bar = 0;
+    QString Label;
+};
+
 class THistoryGraph : public TBaseGraph {
 public:
     enum TLayout : int { kKVT = 0, kKV = 1, kK = 2, kKT = 3, kT = 4 };
@@ -118,6 +124,11 @@ public:
     static QString PeriodName(uint8_t kind);
     // Side of the ex-rights triangles.
     int MarkerSize() const;
+
+    // The date-axis marks of the visible window, newest first.
+    void ComputeDateMarks();
+    std::vector<TDateMark> DateMarks;
+    bool DateMarksWithYear = false;
 
     // Index closes aligned with the visible bars; false when a visible date is missing from the index.
     bool BuildMarketOverlay();
@@ -191,7 +202,6 @@ private:
     std::vector<QLine> upLines_, downLines_, lines_;
     std::vector<QRect> upRects_, downRects_;
     std::vector<QPoint> points_;
-    std::vector<int> marks_;
     TIndexData marketRec_;
     bool dirty_ = true;
 };

@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QImage>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +51,16 @@ struct TBar {
 // Weekday dates from 2024-01-02 on.
 uint32_t DayDate(int i) {
     QDate d(2024, 1, 2);
+    for (int k = 0; k < i;) {
+        d = d.addDays(1);
+        if (d.dayOfWeek() <= 5) ++k;
+    }
+    return static_cast<uint32_t>(d.year() * 10000 + d.month() * 100 + d.day());
+}
+
+// Weekday dates from 2001-01-01 on.
+uint32_t DayDate2001(int i) {
+    QDate d(2001, 1, 1);
     for (int k = 0; k < i;) {
         d = d.addDays(1);
         if (d.dayOfWeek() <= 5) ++k;
@@ -490,6 +501,64 @@ TEST_F(HistoryGraphTest, CaptionAndRange) {
     source_.stocks[600000].History.Clear();
     Paint(*graph);
     EXPECT_FALSE(graph->View.WindowValid()) << "an empty series paints the frame only";
+}
+
+TEST_F(HistoryGraphTest, DateAxisLabelsMonthsOrYears) {
+    struct Case {
+        int zoom;
+        int bars;
+        bool years;
+        const char* pattern;
+    };
+    const Case cases[] = {{2, 780, true, "^0[123]\\.[0-9]{1,2}$"}, {20, 60, false, "^[0-9]{1,2}$"}};
+    for (const Case& c : cases) {
+        TStockData s = Stock(Wave(c.bars));
+        Fill(s.History, Wave(c.bars), DayDate2001);
+        source_.stocks[600000] = s;
+        auto graph = MakeGraph();
+        graph->ZoomLevel = c.zoom;
+        Paint(*graph);
+        ASSERT_GE(graph->DateMarks.size(), 2u) << c.zoom;
+        EXPECT_EQ(graph->DateMarksWithYear, c.years) << c.zoom;
+        int previousX = 1 << 30;
+        for (const TDateMark& m : graph->DateMarks) {
+            EXPECT_TRUE(QRegularExpression(QString::fromLatin1(c.pattern)).match(m.Label).hasMatch())
+                << m.Label.toStdString();
+            const uint32_t d = graph->KLine.Shown.Dates[static_cast<std::size_t>(m.Bar)];
+            EXPECT_NE(d / 100, graph->KLine.Shown.Dates[static_cast<std::size_t>(m.Bar - 1)] / 100)
+                << "first bar of its month";
+            EXPECT_GT(previousX - graph->View.BarX(m.Bar), 60);
+            previousX = graph->View.BarX(m.Bar);
+        }
+    }
+}
+
+TEST_F(HistoryGraphTest, ChipDistributionAtTheRightOfItsSpan) {
+    source_.stocks[600000] = Stock(Wave(300));
+    auto graph = MakeGraph();
+    graph->SetMAGroup(0);
+    graph->SetShowChips(true);
+    Paint(*graph);
+    const TKLineGeometry& v = graph->View;
+    const int middle = (v.PaneLeft + v.PaneRight) / 2;
+    const QRect main(v.PaneLeft, v.Main.Top, v.PaneRight - v.PaneLeft, v.Main.Height());
+    EXPECT_TRUE(AnyPixel(main.adjusted(middle - v.PaneLeft, 0, 0, 0), Slot(ChipFill)));
+    EXPECT_FALSE(AnyPixel(main.adjusted(0, 0, -(v.PaneRight - middle) - 1, 0), Slot(ChipFill)))
+        << "at most half the span";
+
+    graph->CursorOn = true;
+    graph->CrossCursor = true;
+    graph->CursorIndex = v.LastVisible - 10;
+    graph->CrossPrice = 10.0f;
+    Paint(*graph);
+    EXPECT_GT(graph->ChipAbove, 0);
+    EXPECT_GT(graph->ChipBelow, 0);
+    const int right = graph->View.BarX(graph->CursorIndex);
+    const QRect span(graph->View.PaneLeft, v.Main.Top, right - graph->View.PaneLeft + 1, v.Main.Height());
+    EXPECT_TRUE(AnyPixel(span, Slot(ChipAboveFill)));
+    EXPECT_TRUE(AnyPixel(span, Slot(ChipBelowFill)));
+    EXPECT_FALSE(AnyPixel(QRect(right + 2, v.Main.Top, 4, v.Main.Height()), Slot(ChipAboveFill)))
+        << "the span ends at the cursor bar";
 }
 
 } // namespace
