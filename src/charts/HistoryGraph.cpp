@@ -38,6 +38,22 @@ QPen Cosmetic(const QColor& color) {
     return pen;
 }
 
+// One-pixel lines and hollow boxes as filled rectangles: drawn in one call per colour without a pen.
+void AddVLine(std::vector<QRect>& r, int x, int y1, int y2) {
+    r.emplace_back(x, std::min(y1, y2), 1, std::abs(y2 - y1) + 1);
+}
+
+void AddBox(std::vector<QRect>& r, int left, int top, int w, int bottom) {
+    if (w <= 2 || bottom - top <= 1) {
+        r.emplace_back(left, top, w, bottom - top + 1);
+        return;
+    }
+    r.emplace_back(left, top, w, 1);
+    r.emplace_back(left, bottom, w, 1);
+    r.emplace_back(left, top + 1, 1, bottom - top - 1);
+    r.emplace_back(left + w - 1, top + 1, 1, bottom - top - 1);
+}
+
 QString TwoDigits(int v) {
     return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0'));
 }
@@ -685,15 +701,49 @@ void THistoryGraph::PaintDateAxis() {
     }
 }
 
+void THistoryGraph::AddCandle(int x, int yh, int yl, int yo, int yc, bool up) {
+    std::vector<QRect>& r = up ? upRects_ : downRects_;
+    const int w = View.BarWidth, left = x - w / 2;
+    if (View.BarPitch < 9 || w == 1) {
+        AddVLine(r, x, yh, yl);
+        return;
+    }
+    const int top = std::min(yo, yc), bottom = std::max(yo, yc);
+    if (!up) {
+        AddVLine(r, x, yh, yl);
+        r.emplace_back(left, top, w, bottom - top + 1);
+        return;
+    }
+    // Rising: wicks above and below a hollow body.
+    if (std::min(yh, yl) < top) AddVLine(r, x, std::min(yh, yl), top - 1);
+    if (std::max(yh, yl) > bottom) AddVLine(r, x, bottom + 1, std::max(yh, yl));
+    AddBox(r, left, top, w, bottom);
+}
+
+void THistoryGraph::AddAmericanBar(int x, int yh, int yl, int yc) {
+    AddVLine(upRects_, x, yh, yl);
+    if (View.BarPitch >= 9) upRects_.emplace_back(x, yc, View.BarWidth / 2 + 1, 1);
+}
+
+void THistoryGraph::FlushBars(bool american) {
+    QPainter& p = *Canvas;
+    p.setPen(Qt::NoPen);
+    if (american) {
+        p.setBrush(View.BarPitch < 9 ? QColor(0, 176, 176) : Colors[OhlcBar]);
+    } else {
+        p.setBrush(Colors[CandleUp]);
+    }
+    p.drawRects(upRects_.data(), static_cast<int>(upRects_.size()));
+    p.setBrush(Colors[CandleDown]);
+    p.drawRects(downRects_.data(), static_cast<int>(downRects_.size()));
+    p.setBrush(Qt::NoBrush);
+    upRects_.clear();
+    downRects_.clear();
+}
+
 void THistoryGraph::PaintBars() {
     QPainter& p = *Canvas;
     const THistoryData& s = KLine.Shown;
-    const bool thin = View.BarPitch < 9;
-    const int w = View.BarWidth, half = w / 2;
-    upLines_.clear();
-    downLines_.clear();
-    upRects_.clear();
-    downRects_.clear();
     if (BarKind == kCloseLine) {
         points_.clear();
         for (int64_t i = View.FirstVisible; i <= View.LastVisible; ++i)
@@ -702,80 +752,40 @@ void THistoryGraph::PaintBars() {
         p.drawPolyline(points_.data(), static_cast<int>(points_.size()));
         return;
     }
+    upRects_.clear();
+    downRects_.clear();
     for (int64_t i = View.FirstVisible; i <= View.LastVisible; ++i) {
         const std::size_t k = static_cast<std::size_t>(i);
         const int x = View.BarX(i);
-        const int yh = View.PriceY(s.High[k]), yl = View.PriceY(s.Low[k]);
-        const int yo = View.PriceY(s.Open[k]), yc = View.PriceY(s.Close[k]);
-        const bool up = BarRising(i);
-        if (BarKind == kAmerican) {
-            upLines_.emplace_back(x, yh, x, yl);
-            if (!thin) upLines_.emplace_back(x, yc, x + half, yc);
-            continue;
-        }
-        std::vector<QLine>& lines = up ? upLines_ : downLines_;
-        if (thin || w == 1) {
-            lines.emplace_back(x, yh, x, yl);
-            continue;
-        }
-        const int bodyTop = std::min(yo, yc), bodyBottom = std::max(yo, yc);
-        if (up) {
-            if (yh < bodyTop) lines.emplace_back(x, yh, x, bodyTop - 1);
-            if (yl > bodyBottom) lines.emplace_back(x, bodyBottom + 1, x, yl);
-        } else {
-            lines.emplace_back(x, yh, x, yl);
-        }
-        if (bodyTop == bodyBottom)
-            lines.emplace_back(x - half, bodyTop, x - half + w - 1, bodyTop);
+        const int yh = View.PriceY(s.High[k]), yl = View.PriceY(s.Low[k]), yc = View.PriceY(s.Close[k]);
+        if (BarKind == kAmerican)
+            AddAmericanBar(x, yh, yl, yc);
         else
-            (up ? upRects_ : downRects_).emplace_back(x - half, bodyTop, w - 1, bodyBottom - bodyTop);
+            AddCandle(x, yh, yl, View.PriceY(s.Open[k]), yc, BarRising(i));
     }
-    if (BarKind == kAmerican) {
-        p.setPen(Cosmetic(thin ? QColor(0, 176, 176) : Colors[OhlcBar]));
-        p.drawLines(upLines_.data(), static_cast<int>(upLines_.size()));
-        return;
-    }
-    p.setBrush(Qt::NoBrush);
-    p.setPen(Cosmetic(Colors[CandleUp]));
-    p.drawLines(upLines_.data(), static_cast<int>(upLines_.size()));
-    p.drawRects(upRects_.data(), static_cast<int>(upRects_.size()));
-    p.setPen(Cosmetic(Colors[CandleDown]));
-    p.drawLines(downLines_.data(), static_cast<int>(downLines_.size()));
-    p.setBrush(Colors[CandleDown]);
-    p.drawRects(downRects_.data(), static_cast<int>(downRects_.size()));
-    p.setBrush(Qt::NoBrush);
+    FlushBars(BarKind == kAmerican);
 }
 
 void THistoryGraph::PaintVolumeBars() {
-    QPainter& p = *Canvas;
     const THistoryData& s = KLine.Shown;
     const bool thin = View.BarPitch < 9 || View.BarWidth == 1;
     const int w = View.BarWidth, half = w / 2;
     const int bottom = View.Volume.Bottom;
-    upLines_.clear();
-    downLines_.clear();
     upRects_.clear();
     downRects_.clear();
     for (int64_t i = View.FirstVisible; i <= View.LastVisible; ++i) {
-        const int y = View.VolumeY(s.Volume[static_cast<std::size_t>(i)]);
+        const int y = std::min(View.VolumeY(s.Volume[static_cast<std::size_t>(i)]), bottom);
         const int x = View.BarX(i);
         const bool up = BarRising(i);
+        std::vector<QRect>& r = up ? upRects_ : downRects_;
         if (thin)
-            (up ? upLines_ : downLines_).emplace_back(x, y, x, bottom);
-        else if (y >= bottom)
-            (up ? upLines_ : downLines_).emplace_back(x - half, bottom, x - half + w - 1, bottom);
+            AddVLine(r, x, y, bottom);
+        else if (up)
+            AddBox(r, x - half, y, w, bottom);
         else
-            (up ? upRects_ : downRects_).emplace_back(x - half, y, w - 1, bottom - y);
+            r.emplace_back(x - half, y, w, bottom - y + 1);
     }
-    p.setBrush(Qt::NoBrush);
-    p.setPen(Cosmetic(Colors[CandleUp]));
-    p.drawLines(upLines_.data(), static_cast<int>(upLines_.size()));
-    p.drawRects(upRects_.data(), static_cast<int>(upRects_.size()));
-    p.setPen(Cosmetic(Colors[CandleDown]));
-    p.drawLines(downLines_.data(), static_cast<int>(downLines_.size()));
-    p.setBrush(Colors[CandleDown]);
-    p.drawRects(downRects_.data(), static_cast<int>(downRects_.size()));
-    p.setBrush(Qt::NoBrush);
+    FlushBars(false);
 }
 
 void THistoryGraph::PaintHighLow() {
@@ -865,12 +875,8 @@ void THistoryGraph::PaintTechBars(const PFloatArray& open, const PFloatArray& hi
     if (high.size() <= last || low.size() <= last || close.size() <= last ||
         (!american && open.size() <= last))
         return;
-    const int w = View.BarWidth, half = w / 2;
-    const bool thin = View.BarPitch < 9 || w == 1;
     const double lo = View.TechMin, hi = View.TechMax;
     auto y = [&](float v) { return View.TechY(std::clamp<double>(v, lo, hi)); };
-    upLines_.clear();
-    downLines_.clear();
     upRects_.clear();
     downRects_.clear();
     for (int64_t i = View.FirstVisible; i <= View.LastVisible; ++i) {
@@ -878,37 +884,13 @@ void THistoryGraph::PaintTechBars(const PFloatArray& open, const PFloatArray& hi
         const int x = View.BarX(i);
         const int yh = y(high[k]), yl = y(low[k]), yc = y(close[k]);
         if (american) {
-            upLines_.emplace_back(x, yh, x, yl);
-            if (!thin) upLines_.emplace_back(x, yc, x + half, yc);
+            AddAmericanBar(x, yh, yl, yc);
             continue;
         }
-        const int yo = y(open[k]);
         const bool up = close[k] != open[k] ? close[k] > open[k] : KLine.PreviousBodyRising(i);
-        std::vector<QLine>& lines = up ? upLines_ : downLines_;
-        lines.emplace_back(x, std::min(yh, yl), x, std::max(yh, yl));
-        if (thin) continue;
-        const int top = std::min(yo, yc), bottom = std::max(yo, yc);
-        if (top == bottom)
-            lines.emplace_back(x - half, top, x - half + w - 1, top);
-        else
-            (up ? upRects_ : downRects_).emplace_back(x - half, top, w - 1, bottom - top);
+        AddCandle(x, yh, yl, y(open[k]), yc, up);
     }
-    QPainter& p = *Canvas;
-    if (american) {
-        p.setPen(Cosmetic(thin ? QColor(0, 176, 176) : Colors[OhlcBar]));
-        p.drawLines(upLines_.data(), static_cast<int>(upLines_.size()));
-        return;
-    }
-    // Rising bodies are hollow over their wick: clear them before the outline.
-    p.setPen(Cosmetic(Colors[CandleUp]));
-    p.drawLines(upLines_.data(), static_cast<int>(upLines_.size()));
-    p.setBrush(Colors[Background]);
-    p.drawRects(upRects_.data(), static_cast<int>(upRects_.size()));
-    p.setPen(Cosmetic(Colors[CandleDown]));
-    p.drawLines(downLines_.data(), static_cast<int>(downLines_.size()));
-    p.setBrush(Colors[CandleDown]);
-    p.drawRects(downRects_.data(), static_cast<int>(downRects_.size()));
-    p.setBrush(Qt::NoBrush);
+    FlushBars(american);
 }
 
 void THistoryGraph::PaintTechPane() {
@@ -1002,17 +984,19 @@ void THistoryGraph::PaintTechPane() {
         const PFloatArray& bars = line(d);
         if (bars.size() <= static_cast<std::size_t>(View.LastVisible)) break;
         const int y0 = View.TechY(std::clamp<double>(0, View.TechMin, View.TechMax));
-        upLines_.clear();
-        downLines_.clear();
+        upRects_.clear();
+        downRects_.clear();
         for (int64_t i = std::max(plan.DecorStart, View.FirstVisible); i <= View.LastVisible; ++i) {
             const float b = bars[static_cast<std::size_t>(i)];
             const int y = View.TechY(std::clamp<double>(b, View.TechMin, View.TechMax));
-            (b > 0 ? upLines_ : downLines_).emplace_back(View.BarX(i), y0, View.BarX(i), y);
+            AddVLine(b > 0 ? upRects_ : downRects_, View.BarX(i), y0, y);
         }
-        p.setPen(Cosmetic(Colors[RiseColor]));
-        p.drawLines(upLines_.data(), static_cast<int>(upLines_.size()));
-        p.setPen(Cosmetic(Colors[FallColor]));
-        p.drawLines(downLines_.data(), static_cast<int>(downLines_.size()));
+        p.setPen(Qt::NoPen);
+        p.setBrush(Colors[RiseColor]);
+        p.drawRects(upRects_.data(), static_cast<int>(upRects_.size()));
+        p.setBrush(Colors[FallColor]);
+        p.drawRects(downRects_.data(), static_cast<int>(downRects_.size()));
+        p.setBrush(Qt::NoBrush);
         break;
     }
     case TDecor::Twr: {
@@ -1029,16 +1013,10 @@ void THistoryGraph::PaintTechPane() {
                 return View.TechY(std::clamp<double>(value, View.TechMin, View.TechMax));
             };
             const int yu = y(upper[k]), ym = y(middle[k]), yl = y(lower[k]);
-            upRects_.emplace_back(x, std::min(yu, ym), w - 1, std::abs(ym - yu));
-            downRects_.emplace_back(x, std::min(ym, yl), w - 1, std::abs(yl - ym));
+            AddBox(upRects_, x, std::min(yu, ym), w, std::max(yu, ym));
+            downRects_.emplace_back(x, std::min(ym, yl), w, std::abs(yl - ym) + 1);
         }
-        p.setBrush(Qt::NoBrush);
-        p.setPen(Cosmetic(Colors[CandleUp]));
-        p.drawRects(upRects_.data(), static_cast<int>(upRects_.size()));
-        p.setPen(Cosmetic(Colors[CandleDown]));
-        p.setBrush(Colors[CandleDown]);
-        p.drawRects(downRects_.data(), static_cast<int>(downRects_.size()));
-        p.setBrush(Qt::NoBrush);
+        FlushBars(false);
         break;
     }
     case TDecor::None:

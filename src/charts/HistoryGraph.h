@@ -192,6 +192,10 @@ private:
     void PaintZeroLine(const QColor& color);
     void PaintTechBars(const PFloatArray& open, const PFloatArray& high, const PFloatArray& low,
                        const PFloatArray& close, bool american);
+    // Bar pieces batched into upRects_ / downRects_, drawn by FlushBars.
+    void AddCandle(int x, int yh, int yl, int yo, int yc, bool up);
+    void AddAmericanBar(int x, int yh, int yl, int yc);
+    void FlushBars(bool american);
     void PaintLegends();
     void PaintMarketOverlay();
     void PaintChips();
@@ -199,7 +203,6 @@ private:
     void PaintMarkedDate();
 
     // Buffers kept between paints so a frame allocates nothing.
-    std::vector<QLine> upLines_, downLines_, lines_;
     std::vector<QRect> upRects_, downRects_;
     std::vector<QPoint> points_;
     TIndexData marketRec_;
