@@ -741,6 +741,18 @@ void THistoryGraph::FlushBars(bool american) {
     downRects_.clear();
 }
 
+void THistoryGraph::StrokePoints() {
+    // Separate segments take the painter's direct cosmetic-line path, a polyline goes through the stroker;
+    // a dotted pen keeps the polyline so its pattern runs on across the joints.
+    if (Canvas->pen().style() != Qt::SolidLine) {
+        Canvas->drawPolyline(points_.data(), static_cast<int>(points_.size()));
+        return;
+    }
+    lines_.clear();
+    for (std::size_t k = 1; k < points_.size(); ++k) lines_.emplace_back(points_[k - 1], points_[k]);
+    Canvas->drawLines(lines_.data(), static_cast<int>(lines_.size()));
+}
+
 void THistoryGraph::PaintBars() {
     QPainter& p = *Canvas;
     const THistoryData& s = KLine.Shown;
@@ -749,7 +761,7 @@ void THistoryGraph::PaintBars() {
         for (int64_t i = View.FirstVisible; i <= View.LastVisible; ++i)
             points_.emplace_back(View.BarX(i), View.PriceY(s.Close[static_cast<std::size_t>(i)]));
         p.setPen(Cosmetic(Colors[PriceLine]));
-        p.drawPolyline(points_.data(), static_cast<int>(points_.size()));
+        StrokePoints();
         return;
     }
     upRects_.clear();
@@ -827,7 +839,7 @@ void THistoryGraph::PaintAverages() {
                                                    ma.Values[static_cast<std::size_t>(i)], lo, hi)));
         if (points_.size() < 2) continue;
         p.setPen(Cosmetic(Colors[MainCurve1 + static_cast<int>(k)]));
-        p.drawPolyline(points_.data(), static_cast<int>(points_.size()));
+        StrokePoints();
     }
 }
 
@@ -845,7 +857,7 @@ void THistoryGraph::PaintVolumeAverages() {
                                                    ma.Values[static_cast<std::size_t>(i)], 0, hi)));
         if (points_.size() < 2) continue;
         p.setPen(Cosmetic(Colors[MainCurve1 + static_cast<int>(k)]));
-        p.drawPolyline(points_.data(), static_cast<int>(points_.size()));
+        StrokePoints();
     }
 }
 
@@ -861,7 +873,7 @@ void THistoryGraph::PaintTechLine(const PFloatArray& values, int64_t start, cons
     QPen pen = Cosmetic(color);
     if (dotted) pen.setStyle(Qt::DotLine);
     Canvas->setPen(pen);
-    Canvas->drawPolyline(points_.data(), static_cast<int>(points_.size()));
+    StrokePoints();
 }
 
 void THistoryGraph::PaintZeroLine(const QColor& color) {
@@ -1131,7 +1143,7 @@ void THistoryGraph::PaintMarketOverlay() {
     QPen pen = Cosmetic(Colors[MarketOverlayLine]);
     pen.setStyle(Qt::DotLine);
     p.setPen(pen);
-    p.drawPolyline(points_.data(), static_cast<int>(points_.size()));
+    StrokePoints();
 }
 
 void THistoryGraph::PaintChips() {

@@ -196,6 +196,8 @@ private:
     void AddCandle(int x, int yh, int yl, int yo, int yc, bool up);
     void AddAmericanBar(int x, int yh, int yl, int yc);
     void FlushBars(bool american);
+    // Draws points_ as a connected line with the current pen.
+    void StrokePoints();
     void PaintLegends();
     void PaintMarketOverlay();
     void PaintChips();
@@ -204,6 +206,7 @@ private:
 
     // Buffers kept between paints so a frame allocates nothing.
     std::vector<QRect> upRects_, downRects_;
+    std::vector<QLine> lines_;
     std::vector<QPoint> points_;
     TIndexData marketRec_;
     bool dirty_ = true;
