@@ -376,7 +376,7 @@ void THistoryGraph::LoadSeries() {
         KLine.Events.clear();
         const bool force = dirty_;
         give(KLine, IndexRec.History, force);
-        if (Code == kMarketIndex && !IsMinuteKind(PeriodKind)) give(MarketKLine, IndexRec.History, force);
+        give(MarketKLine, IndexRec.History, force);
         dirty_ = false;
         return;
     }

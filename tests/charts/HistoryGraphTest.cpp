@@ -389,6 +389,27 @@ TEST_F(HistoryGraphTest, MAGroupChoosesPeriodAndAverages) {
     }
 }
 
+TEST_F(HistoryGraphTest, WeekKeepsTheGroupAndRecomputesOnWeeklyBars) {
+    source_.stocks[600000] = Stock(Wave(300));
+    auto graph = MakeGraph();
+    graph->SetMAGroup(2);
+    Paint(*graph);
+    ASSERT_EQ(graph->KLine.Count(), 300u);
+    const int32_t period = graph->KLine.PriceMAs[0].Period;
+    graph->SetPeriod(TBaseKLine::kWeek);
+    Paint(*graph);
+    const std::size_t weeks = graph->KLine.Count();
+    EXPECT_GE(weeks, 60u);
+    EXPECT_LE(weeks, 62u);
+    EXPECT_EQ(graph->KLine.PriceMAs[0].Period, period);
+    ASSERT_EQ(graph->KLine.PriceMAs[0].Values.size(), weeks);
+    const THistoryData& w = graph->KLine.Shown;
+    double sum = 0;
+    for (std::size_t i = weeks - static_cast<std::size_t>(period); i < weeks; ++i) sum += w.Close[i];
+    EXPECT_NEAR(graph->KLine.PriceMAs[0].Values[weeks - 1], sum / period, 1e-4);
+    EXPECT_TRUE(graph->RangeText().endsWith(QStringLiteral("周)")));
+}
+
 TEST_F(HistoryGraphTest, AveragesAndIndicatorPaneDrawn) {
     source_.stocks[600000] = Stock(Wave(300));
     auto graph = MakeGraph();
