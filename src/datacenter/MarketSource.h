@@ -15,6 +15,10 @@ public:
     virtual void GetStock(int32_t code, int32_t period, TStockData& into) = 0;
     // The same for an index; an unknown code also leaves History empty.
     virtual void GetIndex(int32_t code, int32_t period, TIndexData& into) = 0;
+    // The trade date of the code table (YYYYMMDD); 0 when unknown.
+    virtual int32_t TradeDate() const { return 0; }
+    // The date a screening window marked for the charts (YYYYMMDD); 0 marks nothing.
+    virtual int32_t MarkedDate() const { return 0; }
 };
 
 } // namespace sorvik

@@ -1,0 +1,118 @@
+// Painting a day K-line chart (seven averages, volume, MACD) of a 2500-bar stock into an image.
+#include "charts/HistoryGraph.h"
+#include "platform/GbkText.h"
+
+#include <QApplication>
+#include <QImage>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+class DaySource : public sorvik::TMarketSource {
+public:
+    DaySource() {
+        using namespace sorvik;
+        stock_.Code = 600000;
+        stock_.Kind = 10;
+        SetField(stock_.Name, sizeof stock_.Name, Utf8ToGbk("浦发银行"));
+        const std::size_t n = 2500;
+        stock_.History.Resize(n);
+        THistoryData& h = stock_.History;
+        float price = 10;
+        unsigned r = 7;
+        int y = 2014, m = 1, d = 1;
+        for (std::size_t i = 0; i < n; ++i) {
+            r = r * 1103515245 + 12345;
+            const float open = price;
+            price = std::max(1.0f, price + static_cast<float>(static_cast<int>(r >> 16) % 41 - 20) * 0.01f);
+            if (++d > 28) {
+                d = 1;
+                if (++m > 12) {
+                    m = 1;
+                    ++y;
+                }
+            }
+            h.Dates[i] = static_cast<uint32_t>(y * 10000 + m * 100 + d);
+            h.Open[i] = open;
+            h.Close[i] = price;
+            h.High[i] = std::max(open, price) + 0.05f * static_cast<float>((r >> 8) % 5);
+            h.Low[i] = std::min(open, price) - 0.05f * static_cast<float>((r >> 12) % 5);
+            h.Volume[i] = 100000.0f + static_cast<float>((r >> 4) % 900000);
+            h.Amount[i] = h.Volume[i] * price;
+        }
+        index_.Code = 999901;
+        index_.History = h;
+    }
+    void GetStock(int32_t, int32_t, sorvik::TStockData& into) override { into = stock_; }
+    void GetIndex(int32_t, int32_t, sorvik::TIndexData& into) override { into = index_; }
+
+private:
+    sorvik::TStockData stock_;
+    sorvik::TIndexData index_;
+};
+
+// A private copy of the shipped parameters, so the user file seeded from them lands in a temporary folder.
+sorvik::TTechParam& Store() {
+    static const std::filesystem::path dir = [] {
+        std::filesystem::path path = std::filesystem::temp_directory_path() / "sorvik-bench-historygraph";
+        std::filesystem::create_directories(path);
+        std::filesystem::copy_file(SORVIK_SOURCE_DIR "/data/sys/techparam.xml", path / "techparam.xml",
+                                   std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::remove(path / "userparam.xml");
+        return path;
+    }();
+    static sorvik::TTechParam store(dir.string() + "/");
+    return store;
+}
+
+// Arguments: width, height, zoom level (18: about 250 bars at 1600 px, 10: about 1000), chips on.
+void BM_PaintHistoryGraph(benchmark::State& state) {
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    DaySource source;
+    sorvik::THistoryGraph graph(nullptr, 600000, &Store());
+    graph.DataCenter = &source;
+    graph.SetBounds(QRect(0, 0, w, h));
+    graph.ZoomLevel = static_cast<int>(state.range(2));
+    graph.SetShowChips(state.range(3) != 0);
+    QImage image(w, h, QImage::Format_RGB32);
+    {
+        QPainter painter(&image);
+        graph.Canvas = &painter;
+        graph.Paint(); // warm-up: loads and computes the series once
+    }
+    for (auto _ : state) {
+        QPainter painter(&image);
+        graph.Canvas = &painter;
+        graph.Paint();
+        painter.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.counters["bars"] = static_cast<double>(graph.View.VisibleCount);
+}
+BENCHMARK(BM_PaintHistoryGraph)
+    ->Args({1600, 900, 18, 0})
+    ->Args({1600, 900, 10, 0})
+    ->Args({1600, 900, 18, 1})
+    ->Args({1600, 900, 10, 1})
+    ->Args({3840, 2160, 21, 0})
+    ->Args({3840, 2160, 12, 0})
+    ->Args({3840, 2160, 21, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(20)
+    ->ReportAggregatesOnly(true);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,586 @@
+#include "charts/HistoryGraph.h"
+#include "analysis/TechEngine.h"
+#include "charts/DrawUtils.h"
+#include "platform/GbkText.h"
+#include "support/TempDir.h"
+
+#include <QDate>
+#include <QImage>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+
+namespace sorvik {
+namespace {
+
+// Serves fixed records for any period, as the data center would after its downloads.
+class FakeSource : public TMarketSource {
+public:
+    void GetStock(int32_t code, int32_t, TStockData& into) override {
+        auto it = stocks.find(code);
+        into = it != stocks.end() ? it->second : TStockData{};
+    }
+    void GetIndex(int32_t code, int32_t, TIndexData& into) override {
+        auto it = indices.find(code);
+        into = it != indices.end() ? it->second : TIndexData{};
+    }
+    int32_t MarkedDate() const override { return marked; }
+    std::map<int32_t, TStockData> stocks;
+    std::map<int32_t, TIndexData> indices;
+    int32_t marked = 0;
+};
+
+// Counts indicator runs, so a test sees whether a paint recomputed the series.
+class CountingEngine : public TStaticTechCalcEngine {
+public:
+    void CalcByName(const std::string& name, TTechValue& result) override {
+        ++runs;
+        TStaticTechCalcEngine::CalcByName(name, result);
+    }
+    int runs = 0;
+};
+
+struct TBar {
+    float Open, High, Low, Close, Volume;
+};
+
+// Weekday dates from 2024-01-02 on.
+uint32_t DayDate(int i) {
+    QDate d(2024, 1, 2);
+    for (int k = 0; k < i;) {
+        d = d.addDays(1);
+        if (d.dayOfWeek() <= 5) ++k;
+    }
+    return static_cast<uint32_t>(d.year() * 10000 + d.month() * 100 + d.day());
+}
+
+// Weekday dates from 2001-01-01 on.
+uint32_t DayDate2001(int i) {
+    QDate d(2001, 1, 1);
+    for (int k = 0; k < i;) {
+        d = d.addDays(1);
+        if (d.dayOfWeek() <= 5) ++k;
+    }
+    return static_cast<uint32_t>(d.year() * 10000 + d.month() * 100 + d.day());
+}
+
+void Fill(THistoryData& h, const std::vector<TBar>& bars, uint32_t (*date)(int) = DayDate) {
+    h.Resize(bars.size());
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        h.Dates[i] = date(static_cast<int>(i));
+        h.Open[i] = bars[i].Open;
+        h.High[i] = bars[i].High;
+        h.Low[i] = bars[i].Low;
+        h.Close[i] = bars[i].Close;
+        h.Volume[i] = bars[i].Volume;
+        h.Amount[i] = bars[i].Volume * bars[i].Close;
+    }
+}
+
+// A wavy series of n bars around 10.
+std::vector<TBar> Wave(int n) {
+    std::vector<TBar> bars;
+    for (int i = 0; i < n; ++i) {
+        const float c = 10.0f + 2.0f * std::sin(i / 9.0f) + 0.01f * (i % 7);
+        const float o = c + ((i % 3) - 1) * 0.15f;
+        bars.push_back({o, std::max(o, c) + 0.2f, std::min(o, c) - 0.2f, c, 1000.0f + 37 * (i % 11)});
+    }
+    return bars;
+}
+
+TStockData Stock(const std::vector<TBar>& bars) {
+    TStockData s;
+    s.Code = 600000;
+    s.Kind = 10;
+    SetField(s.Name, sizeof s.Name, Utf8ToGbk("浦发银行"));
+    Fill(s.History, bars);
+    return s;
+}
+
+class HistoryGraphTest : public testing::Test {
+protected:
+    HistoryGraphTest() : image_(800, 600, QImage::Format_RGB32) {
+        TColorTheme::Acquire()->SetTheme(0);
+        const char* source = std::getenv("SORVIK_SOURCE_DIR");
+        std::filesystem::copy_file(std::string(source ? source : ".") + "/data/sys/techparam.xml",
+                                   dir_.File("techparam.xml"));
+        store_ = std::make_unique<TTechParam>(dir_.Path().string());
+        engine_ = std::make_shared<CountingEngine>();
+    }
+
+    std::unique_ptr<THistoryGraph> MakeGraph(int32_t code = 600000) {
+        auto graph = std::make_unique<THistoryGraph>(nullptr, code, store_.get(), engine_);
+        graph->DataCenter = &source_;
+        graph->Colors = TColorTheme::Acquire()->Colors();
+        graph->SetBounds(QRect(0, 0, 800, 600));
+        return graph;
+    }
+
+    void Paint(THistoryGraph& graph) {
+        image_.fill(Qt::white);
+        QPainter painter(&image_);
+        graph.Canvas = &painter;
+        graph.Paint();
+        graph.Canvas = nullptr;
+    }
+
+    QRgb Slot(int slot) const { return TColorTheme::Acquire()->Colors()[slot].rgb(); }
+    QRgb At(int x, int y) const { return image_.pixel(x, y); }
+    bool AnyPixel(const QRect& area, QRgb color) const {
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (image_.pixel(x, y) == color) return true;
+        return false;
+    }
+
+    test::TempDir dir_;
+    std::unique_ptr<TTechParam> store_;
+    std::shared_ptr<CountingEngine> engine_;
+    FakeSource source_;
+    QImage image_;
+};
+
+TEST(KLineGeometryTest, PanesOfEachLayout) {
+    struct Case {
+        int layout;
+        TPane main, volume, tech;
+    };
+    // 800 x 600 at the origin: H = 537 (layout 0) or 551 (layouts 1 and 3).
+    const Case cases[] = {
+        {0, {true, 30, 293}, {true, 307, 425}, {true, 439, 584}},
+        {1, {true, 30, 416}, {true, 430, 584}, {}},
+        {2, {true, 30, 584}, {}, {}},
+        {3, {true, 30, 416}, {}, {true, 430, 584}},
+        {4, {}, {}, {true, 30, 584}},
+    };
+    for (const Case& c : cases) {
+        TKLineGeometry g;
+        g.Layout(0, 0, 800, 600, c.layout, 0.49f, 0.22f, 0.7f, 0.7f);
+        for (auto [got, want] : {std::pair{g.Main, c.main}, {g.Volume, c.volume}, {g.Tech, c.tech}}) {
+            EXPECT_EQ(got.Shown, want.Shown) << c.layout;
+            if (want.Shown) {
+                EXPECT_EQ(got.Top, want.Top) << c.layout;
+                EXPECT_EQ(got.Bottom, want.Bottom) << c.layout;
+            }
+        }
+        EXPECT_EQ(g.PaneLeft, 2);
+        EXPECT_EQ(g.PaneRight, 740);
+    }
+    TKLineGeometry g;
+    g.Layout(0, 0, 800, 200, 0, 0.49f, 0.22f, 0.7f, 0.7f);
+    EXPECT_EQ(g.Volume.Height(), 35) << "the volume pane keeps 35 px";
+    EXPECT_EQ(g.GridCount, 4);
+}
+
+TEST(KLineGeometryTest, WindowAndBarPositions) {
+    struct Case {
+        int zoom;
+        int64_t count, scroll;
+        int64_t first, last, visible, scrollAfter;
+        int width, pitch;
+        int x1; // centre of the second visible bar
+    };
+    // Pane 2 .. 740: fit = 737 * 8 / pitch.
+    const Case cases[] = {
+        {20, 500, 0, 408, 499, 92, 0, 7, 64, 2 + 3 + 8 + 1},
+        {20, 500, -50, 358, 449, 92, -50, 7, 64, 14},
+        {20, 500, -900, 0, 91, 92, -408, 7, 64, 14},
+        {20, 50, -10, 0, 49, 50, 0, 7, 64, 14},
+        {26, 500, 0, 487, 499, 13, 0, 40, 440, 2 + 20 + 55 + 1},
+        {0, 10000, 0, 4104, 9999, 5896, 0, 1, 1, 3},
+        {9, 500, 0, 0, 499, 500, 0, 2, 10, 2 + 1 + 1 + 1},
+        {12, 500, 0, 132, 499, 368, 0, 2, 16, 2 + 1 + 2 + 1},
+    };
+    for (const Case& c : cases) {
+        TKLineGeometry g;
+        g.Layout(0, 0, 800, 600, 0, 0.49f, 0.22f, 0.7f, 0.7f);
+        int64_t scroll = c.scroll;
+        g.SetWindow(c.count, c.zoom, scroll);
+        EXPECT_EQ(g.FirstVisible, c.first) << c.zoom << " " << c.scroll;
+        EXPECT_EQ(g.LastVisible, c.last) << c.zoom << " " << c.scroll;
+        EXPECT_EQ(g.VisibleCount, c.visible) << c.zoom;
+        EXPECT_EQ(scroll, c.scrollAfter) << c.zoom << " " << c.scroll;
+        EXPECT_EQ(g.BarWidth, c.width);
+        EXPECT_EQ(g.BarPitch, c.pitch);
+        EXPECT_EQ(g.BarX(c.first + 1), c.x1) << c.zoom;
+        EXPECT_EQ(g.BarX(c.first), 2 + c.width / 2 + 1);
+        if (c.pitch >= 8) {
+            EXPECT_EQ(g.BarAt(g.BarX(c.first + 1)), c.first + 1) << c.zoom;
+        }
+        EXPECT_EQ(g.BarAt(-100), c.first);
+        EXPECT_EQ(g.BarAt(5000), c.last);
+    }
+}
+
+TEST(KLineGeometryTest, ValueScales) {
+    TKLineGeometry g;
+    g.Layout(0, 0, 800, 600, 0, 0.49f, 0.22f, 0.7f, 0.7f); // main 30..293, volume 307..425, tech 439..584
+    g.PriceMax = 12;
+    g.PriceMin = 10;
+    EXPECT_EQ(g.PriceY(12), 30);
+    EXPECT_EQ(g.PriceY(10), 293);
+    EXPECT_EQ(g.PriceY(11), 30 + 132); // 131.5 rounds to the even 132
+    EXPECT_DOUBLE_EQ(g.PriceAt(293), 10);
+    g.FinishVolumeScale(1000);
+    EXPECT_DOUBLE_EQ(g.VolumeMax, 1050);
+    EXPECT_EQ(g.VolumeY(1050), 307);
+    EXPECT_EQ(g.VolumeY(0), 425);
+    g.TechMax = 100;
+    g.TechMin = 0;
+    EXPECT_EQ(g.TechY(100), 439);
+    EXPECT_EQ(g.TechY(20), 439 + 116);
+    g.TechMirrored = true;
+    EXPECT_EQ(g.TechY(0), 439) << "a mirrored pane puts 0 at the top";
+    EXPECT_EQ(g.TechY(20), 584 - 116);
+
+    struct Case {
+        double max, min;
+        bool three;
+        double wantMax, wantMin;
+    };
+    const Case cases[] = {
+        {12, 10, false, 12.07, 9.93},
+        {10, 10, false, 10, 10 - 5 * 0.01}, // flat window: GridCount (5) ticks below the maximum
+        {10, 10, true, 10, 10 - 5 * 0.001},
+    };
+    for (const Case& c : cases) {
+        g.PriceMax = c.max;
+        g.PriceMin = c.min;
+        g.FinishPriceScale(c.three);
+        EXPECT_NEAR(g.PriceMax, c.wantMax, 1e-9);
+        EXPECT_NEAR(g.PriceMin, c.wantMin, 1e-9);
+    }
+}
+
+TEST(KLineGeometryTest, PriceAxisSteps) {
+    struct Case {
+        double min, max;
+        int grid;
+        double step, unit;
+    };
+    const Case cases[] = {
+        {10, 12, 5, 0.2, 1}, // step0 0.4 -> 0.5 leaves 3 lines (10.5, 11, 11.5): one step finer
+        {10, 10.05, 5, 0.01, 0.1}, {100, 200, 5, 20, 100},
+        {10, 10.4, 5, 0.05, 0.1}, // 0.08 -> 0.1 leaves 3 lines
+        {10, 10.3, 4, 0.05, 0.1}, // 0.075 -> 0.1 leaves 2 lines (10.1, 10.2): one step finer
+        {10, 10.1, 5, 0.02, 0.1},
+    };
+    for (const Case& c : cases) {
+        const TAxisStep s = PriceAxisStep(c.min, c.max, c.grid, 30, 293);
+        EXPECT_DOUBLE_EQ(s.Step, c.step) << c.min << " " << c.max;
+        EXPECT_DOUBLE_EQ(s.Unit, c.unit) << c.min << " " << c.max;
+    }
+}
+
+// Rising, falling, flat after a falling body, rising, flat after a rising body.
+const std::vector<TBar> kCandles = {{10, 11, 9, 10.5f, 1000},
+                                    {10.5f, 11, 9, 10, 2000},
+                                    {10, 10.5f, 9.5f, 10, 500},
+                                    {10, 10.8f, 9.6f, 10.6f, 1500},
+                                    {10.2f, 10.4f, 9.8f, 10.2f, 800}};
+
+TEST_F(HistoryGraphTest, CandleBodiesWicksAndVolumeBars) {
+    source_.stocks[600000] = Stock(kCandles);
+    auto graph = MakeGraph();
+    graph->SetMAGroup(0);
+    Paint(*graph);
+    const TKLineGeometry& v = graph->View;
+    ASSERT_EQ(v.FirstVisible, 0);
+    ASSERT_EQ(v.LastVisible, 4);
+    ASSERT_EQ(v.BarWidth, 7);
+    const QRgb up = Slot(CandleUp), down = Slot(CandleDown);
+    struct Case {
+        int bar;
+        bool rising;
+    };
+    for (const Case c : {Case{0, true}, Case{1, false}, Case{2, false}, Case{3, true}, Case{4, true}}) {
+        const TBar& b = kCandles[static_cast<std::size_t>(c.bar)];
+        const int x = v.BarX(c.bar);
+        const int yh = v.PriceY(b.High), yl = v.PriceY(b.Low);
+        const int top = v.PriceY(std::max(b.Open, b.Close)), bottom = v.PriceY(std::min(b.Open, b.Close));
+        const QRgb color = c.rising ? up : down;
+        SCOPED_TRACE(c.bar);
+        EXPECT_EQ(At(x, (yh + top) / 2), color) << "upper wick";
+        EXPECT_EQ(At(x, (bottom + yl) / 2), color) << "lower wick";
+        EXPECT_EQ(At(x - 3, top), color) << "body left edge";
+        EXPECT_EQ(At(x + 3, bottom), color) << "body right edge";
+        EXPECT_NE(At(x - 4, top), color) << "body is seven pixels wide";
+        EXPECT_NE(At(x + 4, bottom), color);
+        if (top != bottom) {
+            const QRgb inside = At(x - 1, (top + bottom) / 2);
+            if (c.rising)
+                EXPECT_NE(inside, up) << "rising bodies are hollow";
+            else
+                EXPECT_EQ(inside, down) << "falling bodies are filled";
+        }
+        const int vy = v.VolumeY(b.Volume);
+        EXPECT_EQ(At(x - 3, vy), color) << "volume bar top";
+        EXPECT_EQ(At(x + 3, v.Volume.Bottom), color) << "volume bar reaches the pane bottom";
+        if (v.Volume.Bottom - vy > 2) {
+            if (c.rising)
+                EXPECT_NE(At(x, (vy + v.Volume.Bottom) / 2), up);
+            else
+                EXPECT_EQ(At(x, (vy + v.Volume.Bottom) / 2), down);
+        }
+    }
+}
+
+TEST_F(HistoryGraphTest, AmericanBarsAndThinBars) {
+    source_.stocks[600000] = Stock(kCandles);
+    auto graph = MakeGraph();
+    graph->SetMAGroup(0);
+    graph->SetBarKind(THistoryGraph::kAmerican);
+    Paint(*graph);
+    const TKLineGeometry& v = graph->View;
+    const QRgb ohlc = Slot(OhlcBar);
+    int x = v.BarX(1);
+    EXPECT_EQ(At(x, v.PriceY(10.7)), ohlc);
+    EXPECT_EQ(At(x + 3, v.PriceY(10)), ohlc) << "close tick to the right";
+    EXPECT_NE(At(x - 2, v.PriceY(10.5)), ohlc) << "no open tick";
+
+    graph->ZoomLevel = 7; // pitch 8/8: one line per bar in a fixed colour
+    Paint(*graph);
+    x = graph->View.BarX(1);
+    EXPECT_EQ(At(x, graph->View.PriceY(10.7)), qRgb(0, 176, 176));
+
+    graph->SetBarKind(THistoryGraph::kCandles);
+    Paint(*graph);
+    const int x0 = graph->View.BarX(0), x1 = graph->View.BarX(1);
+    ASSERT_EQ(x1, x0 + 1);
+    // The rising bar's body row holds one pixel of CandleUp; the neighbour is the falling bar.
+    EXPECT_EQ(At(x0, graph->View.PriceY(10.25)), Slot(CandleUp));
+    EXPECT_EQ(At(x1, graph->View.PriceY(10.25)), Slot(CandleDown));
+    EXPECT_NE(At(x0 - 1, graph->View.PriceY(10.25)), Slot(CandleUp));
+}
+
+TEST_F(HistoryGraphTest, CloseLineFollowsTheCloses) {
+    source_.stocks[600000] = Stock(kCandles);
+    auto graph = MakeGraph();
+    graph->SetMAGroup(0);
+    graph->SetBarKind(THistoryGraph::kCloseLine);
+    Paint(*graph);
+    const TKLineGeometry& v = graph->View;
+    EXPECT_EQ(At(v.BarX(3), v.PriceY(10.6f)), Slot(PriceLine));
+    EXPECT_FALSE(AnyPixel(QRect(v.PaneLeft, v.Main.Top, 60, v.Main.Height()), Slot(CandleDown)));
+}
+
+TEST_F(HistoryGraphTest, MAGroupChoosesPeriodAndAverages) {
+    struct Case {
+        int group;
+        uint8_t period;
+        int32_t first, sixth;
+    };
+    const Case cases[] = {
+        {1, TBaseKLine::kDay, 5, 120}, {4, TBaseKLine::kWeek, 5, 0}, {5, TBaseKLine::kMonth, 3, 0}};
+    for (const Case& c : cases) {
+        auto graph = MakeGraph();
+        graph->SetMAGroup(c.group);
+        EXPECT_EQ(graph->PeriodKind, c.period) << c.group;
+        EXPECT_EQ(graph->KLine.PeriodKind, c.period);
+        EXPECT_EQ(graph->KLine.PriceMAs[0].Period, c.first);
+        EXPECT_EQ(graph->MarketKLine.PriceMAs[5].Period, c.sixth);
+        graph->SetMAGroup(0);
+        for (const TPMA& ma : graph->KLine.PriceMAs) EXPECT_EQ(ma.Period, 0);
+        EXPECT_EQ(graph->PeriodKind, c.period) << "group 0 keeps the period";
+    }
+}
+
+TEST_F(HistoryGraphTest, WeekKeepsTheGroupAndRecomputesOnWeeklyBars) {
+    source_.stocks[600000] = Stock(Wave(300));
+    auto graph = MakeGraph();
+    graph->SetMAGroup(2);
+    Paint(*graph);
+    ASSERT_EQ(graph->KLine.Count(), 300u);
+    const int32_t period = graph->KLine.PriceMAs[0].Period;
+    graph->SetPeriod(TBaseKLine::kWeek);
+    Paint(*graph);
+    const std::size_t weeks = graph->KLine.Count();
+    EXPECT_GE(weeks, 60u);
+    EXPECT_LE(weeks, 62u);
+    EXPECT_EQ(graph->KLine.PriceMAs[0].Period, period);
+    ASSERT_EQ(graph->KLine.PriceMAs[0].Values.size(), weeks);
+    const THistoryData& w = graph->KLine.Shown;
+    double sum = 0;
+    for (std::size_t i = weeks - static_cast<std::size_t>(period); i < weeks; ++i) sum += w.Close[i];
+    EXPECT_NEAR(graph->KLine.PriceMAs[0].Values[weeks - 1], sum / period, 1e-4);
+    EXPECT_TRUE(graph->RangeText().endsWith(QStringLiteral("周)")));
+}
+
+TEST_F(HistoryGraphTest, AveragesAndIndicatorPaneDrawn) {
+    source_.stocks[600000] = Stock(Wave(300));
+    auto graph = MakeGraph();
+    Paint(*graph);
+    const TKLineGeometry& v = graph->View;
+    ASSERT_TRUE(v.WindowValid());
+    const int64_t i = v.LastVisible - 3;
+    const float ma5 = graph->KLine.PriceMAs[0].Values[static_cast<std::size_t>(i)];
+    EXPECT_EQ(At(v.BarX(i), v.PriceY(ma5)), Slot(MainCurve1));
+    const PFloatArray& dif = (*graph->KLine.IndicatorLines())[0];
+    const int y = v.TechY(dif[static_cast<std::size_t>(i)]);
+    EXPECT_TRUE(AnyPixel(QRect(v.BarX(i), y - 1, 1, 3), Slot(TechCurve1)));
+    const PFloatArray& bars = (*graph->KLine.IndicatorLines())[2];
+    const float b = bars[static_cast<std::size_t>(i - 1)];
+    const int yb = v.TechY(b / 2);
+    EXPECT_EQ(At(v.BarX(i - 1), yb), Slot(b > 0 ? RiseColor : FallColor)) << "MACD bar";
+}
+
+TEST_F(HistoryGraphTest, IndicatorScaleByCoordinateAttribute) {
+    source_.stocks[600000] = Stock(Wave(300));
+    struct Case {
+        const char* name;
+        bool mirrored, percent;
+    };
+    for (const Case c : {Case{"WR", true, true}, Case{"KDJ", false, true}, Case{"MACD", false, false}}) {
+        auto graph = MakeGraph();
+        graph->SetIndicator(c.name);
+        Paint(*graph);
+        const TKLineGeometry& v = graph->View;
+        EXPECT_EQ(v.TechMirrored, c.mirrored) << c.name;
+        if (c.percent) {
+            EXPECT_EQ(v.TechMax, 100);
+            EXPECT_EQ(v.TechMin, 0);
+            EXPECT_EQ(v.TechY(0), c.mirrored ? v.Tech.Top : v.Tech.Bottom) << "WR draws 0 at the top";
+        } else {
+            EXPECT_FLOAT_EQ(static_cast<float>(v.TechMax), graph->KLine.TechMax) << c.name;
+            EXPECT_EQ(v.TechY(v.TechMax), v.Tech.Top);
+        }
+    }
+}
+
+TEST_F(HistoryGraphTest, ScrollingDoesNotRecomputeTheSeries) {
+    source_.stocks[600000] = Stock(Wave(300));
+    auto graph = MakeGraph();
+    Paint(*graph);
+    const int runs = engine_->runs;
+    graph->ScrollOffset = -20;
+    graph->ZoomLevel = 18;
+    Paint(*graph);
+    EXPECT_EQ(engine_->runs, runs);
+    EXPECT_EQ(graph->ScrollOffset, -20);
+    graph->SetIndicator("KDJ");
+    Paint(*graph);
+    EXPECT_GT(engine_->runs, runs);
+    const int afterIndicator = engine_->runs;
+    source_.stocks[600000].History.Close[299] += 0.5f;
+    Paint(*graph);
+    EXPECT_GT(engine_->runs, afterIndicator) << "new data is recomputed";
+}
+
+TEST_F(HistoryGraphTest, MarketOverlayNeedsEveryVisibleDate) {
+    source_.stocks[600000] = Stock(Wave(100));
+    TIndexData index;
+    index.Code = 999901;
+    Fill(index.History, Wave(100));
+    for (float& c : index.History.Close) c *= 100;
+    source_.indices[999901] = index;
+    auto graph = MakeGraph();
+    graph->SetMarketOverlay(true);
+    Paint(*graph);
+    EXPECT_TRUE(graph->OverlayValid);
+    EXPECT_EQ(graph->OverlayCloses.size(), static_cast<std::size_t>(graph->View.VisibleCount));
+    EXPECT_TRUE(AnyPixel(QRect(graph->View.PaneLeft, graph->View.Main.Top, 700, graph->View.Main.Height()),
+                         Slot(MarketOverlayLine)));
+
+    TIndexData gap = index;
+    gap.History.Dates[50] += 1; // a visible day the index lacks
+    source_.indices[999901] = gap;
+    Paint(*graph);
+    EXPECT_FALSE(graph->OverlayValid);
+    EXPECT_FALSE(AnyPixel(QRect(graph->View.PaneLeft, graph->View.Main.Top, 700, graph->View.Main.Height()),
+                          Slot(MarketOverlayLine)));
+}
+
+TEST_F(HistoryGraphTest, ExRightsAndMarkedDate) {
+    TStockData s = Stock(kCandles);
+    s.Quans.push_back(TQuanItem{static_cast<int32_t>(DayDate(2)), 0, 10, 0, 0, 0, 0});
+    source_.stocks[600000] = s;
+    source_.marked = static_cast<int32_t>(DayDate(3));
+    auto graph = MakeGraph();
+    graph->SetMAGroup(0);
+    Paint(*graph);
+    const TKLineGeometry& v = graph->View;
+    EXPECT_EQ(At(v.BarX(2) + 2, v.Main.Top + 1), Slot(ExRightsMark)) << "not applied";
+    EXPECT_NE(At(v.BarX(2) - 2, v.Main.Top + 1), Slot(ExRightsMark)) << "points right in mode 0";
+    EXPECT_EQ(At(v.BarX(3), v.Main.Bottom - 1), qRgb(255, 255, 0)) << "marked date";
+    EXPECT_NE(At(v.BarX(1), v.Main.Bottom - 1), qRgb(255, 255, 0));
+
+    graph->SetAutoAdjust(true);
+    Paint(*graph);
+    EXPECT_EQ(At(graph->View.BarX(2) + 2, graph->View.Main.Top + 1), Slot(CandleUp)) << "applied forward";
+}
+
+TEST_F(HistoryGraphTest, CaptionAndRange) {
+    source_.stocks[600000] = Stock(kCandles);
+    auto graph = MakeGraph();
+    Paint(*graph);
+    EXPECT_EQ(graph->CaptionText(), QStringLiteral("浦发银行[600000]∶日K线"));
+    EXPECT_EQ(graph->RangeText(), QStringLiteral("2024.01.02～2024.01.08(5日)"));
+    source_.stocks[600000].History.Clear();
+    Paint(*graph);
+    EXPECT_FALSE(graph->View.WindowValid()) << "an empty series paints the frame only";
+}
+
+TEST_F(HistoryGraphTest, DateAxisLabelsMonthsOrYears) {
+    struct Case {
+        int zoom;
+        int bars;
+        bool years;
+        const char* pattern;
+    };
+    const Case cases[] = {{2, 780, true, "^0[123]\\.[0-9]{1,2}$"}, {20, 60, false, "^[0-9]{1,2}$"}};
+    for (const Case& c : cases) {
+        TStockData s = Stock(Wave(c.bars));
+        Fill(s.History, Wave(c.bars), DayDate2001);
+        source_.stocks[600000] = s;
+        auto graph = MakeGraph();
+        graph->ZoomLevel = c.zoom;
+        Paint(*graph);
+        ASSERT_GE(graph->DateMarks.size(), 2u) << c.zoom;
+        EXPECT_EQ(graph->DateMarksWithYear, c.years) << c.zoom;
+        int previousX = 1 << 30;
+        for (const TDateMark& m : graph->DateMarks) {
+            EXPECT_TRUE(QRegularExpression(QString::fromLatin1(c.pattern)).match(m.Label).hasMatch())
+                << m.Label.toStdString();
+            const uint32_t d = graph->KLine.Shown.Dates[static_cast<std::size_t>(m.Bar)];
+            EXPECT_NE(d / 100, graph->KLine.Shown.Dates[static_cast<std::size_t>(m.Bar - 1)] / 100)
+                << "first bar of its month";
+            EXPECT_GT(previousX - graph->View.BarX(m.Bar), 60);
+            previousX = graph->View.BarX(m.Bar);
+        }
+    }
+}
+
+TEST_F(HistoryGraphTest, ChipDistributionAtTheRightOfItsSpan) {
+    source_.stocks[600000] = Stock(Wave(300));
+    auto graph = MakeGraph();
+    graph->SetMAGroup(0);
+    graph->SetShowChips(true);
+    Paint(*graph);
+    const TKLineGeometry& v = graph->View;
+    const int middle = (v.PaneLeft + v.PaneRight) / 2;
+    const QRect main(v.PaneLeft, v.Main.Top, v.PaneRight - v.PaneLeft, v.Main.Height());
+    EXPECT_TRUE(AnyPixel(main.adjusted(middle - v.PaneLeft, 0, 0, 0), Slot(ChipFill)));
+    EXPECT_FALSE(AnyPixel(main.adjusted(0, 0, -(v.PaneRight - middle) - 1, 0), Slot(ChipFill)))
+        << "at most half the span";
+
+    graph->CursorOn = true;
+    graph->CrossCursor = true;
+    graph->CursorIndex = v.LastVisible - 10;
+    graph->CrossPrice = 10.0f;
+    Paint(*graph);
+    EXPECT_GT(graph->ChipAbove, 0);
+    EXPECT_GT(graph->ChipBelow, 0);
+    const int right = graph->View.BarX(graph->CursorIndex);
+    const QRect span(graph->View.PaneLeft, v.Main.Top, right - graph->View.PaneLeft + 1, v.Main.Height());
+    EXPECT_TRUE(AnyPixel(span, Slot(ChipAboveFill)));
+    EXPECT_TRUE(AnyPixel(span, Slot(ChipBelowFill)));
+    EXPECT_FALSE(AnyPixel(QRect(right + 2, v.Main.Top, 4, v.Main.Height()), Slot(ChipAboveFill)))
+        << "the span ends at the cursor bar";
+}
+
+} // namespace
+} // namespace sorvik

@@ -1,0 +1,162 @@
+// Renders K-line charts from the local quote service's history into PNG files under the build folder
+// (screenshots/): a day chart adjusted forward and backward, a week chart and a 30-minute chart.
+#include "charts/HistoryGraph.h"
+#include "datacenter/HistoryDataCenter.h"
+#include "market/CodeTable.h"
+#include "platform/ZipReader.h"
+#include "support/QuotedProcess.h"
+#include "support/TempDir.h"
+
+#include <QDir>
+#include <QImage>
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+namespace sorvik {
+namespace {
+
+// Downloads the code table, the ex-rights file and the history of the codes asked for into a data root,
+// then serves them as the data center would.
+class QuotedHistory : public TMarketSource {
+public:
+    QuotedHistory(const test::QuotedProcess& q, const std::string& root)
+        : client_("127.0.0.1", q.Port()), root_(root), history_(root) {
+        std::vector<uint8_t> table;
+        if (Unzip("sys/codetabl.zip", "codetabl.dat", table)) codes_.LoadFromBytes(table);
+        std::vector<uint8_t> quan;
+        std::filesystem::create_directories(root + "data/his/min");
+        if (Unzip("sys/quan.zip", "quan.dat", quan)) Write(root + "data/quan.dat", quan);
+        quan_ = THistoryDataCenter::LoadQuan(root + "data/quan.dat");
+    }
+    void Fetch(int32_t code) {
+        std::vector<uint8_t> bytes;
+        const std::string c = DisplayCode(code);
+        if (Unzip("his/" + c + ".zip", c + ".day", bytes)) Write(root_ + "data/his/" + c + ".day", bytes);
+        if (Unzip("his/min/" + c + ".zip", c + ".dat", bytes))
+            Write(root_ + "data/his/min/" + c + ".dat", bytes);
+    }
+    void GetStock(int32_t code, int32_t period, TStockData& s) override {
+        s = TStockData{};
+        TCodeEntry e = codes_.EntryOf(code);
+        if (e.Code == 0) return;
+        s.Code = code;
+        std::memcpy(s.Name, e.Name, sizeof s.Name);
+        s.Kind = e.Kind;
+        s.ThreeDecimals = KindHasThreeDecimals(e.Kind);
+        history_.Get(code, period, s.History);
+        for (const TDiskQuanData& q : quan_)
+            if (q.Code == DisplayCode(code)) s.Quans = q.Items;
+    }
+    void GetIndex(int32_t code, int32_t period, TIndexData& x) override {
+        x = TIndexData{};
+        x.Code = code;
+        history_.Get(code, period, x.History);
+    }
+    int32_t TradeDate() const override { return codes_.TradeDate(); }
+    // The first A share with an ex-rights event on or after date.
+    int32_t StockWithEventSince(int32_t date) const {
+        for (int32_t code : codes_.CodesOfKind(10))
+            for (const TDiskQuanData& q : quan_)
+                if (q.Code == DisplayCode(code))
+                    for (const TQuanItem& e : q.Items)
+                        if (e.EventDate >= date) return code;
+        return 0;
+    }
+
+private:
+    bool Unzip(const std::string& path, const std::string& name, std::vector<uint8_t>& out) {
+        auto result = client_.Get(("/webdata3/" + path).c_str());
+        if (!result || result->status != 200) return false;
+        TZipReader zip;
+        const std::string& body = result->body;
+        return zip.Open(std::span(reinterpret_cast<const uint8_t*>(body.data()), body.size())) &&
+               zip.Extract(name, out, 64u << 20);
+    }
+    static void Write(const std::string& path, const std::vector<uint8_t>& bytes) {
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    httplib::Client client_;
+    std::string root_;
+    THistoryDataCenter history_;
+    TCodeTable codes_{"/nonexistent/codetabl.dat"};
+    TQuan quan_;
+};
+
+QString ShotPath(const QString& name) {
+    QDir dir(QStringLiteral(SORVIK_SCREENSHOT_DIR));
+    dir.mkpath(QStringLiteral("."));
+    return dir.filePath(name);
+}
+
+int CountColor(const QImage& image, QRgb color) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) n += image.pixel(x, y) == color;
+    return n;
+}
+
+TEST(HistoryScreenshots, DayWeekAndMinuteCharts) {
+    test::QuotedProcess quoted{
+        {"--speed", "0", "--seed", "7", "--stocks", "600", "--date", "20240315", "--clock", "15:10:00"}};
+    ASSERT_TRUE(quoted.Running());
+    test::TempDir dir;
+    const std::string root = dir.Path().string() + "/";
+    QuotedHistory market(quoted, root);
+    // The service keeps about two years of days: an event inside them shows the two adjustments apart.
+    const int32_t stock = market.StockWithEventSince(20230601);
+    ASSERT_NE(stock, 0);
+    market.Fetch(stock);
+    market.Fetch(THistoryGraph::kMarketIndex);
+    const std::filesystem::path params = dir.Path() / "params";
+    std::filesystem::create_directories(params);
+    const char* source = std::getenv("SORVIK_SOURCE_DIR");
+    std::filesystem::copy_file(std::string(source ? source : ".") + "/data/sys/techparam.xml",
+                               params / "techparam.xml");
+    TTechParam store(params.string() + "/");
+
+    struct Shot {
+        const char* file;
+        uint8_t period;
+        bool adjust;
+        uint8_t mode;
+    };
+    const Shot shots[] = {{"kline-day-forward.png", TBaseKLine::kDay, true, 0},
+                          {"kline-day-backward.png", TBaseKLine::kDay, true, 1},
+                          {"kline-week.png", TBaseKLine::kWeek, false, 0},
+                          {"kline-30min.png", TBaseKLine::kThirtyMinutes, false, 0}};
+    std::vector<float> closes;
+    for (const Shot& s : shots) {
+        TColorTheme::Acquire()->SetTheme(0);
+        QImage image(1280, 720, QImage::Format_RGB32);
+        QPainter painter(&image);
+        THistoryGraph graph(&painter, stock, &store);
+        graph.DataCenter = &market;
+        graph.SetBounds(QRect(0, 0, 1280, 720));
+        graph.SetPeriod(s.period);
+        graph.SetAutoAdjust(s.adjust);
+        graph.SetAdjustMode(s.mode);
+        graph.SetShowChips(true);
+        graph.ZoomLevel = 18;
+        graph.Paint();
+        painter.end();
+        EXPECT_TRUE(image.save(ShotPath(QString::fromLatin1(s.file))));
+        SCOPED_TRACE(s.file);
+        EXPECT_GT(graph.View.VisibleCount, 20);
+        const TColorArray& colors = TColorTheme::Acquire()->Colors();
+        EXPECT_GT(CountColor(image, colors[CandleUp].rgb()) + CountColor(image, colors[CandleDown].rgb()),
+                  500);
+        EXPECT_GT(CountColor(image, colors[ChipFill].rgb()), 100);
+        if (s.period == TBaseKLine::kDay) closes.push_back(graph.KLine.Shown.Close[graph.KLine.Count() - 1]);
+    }
+    ASSERT_EQ(closes.size(), 2u);
+    EXPECT_NE(closes[0], closes[1]) << "forward adjustment lifts the newest bar, backward keeps it";
+}
+
+} // namespace
+} // namespace sorvik
