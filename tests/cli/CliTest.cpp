@@ -4,6 +4,7 @@
 #include "analysis/TechParam.h"
 #include "market/CodeTable.h"
 #include "market/DataConvert.h"
+#include "market/TimeUtils.h"
 #include "platform/GbkText.h"
 #include "platform/ZipReader.h"
 #include "support/ByteBuilder.h"
@@ -18,6 +19,7 @@
 #include <fstream>
 #include <spawn.h>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <tuple>
 
@@ -677,6 +679,179 @@ TEST_F(CliQuotedTest, DecodeReadsTheQuoteServicePayloads) {
         ASSERT_FALSE(bytes.empty());
         const TRun run = Decode(kind, bytes);
         EXPECT_EQ(run.Status, 0) << run.Err;
+    }
+}
+
+// ---- fetch through the data center ------------------------------------------------------------------
+
+std::string JsonEscapedLines(std::string text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\r')
+            out += "\\r";
+        else if (c == '\n')
+            out += "\\n";
+        else
+            out += c;
+    }
+    return out;
+}
+
+// The service trades today, so a code table it hands out is current for the client.
+class CliFetchTest : public CliQuotedTest {
+protected:
+    void SetUp() override {
+        CliQuotedTest::SetUp();
+        dir_.Write("home/data/sys/config.xml", "<Config/>");
+    }
+    TRun Fetch(const std::string& what, const std::string& code) {
+        return Run({"fetch", "--server", today_.ServerAddr(), what, code});
+    }
+    std::string Get(const std::string& path) {
+        auto result = todayClient_.Get(("/webdata3/" + path).c_str());
+        return result && result->status == 200 ? result->body : std::string();
+    }
+    std::string TableFile() const { return dir_.File("home/data/sys/codetabl.dat"); }
+
+    const int32_t todayDate_ = TTimeUtil::DateToInt(TTimeUtil::Now());
+    test::QuotedProcess today_{{"--speed", "0", "--seed", "7", "--stocks", "300", "--date",
+                                std::to_string(todayDate_), "--clock", "14:30:00"}};
+    httplib::Client todayClient_{"127.0.0.1", today_.Port()};
+};
+
+TEST_F(CliFetchTest, StockAnswersAreTheServedRecords) {
+    ASSERT_TRUE(today_.Running());
+    const std::string table = Unzip(Get("sys/codetabl.zip"), "codetabl.dat");
+    TCodeTable codes("/nonexistent/codetabl.dat");
+    codes.LoadFromBytes(BytesOf(table));
+    // The first stock whose six digits the client's code rule reads back as that stock.
+    TCodeEntry first{};
+    for (int32_t row = 0; row < codes.Count() && first.Code == 0; ++row)
+        if (CodeOfUserText(DisplayCode(codes.EntryAt(row).Code)) == codes.EntryAt(row).Code)
+            first = codes.EntryAt(row);
+    ASSERT_NE(first.Code, 0);
+    const std::string code = DisplayCode(first.Code);
+
+    const TRun now = Fetch("now", code);
+    ASSERT_EQ(now.Status, 0) << now.Err;
+    // The first run fetched the service's table into the data root.
+    EXPECT_EQ(ReadText(TableFile()), table);
+    EXPECT_NE(now.Out.find("\"Code\":\"" + code + "\",\"Name\":\"" +
+                           GbkToUtf8(FieldText(first.Name, sizeof first.Name)) + "\""),
+              std::string::npos);
+    TStockNowRecord snapshot{};
+    ASSERT_TRUE(
+        TDataConvert::DecodeStockSnapshot(BytesOf(Get("now/" + code + ".dat")).subspan(64), snapshot));
+    ASSERT_NE(snapshot.Last, 0);
+    for (const auto& [key, value] : {std::pair{"Last", snapshot.Last},
+                                     {"Volume", snapshot.Volume},
+                                     {"Bid1Price", snapshot.Bid1Price},
+                                     {"Ask3Volume", snapshot.Ask3Volume},
+                                     {"PrevClose", first.PrevClose}})
+        EXPECT_EQ(NumberAfter(now.Out, "\"Now\"", key), value) << key;
+    // Derived fields, computed from the served price and the table's previous close.
+    EXPECT_NEAR(NumberAfter(now.Out, "\"Now\"", "Change"), snapshot.Last - first.PrevClose, 1e-4);
+    EXPECT_NEAR(NumberAfter(now.Out, "\"Now\"", "ChangePct"),
+                (snapshot.Last - first.PrevClose) / first.PrevClose * 100, 1e-3);
+
+    TMinutePoint points[kMinutesPerDay] = {};
+    ASSERT_EQ(TDataConvert::DecodeStockMinutes(BytesOf(Get("min/" + code + ".min")), points), kMinutesPerDay);
+    const TRun min = Fetch("min", code);
+    ASSERT_EQ(min.Status, 0) << min.Err;
+    EXPECT_EQ(NumberAfter(min.Out, "\"Minutes\"", "Price"), points[0].Price);
+    EXPECT_EQ(NumberAfter(min.Out, "\"Minutes\"", "AvgPrice"), points[0].AvgPrice);
+
+    const TStockDealData deals = TDataConvert::DecodeDeals(BytesOf(Get("deal/" + code + ".dat")));
+    ASSERT_FALSE(deals.empty());
+    const TRun dealRun = Fetch("deals", code);
+    ASSERT_EQ(dealRun.Status, 0) << dealRun.Err;
+    const std::string lastDeal = "{\"Time\":" + std::to_string(deals.back().Time) + ",";
+    EXPECT_EQ(NumberAfter(dealRun.Out, lastDeal, "Volume"), deals.back().Volume);
+    EXPECT_EQ(NumberAfter(dealRun.Out, lastDeal, "Price"), deals.back().Price);
+
+    // The day series: the bars of the served day file, its last one last (today's bar waits for a snapshot).
+    const std::string day = Unzip(Get("his/" + code + ".zip"), code + ".day");
+    ASSERT_GE(day.size(), 20u);
+    int32_t lastDate = 0;
+    uint16_t lastClose = 0;
+    std::memcpy(&lastDate, day.data() + day.size() - 20, 4);
+    std::memcpy(&lastClose, day.data() + day.size() - 20 + 10, 2);
+    const TRun his = Fetch("his", code);
+    ASSERT_EQ(his.Status, 0) << his.Err;
+    const std::string lastBar = "{\"Date\":" + std::to_string(lastDate) + ",";
+    ASSERT_NE(his.Out.find(lastBar), std::string::npos) << lastDate;
+    EXPECT_EQ(his.Out.find("}]}", his.Out.find(lastBar)), his.Out.size() - 4);
+    EXPECT_FLOAT_EQ(NumberAfter(his.Out, lastBar, "Close"), lastClose / (first.Kind == 1 ? 1000.0f : 100.0f));
+
+    const std::string info = GbkToUtf8(Unzip(Get("info/" + code + ".zip"), code + ".txt"));
+    ASSERT_FALSE(info.empty());
+    const TRun infoRun = Fetch("info", code);
+    ASSERT_EQ(infoRun.Status, 0) << infoRun.Err;
+    EXPECT_NE(infoRun.Out.find("\"Text\":\"" + JsonEscapedLines(info) + "\"}"), std::string::npos);
+}
+
+TEST_F(CliFetchTest, IndexAnswersAreTheServedRecords) {
+    ASSERT_TRUE(today_.Running());
+    for (const std::string code : {"999901", "399001"}) {
+        SCOPED_TRACE(code);
+        TIndexNowRecord index{};
+        ASSERT_TRUE(TDataConvert::DecodeIndexSnapshot(BytesOf(Get("now/" + code + ".dat")), index));
+        const TRun now = Fetch("now", code);
+        ASSERT_EQ(now.Status, 0) << now.Err;
+        EXPECT_EQ(NumberAfter(now.Out, "\"Now\"", "Last"), index.Last);
+        EXPECT_EQ(NumberAfter(now.Out, "\"Now\"", "Amount"), index.Amount);
+        EXPECT_NEAR(NumberAfter(now.Out, "\"Now\"", "Change"), index.Last - index.PrevClose, 1e-2);
+
+        TMinutePoint points[kMinutesPerDay] = {};
+        ASSERT_EQ(TDataConvert::DecodeIndexMinutes(BytesOf(Get("min/" + code + ".min")), points),
+                  kMinutesPerDay);
+        const TRun min = Fetch("min", code);
+        ASSERT_EQ(min.Status, 0) << min.Err;
+        EXPECT_EQ(NumberAfter(min.Out, "\"Minutes\"", "Price"), points[0].Price);
+        EXPECT_EQ(NumberAfter(min.Out, "\"Minutes\"", "Amount"), points[0].Amount);
+    }
+}
+
+TEST_F(CliFetchTest, ACurrentCodeTableIsKeptAndAStaleOneReplaced) {
+    ASSERT_TRUE(today_.Running());
+    const std::string served = Unzip(Get("sys/codetabl.zip"), "codetabl.dat");
+    // A table of an earlier day, with a stock the service does not list.
+    dir_.Write("home/data/sys/codetabl.dat", CodeTableFile(1).Str());
+    ASSERT_EQ(Fetch("now", "999901").Status, 0);
+    EXPECT_EQ(ReadText(TableFile()), served);
+
+    struct stat before {};
+    ASSERT_EQ(stat(TableFile().c_str(), &before), 0);
+    ASSERT_EQ(Fetch("now", "999901").Status, 0);
+    struct stat after {};
+    ASSERT_EQ(stat(TableFile().c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+
+    // With the current table in place a dead server only fails the request itself: exit 2, one line.
+    const TRun dead = Run({"fetch", "--server", "127.0.0.1:1", "now", "999901"});
+    EXPECT_EQ(dead.Status, 2);
+    EXPECT_EQ(dead.Out, "");
+    EXPECT_EQ(dead.Err.find('\n'), dead.Err.size() - 1) << dead.Err;
+}
+
+TEST_F(CliFetchTest, RefusesBadRequestsWithOneLine) {
+    ASSERT_TRUE(today_.Running());
+    const std::string server = today_.ServerAddr();
+    const std::vector<std::vector<std::string>> cases = {
+        {"fetch", "now", "000001"},                             // no server
+        {"fetch", "--server", server, "quote", "000001"},       // unknown request
+        {"fetch", "--server", server, "now", "12345"},          // not six digits
+        {"fetch", "--server", "127.0.0.1:1", "now", "000001"},  // no code table to be had
+        {"fetch", "--server", server, "now", "000999"},         // not in the table
+        {"fetch", "--server", server, "deals", "999901"},       // indices have no deals
+        {"fetch", "--server", server, "info", "399001"},        // nor information
+        {"fetch", "--server", "127.0.0.1/x?", "now", "000001"}, // not an address
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args[2] + " " + args.back());
+        ExpectFailure(Run(args));
     }
 }
 

@@ -12,56 +12,6 @@
 #include <set>
 
 namespace sorvik::cli {
-namespace {
-
-constexpr std::size_t kMaxInputBytes = 256u << 20;
-
-constexpr const char* kHelp = "usage: sorvik-cli decode KIND FILE [--index]\n"
-                              "Prints the records of FILE as one JSON document.\n"
-                              "KIND:\n"
-                              "  codetable   code table (codetabl.dat)\n"
-                              "  stock-now   stock snapshot payload: market header + stock record\n"
-                              "  index-now   index snapshot payload\n"
-                              "  stock-min   stock minute payload\n"
-                              "  index-min   index minute payload\n"
-                              "  deals       deal payload\n"
-                              "  grid-index  index grid payload (grd_idx.dat)\n"
-                              "  grid-page   stock grid page payload (grddataN.dat)\n"
-                              "  rankings    rankings payload (sortdata.dat as sent)\n"
-                              "  day         day file; --index for the 28-byte index layout\n"
-                              "  min5        five-minute file; --index for the 28-byte index layout\n"
-                              "  minfile     cached .min file; --index for an index\n"
-                              "  allstock    allstock.dat\n"
-                              "  allindex    allindex.dat\n"
-                              "  quan        quan.dat\n";
-
-template <typename T> T RecordAt(TBytes bytes, std::size_t offset) {
-    T record;
-    std::memcpy(&record, bytes.data() + offset, sizeof record);
-    return record;
-}
-
-std::string Gbk(const char* field, std::size_t width) {
-    return GbkToUtf8(FieldText(field, width));
-}
-
-void WrongLength(const std::string& kind, std::size_t size, const std::string& expected) {
-    throw TCliError("not a " + kind + " file: " + std::to_string(size) + " bytes, expected " + expected);
-}
-
-void RequireSize(const std::string& kind, const std::vector<uint8_t>& bytes, std::size_t size) {
-    if (bytes.size() != size) WrongLength(kind, bytes.size(), std::to_string(size));
-}
-
-// Whole records only: count of records of recordSize after head bytes.
-std::size_t RequireRecords(const std::string& kind, const std::vector<uint8_t>& bytes, std::size_t head,
-                           std::size_t recordSize) {
-    if (bytes.size() < head || (bytes.size() - head) % recordSize != 0)
-        WrongLength(kind, bytes.size(),
-                    (head ? std::to_string(head) + " + " : std::string()) + "a multiple of " +
-                        std::to_string(recordSize));
-    return (bytes.size() - head) / recordSize;
-}
 
 void PutStockNow(TJsonWriter& j, const TStockNowRecord& r) {
     j.BeginObject();
@@ -146,6 +96,57 @@ void PutMinutes(TJsonWriter& j, const TMinutePoint* points, std::size_t count, b
         j.EndObject();
     }
     j.EndArray();
+}
+
+namespace {
+
+constexpr std::size_t kMaxInputBytes = 256u << 20;
+
+constexpr const char* kHelp = "usage: sorvik-cli decode KIND FILE [--index]\n"
+                              "Prints the records of FILE as one JSON document.\n"
+                              "KIND:\n"
+                              "  codetable   code table (codetabl.dat)\n"
+                              "  stock-now   stock snapshot payload: market header + stock record\n"
+                              "  index-now   index snapshot payload\n"
+                              "  stock-min   stock minute payload\n"
+                              "  index-min   index minute payload\n"
+                              "  deals       deal payload\n"
+                              "  grid-index  index grid payload (grd_idx.dat)\n"
+                              "  grid-page   stock grid page payload (grddataN.dat)\n"
+                              "  rankings    rankings payload (sortdata.dat as sent)\n"
+                              "  day         day file; --index for the 28-byte index layout\n"
+                              "  min5        five-minute file; --index for the 28-byte index layout\n"
+                              "  minfile     cached .min file; --index for an index\n"
+                              "  allstock    allstock.dat\n"
+                              "  allindex    allindex.dat\n"
+                              "  quan        quan.dat\n";
+
+template <typename T> T RecordAt(TBytes bytes, std::size_t offset) {
+    T record;
+    std::memcpy(&record, bytes.data() + offset, sizeof record);
+    return record;
+}
+
+std::string Gbk(const char* field, std::size_t width) {
+    return GbkToUtf8(FieldText(field, width));
+}
+
+void WrongLength(const std::string& kind, std::size_t size, const std::string& expected) {
+    throw TCliError("not a " + kind + " file: " + std::to_string(size) + " bytes, expected " + expected);
+}
+
+void RequireSize(const std::string& kind, const std::vector<uint8_t>& bytes, std::size_t size) {
+    if (bytes.size() != size) WrongLength(kind, bytes.size(), std::to_string(size));
+}
+
+// Whole records only: count of records of recordSize after head bytes.
+std::size_t RequireRecords(const std::string& kind, const std::vector<uint8_t>& bytes, std::size_t head,
+                           std::size_t recordSize) {
+    if (bytes.size() < head || (bytes.size() - head) % recordSize != 0)
+        WrongLength(kind, bytes.size(),
+                    (head ? std::to_string(head) + " + " : std::string()) + "a multiple of " +
+                        std::to_string(recordSize));
+    return (bytes.size() - head) / recordSize;
 }
 
 void PutMarketHeader(TJsonWriter& j, const std::vector<uint8_t>& bytes) {

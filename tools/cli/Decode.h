@@ -1,5 +1,10 @@
 #pragma once
-// sorvik-cli decode KIND FILE [--index]: one JSON document of a payload or cache file.
+// sorvik-cli decode KIND FILE [--index]: one JSON document of a payload or cache file. Also the JSON
+// form of the records, shared with fetch.
+#include "CliCommon.h"
+#include "market/BaseDataStruct.h"
+
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -7,5 +12,11 @@ namespace sorvik::cli {
 
 // Writes the document to stdout; TCliError for bad input. Returns the exit status.
 int RunDecode(const std::vector<std::string>& args);
+
+void PutStockNow(TJsonWriter& j, const TStockNowRecord& r);
+void PutIndexNow(TJsonWriter& j, const TIndexNowRecord& r);
+void PutDeals(TJsonWriter& j, const TStockDealData& deals);
+// The first count points; index picks Amount over AvgPrice as the third value.
+void PutMinutes(TJsonWriter& j, const TMinutePoint* points, std::size_t count, bool index);
 
 } // namespace sorvik::cli

@@ -1,6 +1,8 @@
-// sorvik-cli: export of series and indicator values, and a look inside payloads and cache files.
+// sorvik-cli: export of series and indicator values, a look inside payloads and cache files, and one
+// answer of a quote server through the data center.
 #include "CliCommon.h"
 #include "Decode.h"
+#include "Fetch.h"
 #include "Series.h"
 
 #include "platform/FileUtil.h"
@@ -17,6 +19,8 @@ constexpr const char* kUsage = "usage: sorvik-cli COMMAND ...\n"
                                "  decode KIND FILE [--index]        a payload or cache file as JSON\n"
                                "  series FILE [options]             the shown K-line series as CSV or JSON\n"
                                "  indicator NAME FILE [options]     an indicator's lines as CSV or JSON\n"
+                               "  fetch --server HOST[:PORT] now|min|deals|his|info CODE\n"
+                               "                                    one answer of a quote server as JSON\n"
                                "Run sorvik-cli COMMAND --help for the options of a command.\n";
 
 int Fail(const std::string& message) {
@@ -48,6 +52,8 @@ int main(int argc, char** argv) {
             status = RunSeries(args);
         } else if (command == "indicator") {
             status = RunIndicator(args);
+        } else if (command == "fetch") {
+            status = RunFetch(args);
         } else {
             return Fail("unknown command: " + command);
         }

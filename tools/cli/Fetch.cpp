@@ -1,0 +1,290 @@
+#include "Fetch.h"
+
+#include "CliCommon.h"
+#include "Decode.h"
+#include "comm/Config.h"
+#include "comm/FatalError.h"
+#include "comm/HttpComm.h"
+#include "datacenter/DataCenter.h"
+#include "market/TimeUtils.h"
+#include "platform/AppDir.h"
+#include "platform/FileUtil.h"
+#include "platform/GbkText.h"
+#include "platform/ZipReader.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <optional>
+
+namespace sorvik::cli {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kWait = 10s;
+constexpr std::size_t kMaxTableBytes = 64u << 20;
+constexpr std::size_t kMaxInfoBytes = 4u << 20;
+
+constexpr const char* kUsageLine = "usage: sorvik-cli fetch --server HOST[:PORT] now|min|deals|his|info CODE";
+
+constexpr const char* kHelp =
+    "usage: sorvik-cli fetch --server HOST[:PORT] now|min|deals|his|info CODE\n"
+    "Runs the data center online against the quote server, makes one request and prints the answer as\n"
+    "JSON. A code table of an earlier day is first replaced by the server's (sys/codetabl.zip).\n"
+    "  now    the snapshot record with its derived fields\n"
+    "  min    the record and its minute points\n"
+    "  deals  the deals of the day (stocks only)\n"
+    "  his    the day series\n"
+    "  info   the company information text (stocks only)\n"
+    "CODE is the six-digit code as typed in the client (indices: 999901, 399001).\n"
+    "Exit status 2 when nothing arrived within 10 seconds.\n";
+
+struct TWhat {
+    const char* Name;
+    int32_t Kind;
+    bool Index; // meaningful for an index
+};
+
+constexpr TWhat kWhats[] = {{"now", dkSnapshot, true},
+                            {"min", dkMinutes, true},
+                            {"deals", dkDeals, false},
+                            {"his", dkHistory, true},
+                            {"info", dkInfo, false}};
+
+// HOST[:PORT] of plain host-name characters, so the address cannot reshape the URL it is put into.
+bool IsServerAddress(const std::string& text) {
+    const std::size_t colon = text.find(':');
+    const std::string host = text.substr(0, colon);
+    if (host.empty()) return false;
+    for (char c : host)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+              c == '-'))
+            return false;
+    if (colon == std::string::npos) return true;
+    const std::string port = text.substr(colon + 1);
+    const int32_t value = IntOfText(port, 0);
+    return port.size() <= 5 && port.find_first_not_of("0123456789") == std::string::npos && value > 0 &&
+           value <= 65535;
+}
+
+// Arrivals and failures of the data center's worker, waited for by the main thread.
+class TAnswer {
+public:
+    void Attach(TDataCenter& center, int32_t code, int32_t kind) {
+        center.OnDataArrived = [this, code, kind](int32_t c, int32_t k) {
+            if (c != code || k != kind) return;
+            std::lock_guard lock(mutex_);
+            arrived_ = true;
+            changed_.notify_all();
+        };
+        center.Worker().OnError = [this](THttpComm& worker) {
+            std::lock_guard lock(mutex_);
+            failure_ = worker.LastError();
+            changed_.notify_all();
+        };
+    }
+    // True when the answer arrived; otherwise why not (a failed download or the time running out).
+    bool Wait(std::string& why) {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, kWait, [&] { return arrived_ || failure_; });
+        if (arrived_) return true;
+        why = failure_ ? "the download failed: " + *failure_ : std::string("no answer within 10 seconds");
+        return false;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool arrived_ = false;
+    std::optional<std::string> failure_;
+};
+
+// The code table archive of the server, downloaded on its own worker as the login does.
+std::vector<uint8_t> DownloadCodeTable(const TConfig& config) {
+    THttpComm comm(config);
+    comm.SetEnabled(true);
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool done = false;
+    std::string failure;
+    std::vector<uint8_t> body;
+    comm.OnError = [&](THttpComm& sender) {
+        std::lock_guard lock(mutex);
+        failure = sender.LastError();
+        done = true;
+        changed.notify_all();
+    };
+    comm.Add({"codetable", config.ServerUrl() + "sys/codetabl.zip",
+              [&](const std::string&, std::span<const uint8_t> bytes) {
+                  std::lock_guard lock(mutex);
+                  body.assign(bytes.begin(), bytes.end());
+                  done = true;
+                  changed.notify_all();
+              }});
+    std::unique_lock lock(mutex);
+    if (!changed.wait_for(lock, kWait, [&] { return done; }))
+        throw TCliError("cannot download the code table: no answer within 10 seconds");
+    if (!failure.empty()) throw TCliError("cannot download the code table: " + failure);
+    return body;
+}
+
+// Replaces the data root's code table by the server's when it is not of today's date.
+void RefreshCodeTable(TDataCenter& center, const TConfig& config) {
+    if (center.TradeDate() == TTimeUtil::DateToInt(TTimeUtil::Now())) return;
+    const std::vector<uint8_t> archive = DownloadCodeTable(config);
+    TZipReader zip;
+    std::vector<uint8_t> table;
+    if (!zip.Open(archive) || !zip.Extract("codetabl.dat", table, kMaxTableBytes))
+        throw TCliError("the server's sys/codetabl.zip holds no codetabl.dat");
+    // A damaged table must not replace a readable one.
+    try {
+        TCodeTable check("/nonexistent/");
+        check.LoadFromBytes(table);
+    } catch (const TCodeTableReadError& e) {
+        throw TCliError(std::string("the server's code table is damaged: ") + e.what());
+    }
+    center.ClearLocalNow();
+    const std::string path = center.AppDir() + TCodeTable::kDefaultFile;
+    if (!WriteFileAtomic(path, table)) throw TCliError("cannot write " + path);
+    center.Reload();
+}
+
+std::string Text(const char* field, std::size_t width) {
+    return GbkToUtf8(FieldText(field, width));
+}
+
+void PutHistory(TJsonWriter& j, const THistoryData& h) {
+    j.BeginArray();
+    for (std::size_t i = 0; i < h.Count(); ++i) {
+        j.BeginObject();
+        j.IntField("Date", h.Dates[i]);
+        j.Field("Open", h.Open[i]);
+        j.Field("High", h.High[i]);
+        j.Field("Low", h.Low[i]);
+        j.Field("Close", h.Close[i]);
+        j.Field("Volume", h.Volume[i]);
+        j.Field("Amount", h.Amount[i]);
+        j.EndObject();
+    }
+    j.EndArray();
+}
+
+void PutStock(TJsonWriter& j, TDataCenter& center, int32_t code, const std::string& what) {
+    const TStockData s = center.GetStock(code, hpDay);
+    j.BeginObject();
+    j.StringField("Code", DisplayCode(code));
+    j.StringField("Name", Text(s.Name, sizeof s.Name));
+    if (what == "now" || what == "min") {
+        j.IntField("LastTime", s.LastTime);
+        j.Key("Now");
+        PutStockNow(j, s.Now);
+    }
+    if (what == "min") {
+        j.Key("Minutes");
+        PutMinutes(j, s.Minutes, kMinutesPerDay, false);
+    } else if (what == "deals") {
+        j.Key("Deals");
+        PutDeals(j, s.Deals);
+    } else if (what == "his") {
+        j.Key("History");
+        PutHistory(j, s.History);
+    } else if (what == "info") {
+        std::vector<uint8_t> bytes;
+        const std::string path = center.AppDir() + "data/info/" + DisplayCode(code) + ".txt";
+        if (ReadFileBytes(path, kMaxInfoBytes, bytes) != TReadResult::Ok)
+            throw TCliError("cannot read " + path);
+        j.StringField("Text", GbkToUtf8(std::string(bytes.begin(), bytes.end())));
+    }
+    j.EndObject();
+}
+
+void PutIndex(TJsonWriter& j, TDataCenter& center, int32_t code, const std::string& what) {
+    const TIndexData d = center.GetIndex(code, hpDay);
+    j.BeginObject();
+    j.StringField("Code", DisplayCode(code));
+    j.StringField("Name", Text(d.Name, sizeof d.Name));
+    if (what == "his") {
+        j.Key("History");
+        PutHistory(j, d.History);
+    } else {
+        j.IntField("LastTime", d.LastTime);
+        j.Key("Now");
+        PutIndexNow(j, d.Now);
+        if (what == "min") {
+            j.Key("Minutes");
+            PutMinutes(j, d.Minutes, kMinutesPerDay, true);
+        }
+    }
+    j.EndObject();
+}
+
+void Request(TDataCenter& center, int32_t code, const std::string& what) {
+    if (what == "now")
+        center.RequestNow(code);
+    else if (what == "min")
+        center.RequestMinutes(code);
+    else if (what == "deals")
+        center.RequestDeals(code);
+    else if (what == "his")
+        center.RequestHistory(code, hpDay);
+    else
+        center.RequestInfo(code);
+}
+
+} // namespace
+
+int RunFetch(const std::vector<std::string>& args) {
+    const TArgs a = ParseArgs(args, {"server"}, {});
+    if (a.Help) {
+        std::fputs(kHelp, stdout);
+        return 0;
+    }
+    const std::string server = a.Value("server");
+    if (a.Positional.size() != 2 || server.empty()) throw TCliError(kUsageLine);
+    const std::string& what = a.Positional[0];
+    const TWhat* request = nullptr;
+    for (const TWhat& w : kWhats)
+        if (what == w.Name) request = &w;
+    if (!request) throw TCliError("unknown request: " + what + " (now, min, deals, his or info)");
+    if (!IsServerAddress(server)) throw TCliError("not a server address (HOST[:PORT]): " + server);
+    const int32_t code = CodeOfUserText(a.Positional[1]);
+    if (code <= 0) throw TCliError("not a six-digit code: " + a.Positional[1]);
+    const bool index = IsIndexCode(code);
+    if (index && !request->Index) throw TCliError("an index has no " + what);
+
+    // The configuration's failures (a missing or unreadable config.xml) end the command with their text.
+    const TFatalError::Handler previous =
+        TFatalError::SetHandler([](const std::string& message) { throw TCliError(message); });
+    TConfig& config = TConfigFactory::GetConfig();
+    TFatalError::SetHandler(previous);
+    // The server of this run only: the saved configuration keeps its own.
+    config.ServerAddr = server;
+    TDataCenter center(config, AppDir());
+    center.ServerChanged();
+    RefreshCodeTable(center, config);
+    const bool known = index ? center.IndexTable().FindRow(code) >= 0 : center.FindRow(code) >= 0;
+    if (!known) throw TCliError("unknown code: " + a.Positional[1] + " is not in the server's code table");
+
+    TAnswer answer;
+    answer.Attach(center, code, request->Kind);
+    center.SetOnline(true);
+    Request(center, code, what);
+    std::string why;
+    if (!answer.Wait(why)) {
+        std::fprintf(stderr, "sorvik-cli: nothing arrived for %s %s: %s\n", what.c_str(),
+                     a.Positional[1].c_str(), why.c_str());
+        return 2;
+    }
+    TJsonWriter json;
+    if (index)
+        PutIndex(json, center, code, what);
+    else
+        PutStock(json, center, code, what);
+    const std::string text = json.Finish();
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return 0;
+}
+
+} // namespace sorvik::cli
