@@ -84,7 +84,8 @@ public:
     void RequestGridPage();
     void RequestRankings();
     void ResetLogin();
-    void RequestHistory(int32_t code, int32_t period);
+    // False when nothing had to be asked: the stored series is already complete.
+    bool RequestHistory(int32_t code, int32_t period);
     void RequestInfo(int32_t code);
 
     // --- lists the user pages through ---

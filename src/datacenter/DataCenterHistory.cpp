@@ -22,9 +22,9 @@ int32_t MonthDayOfDate(int32_t yyyymmdd) {
 
 } // namespace
 
-void TDataCenter::RequestHistory(int32_t code, int32_t period) {
+bool TDataCenter::RequestHistory(int32_t code, int32_t period) {
     const uint8_t storage = THistoryDataCenter::StorageKindOf(period);
-    if (storage == 0) return;
+    if (storage == 0) return false;
     const std::string c = DisplayCode(code);
     const bool index = IsIndexCode(code);
     std::string key;
@@ -45,7 +45,7 @@ void TDataCenter::RequestHistory(int32_t code, int32_t period) {
                 url = baseUrl_ + "his/" + c + "_20.day";
             } else {
                 const THistoryDataInMemory entry = history_.Entry(code, period);
-                if (entry.Complete) return;
+                if (entry.Complete) return false;
                 const std::string year = std::to_string(entry.NextYear);
                 key = "Y" + c + "," + year;
                 url = baseUrl_ + "his/" + c + "_" + year + ".zip";
@@ -54,13 +54,14 @@ void TDataCenter::RequestHistory(int32_t code, int32_t period) {
             if (h.Count() > 0) {
                 const int32_t last = MonthDayOfStamp(h.Dates.back());
                 const int32_t prev = MonthDayOfDate(TTimeUtil::PrevDay(tradeDate_));
-                if (index ? last == prev : last >= prev) return;
+                if (index ? last == prev : last >= prev) return false;
             }
             key = "M" + c;
             url = baseUrl_ + "his/min/" + c + ".zip";
         }
     }
     Queue(std::move(key), std::move(url), code, &TDataCenter::OnHistory);
+    return true;
 }
 
 void TDataCenter::RequestInfo(int32_t code) {

@@ -132,13 +132,15 @@ TEST_F(RequestTest, DayHistoryAsksForWhatIsMissing) {
         DataCenterFixture f(ManyStocks(1), c.tradeDate);
         if (!c.file.empty()) f.dir.Write("data/his/600000.day", c.file);
         Connect(*f.center);
+        bool asked = false;
         EXPECT_EQ(PathsOf(*f.center,
                           [&] {
-                              f.center->RequestHistory(600000, 2);
-                              f.center->RequestHistory(600000, 0);
+                              asked = f.center->RequestHistory(600000, 2);
+                              EXPECT_FALSE(f.center->RequestHistory(600000, 0));
                           }),
                   c.paths)
             << c.what;
+        EXPECT_EQ(asked, !c.paths.empty()) << c.what; // says whether anything had to be asked
     }
 }
 
@@ -166,7 +168,10 @@ TEST_F(RequestTest, FiveMinuteHistoryAsksUnlessItReachesThePreviousDay) {
             f.dir.Write("data/his/min/" + DisplayCode(c.code) + ".dat", b.Str());
         }
         Connect(*f.center);
-        EXPECT_EQ(PathsOf(*f.center, [&] { f.center->RequestHistory(c.code, 5); }), c.paths) << c.what;
+        bool asked = false;
+        EXPECT_EQ(PathsOf(*f.center, [&] { asked = f.center->RequestHistory(c.code, 5); }), c.paths)
+            << c.what;
+        EXPECT_EQ(asked, !c.paths.empty()) << c.what;
     }
 }
 

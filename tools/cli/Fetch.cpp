@@ -220,7 +220,8 @@ void PutIndex(TJsonWriter& j, TDataCenter& center, int32_t code, const std::stri
     j.EndObject();
 }
 
-void Request(TDataCenter& center, int32_t code, const std::string& what) {
+// Queues the one request; false when there was nothing to ask (the stored day series is complete).
+bool Request(TDataCenter& center, int32_t code, const std::string& what) {
     if (what == "now")
         center.RequestNow(code);
     else if (what == "min")
@@ -228,9 +229,10 @@ void Request(TDataCenter& center, int32_t code, const std::string& what) {
     else if (what == "deals")
         center.RequestDeals(code);
     else if (what == "his")
-        center.RequestHistory(code, hpDay);
+        return center.RequestHistory(code, hpDay);
     else
         center.RequestInfo(code);
+    return true;
 }
 
 } // namespace
@@ -270,9 +272,8 @@ int RunFetch(const std::vector<std::string>& args) {
     TAnswer answer;
     answer.Attach(center, code, request->Kind);
     center.SetOnline(true);
-    Request(center, code, what);
     std::string why;
-    if (!answer.Wait(why)) {
+    if (Request(center, code, what) && !answer.Wait(why)) {
         std::fprintf(stderr, "sorvik-cli: nothing arrived for %s %s: %s\n", what.c_str(),
                      a.Positional[1].c_str(), why.c_str());
         return 2;
