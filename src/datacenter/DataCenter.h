@@ -97,7 +97,7 @@ public:
     std::vector<int32_t> GetNavList() const { return navList_; }
     int32_t NavPos() const { return navPos_; }
     int32_t CurrentCode() const { return currentCode_; }
-    int32_t MarkedDate() const { return markedDate_; }
+    int32_t MarkedDate() const override { return markedDate_; }
     void SetMarkedDate(int32_t yyyymmdd) { markedDate_ = yyyymmdd; }
 
     // --- quote grid ---
@@ -135,7 +135,7 @@ public:
     const TCodeTable& CodeTable() const { return codeTable_; }
     const TIndexCodeTable& IndexTable() const { return indexTable_; }
     TCmdTable& CmdTable() { return cmdTable_; }
-    int32_t TradeDate() const { return tradeDate_; }
+    int32_t TradeDate() const override { return tradeDate_; }
     THttpComm& Worker() { return *worker_; }
     const TLocalData& LocalData() const { return local_; }
 
