@@ -1,0 +1,178 @@
+#pragma once
+// The one object every user command passes through: menu and toolbar items, wizard choices, keys of any
+// child window, double clicks and screening results. It decides which child window is in front, keeps
+// the history for Escape, keeps the main window's bars in step with what is shown, and tells the data
+// center and the chart window's graph holder what to show. It never draws: it posts WM_CHILD_REPAINT /
+// WM_STATUS_REPAINT. GUI thread only, except DataArrived, which only posts events.
+#include "charts/ColorTheme.h"
+#include "market/TypeDefs.h"
+#include "shell/VirtualKey.h"
+
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QAction;
+class QComboBox;
+class QWidget;
+
+namespace sorvik {
+
+class TConfig;
+class TDataCenter;
+class TfrmBaseMDI;
+class TfrmGrid;
+class TfrmMultiGraph;
+class TGraphHolder;
+class TKeyCenter;
+
+class TControlCenter {
+public:
+    static constexpr int32_t kShanghaiIndex = 999901;
+    static constexpr int32_t kShenzhenIndex = 1399001;
+    static constexpr int kWindowCount = 9;
+    static constexpr int kFirstGroupTab = 7;
+
+    TControlCenter();
+    ~TControlCenter();
+    TControlCenter(const TControlCenter&) = delete;
+    TControlCenter& operator=(const TControlCenter&) = delete;
+
+    // --- wiring ---
+    // Each child window registers itself when it is created and leaves when it is destroyed.
+    void RegisterWindow(TChildWindowType type, TfrmBaseMDI* window);
+    void UnregisterWindow(TChildWindowType type, TfrmBaseMDI* window);
+    TfrmBaseMDI* Window(TChildWindowType type) const { return windows_[static_cast<int>(type)]; }
+    TfrmGrid* Grid() const;
+    TfrmMultiGraph* MultiGraph() const;
+
+    // --- window switching ---
+    void ShowChildWindow(TChildWindowType type);
+    void GoBack();
+    void RefreshCurrent();
+    void RefreshStatusBar();
+    void RefreshWindow(TChildWindowType type);
+
+    // --- security and chart selection ---
+    void ShowMinuteChart(int32_t code);
+    void ShowKLineChart(int32_t code);
+    void ToggleChartKind();
+    void ShowChartKind(int kind);
+    void ShowIndex(int32_t code, int kind);
+    void ShowMarketIndexMinute(const std::string& which);
+    void NextStock();
+    void PrevStock();
+    void StockChosen(int32_t code);
+    void IndexChosen(int32_t code);
+    void MarkDate(int32_t yyyymmdd);
+
+    // --- other windows ---
+    void ShowMarketTab(int tab);
+    void ShowGridTab(int tab, bool sortByChange);
+    void ShowGroup(const std::string& name);
+    void ShowDeals();
+    void ShowF10();
+    void ShowMultiGraph();
+    void ShowRanking(const std::string& code);
+    void CycleRanking();
+
+    // --- K-line chart settings ---
+    void SetPeriod(int kind);
+    void CyclePeriod();
+    void SetMAMode(int mode);
+    void SelectIndicator(const std::string& name);
+    void SetDisplayMode(int mode);
+    void SetKLineStyle(int style);
+    void ToggleChips();
+    void SetCrossCursor(bool on);
+    void SetQuanDirection(int direction);
+    void ToggleQuanDirection();
+    void SetAutoQuan(bool on);
+    void SelectDrawTool(int tool);
+    void ResetChartState();
+    void ResetKLine();
+    void ConfigureIndicator(const std::string& name);
+    void ZoomIn();
+    void ZoomOut();
+
+    // --- main-window state ---
+    void SetKLineToolsEnabled(bool on);
+    void UpdateWindowButtons();
+    void UpdateMenusForCode(bool isIndex);
+    void SetColorTheme(int theme);
+    void ToggleFullScreen();
+    void FillGroupList();
+    // url empty: the portal's home page.
+    void OpenUrl(const QString& url, bool needLogin);
+    void ShowHelpTopic(const std::string& topic);
+    // The portal's address for a path ("/fsweb/..."), or its home page for an empty path.
+    QString PortalUrl(const std::string& path) const;
+
+    // --- login state ---
+    void Login();
+    void Logout();
+    void SetLoginState(bool on);
+    // Waits, pumping events, until the session is closed or more than seconds have passed.
+    void WaitForLogout(int seconds);
+
+    // --- commands, keys and data notices ---
+    void RegisterCommands();
+    // Key-down of the main window and every child window: to the wizard, unless the chart's text tool
+    // is writing.
+    void KeyDown(uint16_t& key, TShiftState shift);
+    void FunctionKey(uint16_t& key, TShiftState shift);
+    void NavigationKey(uint16_t& key, TShiftState shift);
+    void EscapeKey(uint16_t& key, TShiftState shift);
+    void EnterKey(uint16_t& key, TShiftState shift);
+    void TabKey(uint16_t& key, TShiftState shift);
+    void InsertKey(uint16_t& key, TShiftState shift);
+    void DeleteKey(uint16_t& key, TShiftState shift);
+    void EnterGroupEditMode();
+    // Worker thread: only posts repaint events.
+    void DataArrived(int32_t code, int32_t kind);
+
+    // --- bar items of the main window, found by name; none without a main window ---
+    QAction* Item(const char* name) const;
+    QComboBox* Combo(const char* name) const;
+    void SetItemChecked(const char* name, bool on) const;
+    void SetItemEnabled(const char* name, bool on) const;
+
+    TChildWindowType CurrentWindow = TChildWindowType::cwtGraph;
+    TGraphHolder* GraphHolder = nullptr;
+    TDataCenter* DataCenter = nullptr;
+    TKeyCenter* KeyCenter = nullptr;
+    TConfig* Config = nullptr;
+    QWidget* MainForm = nullptr; // the main window (TfrmMain)
+    std::shared_ptr<TColorTheme> ColorTheme;
+    bool KLineToolsEnabled = false;
+    bool AccountToolbarsHidden = false;
+    bool FullScreen = false;
+    int32_t RankingIndex = 0;
+    int32_t DefaultMAMode = 1;
+    std::vector<TChildWindowType> WindowHistory{TChildWindowType::cwtGraph};
+    bool GroupEditMode = false;
+
+    // Where the main window's key-down goes: the key center's dispatch, attached at start.
+    std::function<void(uint16_t& key, TShiftState shift)> OnKeyDown;
+    // Modal dialogs and messages go through these so tests can answer them; the main window leaves the
+    // defaults (a modal dialog, an information box).
+    std::function<void()> OnShowLogin;
+    std::function<void(const QString& text)> OnMessage;
+
+private:
+    void PushHistory(TChildWindowType type);
+
+    std::array<TfrmBaseMDI*, kWindowCount> windows_{};
+};
+
+// The control center of the process: created on first use, freed when the program ends.
+class TControlCenterFactory {
+public:
+    static TControlCenter& GetControlCenter();
+};
+
+} // namespace sorvik

@@ -1,0 +1,63 @@
+#include "shell/fmBaseMDI.h"
+
+#include "shell/ControlCenter.h"
+#include "shell/MsgDefs.h"
+#include "shell/VirtualKey.h"
+
+#include <QKeyEvent>
+
+namespace sorvik {
+
+TfrmBaseMDI::TfrmBaseMDI(TChildWindowType type, QWidget* parent, TDataCenter* dataCenter)
+    : TfrmBase(parent, dataCenter), CtrlCenter(&TControlCenterFactory::GetControlCenter()),
+      Theme(TColorTheme::Acquire()), Colors(Theme->Colors()), type_(type) {
+    setAutoFillBackground(true);
+    QPalette black = palette();
+    black.setColor(QPalette::Window, Qt::black);
+    setPalette(black);
+    setFocusPolicy(Qt::StrongFocus);
+    tmrRefresh.setInterval(kRefreshInterval);
+    connect(&tmrRefresh, &QTimer::timeout, this, &TfrmBaseMDI::RefreshTick);
+    CtrlCenter->RegisterWindow(type_, this);
+}
+
+TfrmBaseMDI::~TfrmBaseMDI() {
+    CtrlCenter->UnregisterWindow(type_, this);
+}
+
+void TfrmBaseMDI::SetActive(bool active) {
+    active_ = active;
+    if (active)
+        tmrRefresh.start();
+    else
+        tmrRefresh.stop();
+}
+
+void TfrmBaseMDI::RefreshData() {}
+
+void TfrmBaseMDI::TimerRefresh() {
+    RefreshData();
+}
+
+void TfrmBaseMDI::RefreshTick() {
+    tmrRefresh.stop();
+    TimerRefresh();
+    if (active_) tmrRefresh.start();
+}
+
+bool TfrmBaseMDI::event(QEvent* event) {
+    if (IsMessage(event, WM_CHILD_REPAINT)) {
+        update();
+        return true;
+    }
+    if (event->type() == QEvent::Paint) Colors = Theme->Colors();
+    return TfrmBase::event(event);
+}
+
+void TfrmBaseMDI::keyPressEvent(QKeyEvent* event) {
+    TfrmBase::keyPressEvent(event);
+    uint16_t key = VirtualKeyOf(*event);
+    if (key != 0) CtrlCenter->KeyDown(key, ShiftStateOf(event->modifiers()));
+}
+
+} // namespace sorvik
