@@ -1,0 +1,166 @@
+#pragma once
+// Everything inside the chart window: the price panel on the right and either the intraday chart or the
+// K-line chart beside it. The holder owns the three graphs, lays them out, paints the ones shown, routes
+// mouse events, keys and commands to them, chooses the mouse pointer and queues the downloads of what is
+// shown. The window only forwards its events and paints; the control center drives the rest.
+//
+// Call Init before anything else: the graphs exist from Init on.
+#include "charts/ColorTheme.h"
+#include "shell/VirtualKey.h"
+
+#include <QPainter>
+#include <QRect>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class QObject;
+class QWidget;
+
+namespace sorvik {
+
+class TDataCenter;
+class THistoryGraph;
+class TMinuteGraph;
+class TPricePanelGraph;
+class TTechParam;
+
+// Mouse pointers by the classic pointer ids the holder works with.
+enum TPointerShape : int16_t {
+    psDefault = 0,
+    psCross = -3,
+    psVSplit = -15,
+    psHandPoint = -21,
+    psSizeAll = -22,
+};
+
+// The pointer shape for an id; the default arrow for ids without a shape here.
+Qt::CursorShape CursorShapeOf(int16_t pointer);
+
+class TGraphHolder {
+public:
+    static constexpr int32_t kShanghaiIndex = 999901;
+    static constexpr int32_t kShenzhenIndex = 1399001;
+    // The panel column: the panel gets the last 191 pixels, the charts end one pixel before it.
+    static constexpr int kPanelWidth = 191;
+    static constexpr int kChartGap = 192;
+    static constexpr int kDefaultZoom = 20;
+
+    // params: the indicator parameters of the K-line chart, the process-wide store when null.
+    explicit TGraphHolder(QPainter* canvas = nullptr, const TTechParam* params = nullptr);
+    ~TGraphHolder();
+    TGraphHolder(const TGraphHolder&) = delete;
+    TGraphHolder& operator=(const TGraphHolder&) = delete;
+
+    void Init(int32_t code);
+    void SetBounds(const QRect& rect);
+    void SetPanelShown(bool on);
+    void ShowCode(int32_t code);
+    void SetChartKind(uint8_t kind) { ChartKind = kind; }
+    void SetIndicator(const std::string& name);
+    // Paints into Canvas, which the window sets for the paint.
+    void Paint();
+
+    void RequestData();
+    void RequestPanelData();
+    void RequestCodeMinutes();
+    void RequestMoreHistory();
+
+    void MouseDown(QObject* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    void MouseMove(QObject* sender, Qt::KeyboardModifiers shift, int x, int y);
+    void MouseUp(QObject* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    void DblClick(QObject* sender, int x, int y);
+
+    void StepLeft(TShiftState shift);
+    void StepRight(TShiftState shift);
+    void KeyEnd();
+    void KeyHome();
+    void ZoomIn();
+    void ZoomOut();
+    // Escape: true when nothing was cancelled.
+    bool CancelTransient();
+    void KeyInsert();
+    void KeyDelete();
+
+    void SetPeriod(uint8_t kind);
+    void SetShowChips(bool on);
+    void SetMAGroup(int n);
+    void SetAutoAdjust(bool on);
+    void SetAdjustMode(uint8_t mode);
+    void SetPartialAdjustDate(int32_t date);
+    void SetLayout(int layout);
+    int Layout() const;
+    void SetCrossCursor(bool on);
+    void SetMarketOverlay(bool on);
+    void SetBarKind(int kind);
+    void ResetModes();
+    // The K-line chart back to its first zoom, showing the newest bars.
+    void ResetView();
+    int DrawTool() const { return drawTool_; }
+    void SetDrawTool(int tool);
+    void SetDrawOwner(QWidget* form);
+    int32_t ShownCode() const;
+    void SetColors(const TColorArray& colors);
+
+    QPainter* Canvas = nullptr;
+    QRect Bounds;
+    int16_t PointerShape = psDefault;
+    TDataCenter* DataCenter = nullptr;
+    int32_t Code = 0;
+    QString Name;
+    uint8_t ChartKind = 0;
+    int32_t Bottom = 0, Left = 0, Top = 0, Right = 0;
+    bool ShowChips = false;
+    int32_t DownX = 0, DownY = 0;
+    int32_t MoveX = 0, MoveY = 0;
+    bool NeedsRepaint = false;
+    std::unique_ptr<TPricePanelGraph> PricePanel;
+    bool PanelShown = true;
+    std::unique_ptr<THistoryGraph> HistoryGraph;
+    std::unique_ptr<TMinuteGraph> MinuteGraph;
+    uint8_t Period = 1;
+    int32_t MarkerIndex = -1;
+    bool MarkerHit = false;
+    QString LegendName;
+    bool LegendHit = false;
+    bool OpenDeals = false;
+    TColorArray Colors;
+    // The window the text tool's editor belongs to.
+    QWidget* DrawOwner = nullptr;
+
+private:
+    QString NameOf(int32_t code) const;
+
+    // Routes to the K-line chart's navigation, cursor, hit tests and drawing tools. Each does what the
+    // K-line chart offers today; the holder's own logic (kinds, repaints, history requests) is complete
+    // around them.
+    void KLineStepLeft(TShiftState shift);
+    void KLineStepRight(TShiftState shift);
+    void KLineKeyEnd();
+    void KLineKeyHome();
+    void KLineZoomIn();
+    void KLineZoomOut();
+    // Hides the K-line cursor; true when it was shown.
+    bool KLineHideCursor();
+    void KLineSetCrossCursor(bool on);
+    void KLineResetModes();
+    // The pointer state of the K-line chart after a mouse move: 4 idle, 3 chart drag, 2 divider drag,
+    // 0 data-box drag.
+    int KLinePointerState() const;
+    bool KLineHitMarker(int x, int y, int32_t& eventIndex) const;
+    bool KLineHitDataBox(int x, int y) const;
+    bool KLineHitDivider(int x, int y) const;
+    bool KLineHitLegend(int x, int y, QString& name) const;
+    // The pointer the drawing tools choose while one is active.
+    int16_t DrawToolPointer() const;
+    void DrawToolDeleteSelected();
+    void DrawToolClearAll();
+    void DrawToolSetOwner(QWidget* form);
+
+    const TTechParam* params_;
+    int drawTool_ = 0;
+};
+
+} // namespace sorvik

@@ -1,0 +1,129 @@
+#include "charts/fmGraph.h"
+
+#include "charts/HistoryGraph.h"
+#include "datacenter/DataCenter.h"
+#include "shell/ControlCenter.h"
+#include "shell/MsgDefs.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+namespace sorvik {
+
+TfrmGraph::TfrmGraph(QWidget* parent, TDataCenter* dataCenter, const TTechParam* params)
+    : TfrmBaseMDI(TChildWindowType::cwtGraph, parent, dataCenter),
+      Holder(std::make_unique<TGraphHolder>(nullptr, params)) {
+    setWindowTitle(QStringLiteral("分时走势"));
+    setMouseTracking(true);
+    Holder->DataCenter = DataCenter;
+    Holder->Init(TGraphHolder::kShanghaiIndex);
+    Holder->SetBounds(rect());
+    Holder->SetDrawOwner(this);
+    CtrlCenter->GraphHolder = Holder.get();
+    DataCenter->SetCurrent(TGraphHolder::kShanghaiIndex);
+    tmrRefresh.setInterval(kRefreshInterval);
+    Holder->RequestCodeMinutes();
+}
+
+TfrmGraph::~TfrmGraph() {
+    if (CtrlCenter->GraphHolder == Holder.get()) CtrlCenter->GraphHolder = nullptr;
+}
+
+void TfrmGraph::RefreshData() {
+    Holder->RequestData();
+}
+
+QString TfrmGraph::CaptionText() const {
+    return (Holder->ChartKind == 0 ? QStringLiteral("分时走势 :: ") : QStringLiteral("历史Ｋ线 :: ")) +
+           Holder->Name;
+}
+
+void TfrmGraph::paintEvent(QPaintEvent*) {
+    setWindowTitle(CaptionText());
+    Holder->SetColors(Colors);
+    QPainter painter(this);
+    Holder->Canvas = &painter;
+    Holder->Paint();
+    Holder->Canvas = nullptr;
+}
+
+void TfrmGraph::resizeEvent(QResizeEvent* event) {
+    TfrmBaseMDI::resizeEvent(event);
+    Holder->SetBounds(rect());
+    update();
+}
+
+void TfrmGraph::RequestRepaint() {
+    PostMessage(this, WM_CHILD_REPAINT);
+}
+
+void TfrmGraph::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    const QPoint at = event->position().toPoint();
+    Holder->NeedsRepaint = false;
+    Holder->MouseDown(this, event->button(), event->modifiers(), at.x(), at.y());
+    if (Holder->NeedsRepaint) RequestRepaint();
+}
+
+void TfrmGraph::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint at = event->position().toPoint();
+    MouseX = at.x();
+    MouseY = at.y();
+    Holder->NeedsRepaint = false;
+    Holder->MouseMove(this, event->modifiers(), at.x(), at.y());
+    setCursor(CursorShapeOf(Holder->PointerShape));
+    if (Holder->NeedsRepaint) RequestRepaint();
+}
+
+void TfrmGraph::mouseReleaseEvent(QMouseEvent* event) {
+    const QPoint at = event->position().toPoint();
+    if (event->button() == Qt::RightButton) {
+        CtrlCenter->ResetKLine();
+        return;
+    }
+    if (event->button() != Qt::LeftButton) return;
+    Holder->MouseUp(this, event->button(), event->modifiers(), at.x(), at.y());
+    if (Holder->DrawTool() != 0)
+        CtrlCenter->SelectDrawTool(Holder->DrawTool());
+    else if (Holder->NeedsRepaint)
+        RequestRepaint();
+}
+
+void TfrmGraph::mouseDoubleClickEvent(QMouseEvent*) {
+    Holder->DblClick(this, MouseX, MouseY);
+    if (Holder->OpenDeals)
+        OpenDealsRoute();
+    else if (Holder->NeedsRepaint)
+        RequestRepaint();
+    else if (Holder->ChartKind == 1 && Holder->MarkerHit && Holder->MarkerIndex >= 0)
+        OpenQuanInfoRoute(Holder->MarkerIndex);
+    else if (Holder->ChartKind == 1 && Holder->LegendHit && !Holder->LegendName.isEmpty())
+        ConfigureIndicatorRoute(Holder->LegendName);
+}
+
+void TfrmGraph::keyPressEvent(QKeyEvent* event) {
+    QWidget* focus = focusWidget();
+    const bool editing = focus && focus != this &&
+                         (qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) ||
+                          qobject_cast<QPlainTextEdit*>(focus));
+    if (editing)
+        QWidget::keyPressEvent(event);
+    else
+        TfrmBaseMDI::keyPressEvent(event);
+}
+
+bool TfrmGraph::focusNextPrevChild(bool) {
+    return false;
+}
+
+void TfrmGraph::OpenDealsRoute() {}
+
+void TfrmGraph::OpenQuanInfoRoute(int32_t) {}
+
+void TfrmGraph::ConfigureIndicatorRoute(const QString&) {}
+
+} // namespace sorvik

@@ -1,0 +1,52 @@
+#pragma once
+// The chart window: one security as the intraday chart or the K-line chart, with the price panel beside
+// it. Everything inside belongs to its graph holder; the window forwards mouse events, paints and asks
+// the holder for data on its 8-second refresh.
+#include "charts/GraphHolder.h"
+#include "shell/fmBaseMDI.h"
+
+#include <memory>
+
+namespace sorvik {
+
+class TTechParam;
+
+class TfrmGraph : public TfrmBaseMDI {
+    Q_OBJECT
+public:
+    static constexpr int kRefreshInterval = 8000;
+
+    // params: the K-line chart's indicator parameters, the process-wide store when null.
+    explicit TfrmGraph(QWidget* parent = nullptr, TDataCenter* dataCenter = nullptr,
+                       const TTechParam* params = nullptr);
+    ~TfrmGraph() override;
+
+    void RefreshData() override;
+    // The caption the window shows for the holder's chart kind and security.
+    QString CaptionText() const;
+
+    std::unique_ptr<TGraphHolder> Holder;
+    int32_t MouseX = 0;
+    int32_t MouseY = 0;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    // Tab belongs to the chart (panel shown or hidden), not to focus navigation.
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    void RequestRepaint();
+    // Where a double-click of the holder leads: the deal list, the ex-rights records of the stock, the
+    // settings of an indicator.
+    void OpenDealsRoute();
+    void OpenQuanInfoRoute(int32_t eventIndex);
+    void ConfigureIndicatorRoute(const QString& name);
+};
+
+} // namespace sorvik

@@ -1,0 +1,505 @@
+// The control center's chart operations: which child window is in front, what the chart window shows and
+// how the main window's bars follow it.
+#include "charts/GraphHolder.h"
+#include "charts/HistoryGraph.h"
+#include "charts/fmMultiGraph.h"
+#include "datacenter/DataCenter.h"
+#include "shell/ControlCenter.h"
+#include "shell/fmBaseMDI.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QSignalBlocker>
+#include <QStackedWidget>
+#include <QToolBar>
+
+#include <array>
+
+namespace sorvik {
+namespace {
+
+constexpr int32_t kFirstShanghaiAShare = 600000;
+
+const char* const kKLineTools[] = {
+    "btnPeriods",       "btnTechs",      "btnKLineDisplayMode", "btnChips",       "btnDrawSelect",
+    "btnDrawLine",      "btnDrawPLine",  "btnDrawGoldLine",     "btnDrawGanLine", "btnDrawText",
+    "btnQuanDirection", "btnResetKLine", "btnAutoQuan",         "btnCrossCursor", "btnFullOccupy",
+};
+
+// Draw buttons of tools 1..6.
+const std::array<const char*, 6> kDrawButtons = {"btnDrawSelect", "btnDrawLine",    "btnDrawGoldLine",
+                                                 "btnDrawPLine",  "btnDrawGanLine", "btnDrawText"};
+
+// Menu items and combo rows of the display modes 0..4.
+const std::array<const char*, 5> kDisplayModeItems = {
+    "mnuHistory_DisplayMode_KVT", "mnuHistory_DisplayMode_KV", "mnuHistory_DisplayMode_K",
+    "mnuHistory_DisplayMode_KT", "mnuHistory_DisplayMode_T"};
+const std::array<int, 5> kDisplayModeRows = {1, 0, 2, 3, 4};
+
+const std::array<const char*, 3> kKLineStyleItems = {"mnuHistory_KLineCandle", "mnuHistory_KLineAmerican",
+                                                     "mnuHistory_KLineSingleLine"};
+
+const QString kQuanUp = QStringLiteral("向上复权");
+const QString kQuanDown = QStringLiteral("向下复权");
+
+// Holds the main window's repaints for a batch of changes; restores the state it found, so batches nest.
+class UpdatesLock {
+public:
+    explicit UpdatesLock(QWidget* window) : window_(window), was_(window && window->updatesEnabled()) {
+        if (window_) window_->setUpdatesEnabled(false);
+    }
+    ~UpdatesLock() {
+        if (window_) window_->setUpdatesEnabled(was_);
+    }
+    UpdatesLock(const UpdatesLock&) = delete;
+    UpdatesLock& operator=(const UpdatesLock&) = delete;
+
+private:
+    QWidget* window_;
+    bool was_;
+};
+
+// A bar item is an action or, for the combos, the combo itself.
+void EnableItem(const TControlCenter& cc, const char* name, bool on) {
+    cc.SetItemEnabled(name, on);
+    if (QComboBox* combo = cc.Combo(name)) combo->setEnabled(on);
+}
+
+// Selects a combo row without running the combo's own command again.
+void SelectComboRow(const TControlCenter& cc, const char* name, int row) {
+    if (QComboBox* combo = cc.Combo(name)) {
+        const QSignalBlocker block(combo);
+        combo->setCurrentIndex(row);
+    }
+}
+
+QToolBar* Toolbar(const TControlCenter& cc, const QString& caption) {
+    if (!cc.MainForm) return nullptr;
+    for (QToolBar* bar : cc.MainForm->findChildren<QToolBar*>())
+        if (bar->windowTitle() == caption) return bar;
+    return nullptr;
+}
+
+void ShowToolbar(const TControlCenter& cc, const QString& caption, bool shown) {
+    if (QToolBar* bar = Toolbar(cc, caption)) bar->setVisible(shown);
+}
+
+bool CurrentIsIndex(const TControlCenter& cc) {
+    return cc.DataCenter && TDataCenter::IsIndex(cc.DataCenter->CurrentCode());
+}
+
+int32_t CurrentCodeOf(const TControlCenter& cc) {
+    return cc.DataCenter ? cc.DataCenter->CurrentCode() : TControlCenter::kShanghaiIndex;
+}
+
+// The queue is dropped and the holder asks for what it shows now; the chart window repaints.
+void RefreshAndRequest(TControlCenter& cc) {
+    if (cc.DataCenter) cc.DataCenter->ResumeWorker();
+    if (cc.GraphHolder) cc.GraphHolder->RequestData();
+    cc.RefreshWindow(TChildWindowType::cwtGraph);
+}
+
+// The multi-chart window opened from the quote grid: the grid's code list and selection decide the page.
+// Until the grid window takes part, the grid opens it the way every other window does.
+int32_t MultiGraphCodeFromGrid(TControlCenter& cc) {
+    if (CurrentIsIndex(cc)) cc.DataCenter->SetCurrent(kFirstShanghaiAShare);
+    return CurrentCodeOf(cc);
+}
+
+} // namespace
+
+TfrmMultiGraph* TControlCenter::MultiGraph() const {
+    return qobject_cast<TfrmMultiGraph*>(Window(TChildWindowType::cwtMultiGraph));
+}
+
+// ---- window switching ----
+
+void TControlCenter::ShowChildWindow(TChildWindowType type) {
+    SelectDrawTool(0);
+    const QString systemBar = QStringLiteral("系统工具条"), techBar = QStringLiteral("技术分析工具条");
+    if (type == TChildWindowType::cwtAccount && !AccountToolbarsHidden) {
+        AccountToolbarsHidden = true;
+        UpdatesLock batch(MainForm);
+        ShowToolbar(*this, systemBar, false);
+        ShowToolbar(*this, techBar, false);
+    } else if (type != TChildWindowType::cwtAccount && AccountToolbarsHidden) {
+        AccountToolbarsHidden = false;
+        UpdatesLock batch(MainForm);
+        ShowToolbar(*this, techBar, true);
+        ShowToolbar(*this, systemBar, true);
+    }
+    const TChildWindowType previous = CurrentWindow;
+    const bool changed = type != CurrentWindow;
+    CurrentWindow = type;
+    // Pushed even when unchanged, so the window shown is always the last entry (GoBack relies on it).
+    PushHistory(type);
+    UpdateMenusForCode(CurrentIsIndex(*this));
+    UpdateWindowButtons();
+
+    UpdatesLock lock(MainForm);
+    TfrmBaseMDI* window = Window(type);
+    if (changed)
+        if (TfrmBaseMDI* old = Window(previous)) old->SetActive(false);
+    if (window) {
+        // The window in front is the one whose timer runs, also for the first window at start.
+        if (!window->Active()) window->SetActive(true);
+        if (changed) {
+            if (MainForm)
+                if (auto* stack = MainForm->findChild<QStackedWidget*>(QStringLiteral("ChildStack")))
+                    stack->setCurrentWidget(window);
+            window->raise();
+            window->setFocus();
+        }
+    }
+    switch (type) {
+    case TChildWindowType::cwtGraph:
+        if (changed) SelectDrawTool(0);
+        RefreshWindow(type);
+        break;
+    case TChildWindowType::cwtChart:
+        if (window) window->RefreshData();
+        RefreshWindow(type);
+        break;
+    case TChildWindowType::cwtDeal:
+        if (DataCenter) DataCenter->ResumeWorker();
+        if (window) window->RefreshData();
+        RefreshWindow(type);
+        break;
+    case TChildWindowType::cwtGrid:
+    case TChildWindowType::cwtMultiGraph:
+    case TChildWindowType::cwtIndexDeal:
+    case TChildWindowType::cwtF10Info:
+        RefreshWindow(type);
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- main-window state ----
+
+void TControlCenter::SetKLineToolsEnabled(bool on) {
+    if (KLineToolsEnabled == on) return;
+    UpdatesLock batch(MainForm);
+    for (const char* name : kKLineTools) EnableItem(*this, name, on);
+    KLineToolsEnabled = on;
+}
+
+void TControlCenter::UpdateWindowButtons() {
+    const bool kline =
+        CurrentWindow == TChildWindowType::cwtGraph && GraphHolder && GraphHolder->ChartKind == 1;
+    SetKLineToolsEnabled(kline);
+    switch (CurrentWindow) {
+    case TChildWindowType::cwtGrid:
+        SetItemChecked("btnGrid", true);
+        break;
+    case TChildWindowType::cwtGraph:
+        SetItemChecked(kline ? "btnKLine" : "btnMinute", true);
+        break;
+    case TChildWindowType::cwtMultiGraph:
+        SetItemChecked("btnMultiGraph", true);
+        break;
+    case TChildWindowType::cwtChart:
+        SetItemChecked("btnCharts", true);
+        break;
+    case TChildWindowType::cwtDeal:
+    case TChildWindowType::cwtIndexDeal:
+        SetItemChecked("btnDeal", true);
+        break;
+    case TChildWindowType::cwtF10Info:
+        SetItemChecked("btnF10Info", true);
+        break;
+    default:
+        break;
+    }
+}
+
+void TControlCenter::UpdateMenusForCode(bool isIndex) {
+    SetItemEnabled("mnuHistory_DayLine", false);
+    SetItemEnabled("mnuRealTime_Stock", false);
+    if (isIndex) {
+        SetItemEnabled("mnuHistory_Chips", false);
+        SetItemEnabled("mnuHistory_Quans", false);
+        SetItemEnabled("btnChips", false);
+        SetItemEnabled("btnAutoQuan", false);
+        return;
+    }
+    SetItemEnabled("mnuHistory_Chips", true);
+    SetItemEnabled("mnuHistory_Quans", true);
+    if (CurrentWindow != TChildWindowType::cwtGraph || !GraphHolder) return;
+    if (GraphHolder->ChartKind == 0) {
+        SetItemEnabled("mnuHistory_DayLine", true);
+        SetKLineToolsEnabled(false);
+    } else {
+        SetItemEnabled("mnuRealTime_Stock", true);
+        SetKLineToolsEnabled(true);
+        // An index shown before disabled these two; the tool switch above does not touch them when the
+        // tools were already on.
+        SetItemEnabled("btnChips", true);
+        SetItemEnabled("btnAutoQuan", GraphHolder->Period <= TBaseKLine::kMonth);
+    }
+}
+
+// ---- security and chart selection ----
+
+void TControlCenter::ShowMinuteChart(int32_t code) {
+    if (GraphHolder) GraphHolder->ShowCode(code);
+    SetKLineToolsEnabled(false);
+    SetItemChecked("btnMinute", true);
+    if (GraphHolder) GraphHolder->SetChartKind(0);
+    RefreshAndRequest(*this);
+    ShowChildWindow(TChildWindowType::cwtGraph);
+}
+
+void TControlCenter::ShowKLineChart(int32_t code) {
+    if (GraphHolder) {
+        GraphHolder->ShowCode(code);
+        GraphHolder->SetChartKind(1);
+    }
+    RefreshAndRequest(*this);
+    ShowChildWindow(TChildWindowType::cwtGraph);
+}
+
+void TControlCenter::ToggleChartKind() {
+    SelectDrawTool(0);
+    if (!GraphHolder) return;
+    const int32_t code = CurrentCodeOf(*this);
+    if (GraphHolder->ChartKind == 0)
+        ShowKLineChart(code);
+    else
+        ShowMinuteChart(code);
+}
+
+void TControlCenter::ShowChartKind(int kind) {
+    SelectDrawTool(0);
+    if (!GraphHolder) return;
+    const int32_t code = GraphHolder->Code;
+    GraphHolder->SetChartKind(static_cast<uint8_t>(kind));
+    GraphHolder->ShowCode(code);
+    RefreshAndRequest(*this);
+    ShowChildWindow(TChildWindowType::cwtGraph);
+}
+
+void TControlCenter::ShowIndex(int32_t code, int kind) {
+    SelectDrawTool(0);
+    ResetChartState();
+    if (DataCenter) DataCenter->SetCurrent(code);
+    if (GraphHolder) {
+        GraphHolder->ShowCode(code);
+        if (kind == 0 || kind == 1) GraphHolder->SetChartKind(static_cast<uint8_t>(kind));
+    }
+    RefreshAndRequest(*this);
+    ShowChildWindow(TChildWindowType::cwtGraph);
+}
+
+void TControlCenter::ShowMarketIndexMinute(const std::string& which) {
+    const int32_t code = which == "03" ? kShanghaiIndex : which == "04" ? kShenzhenIndex : 0;
+    // Only the two market indices have a command; anything else names no security.
+    if (code == 0) return;
+    if (DataCenter) DataCenter->SetCurrent(code);
+    if (GraphHolder) {
+        GraphHolder->SetChartKind(0);
+        GraphHolder->ShowCode(code);
+    }
+    RefreshAndRequest(*this);
+    ShowMinuteChart(code);
+}
+
+void TControlCenter::NextStock() {
+    SelectDrawTool(0);
+    if (!DataCenter) return;
+    const int32_t code = DataCenter->Next();
+    if (CurrentWindow == TChildWindowType::cwtGraph && GraphHolder) {
+        GraphHolder->ShowCode(code);
+        RefreshAndRequest(*this);
+    } else if (CurrentWindow == TChildWindowType::cwtMultiGraph) {
+        if (TfrmMultiGraph* multi = MultiGraph()) {
+            multi->NextPage();
+            multi->RefreshData();
+        }
+        RefreshWindow(TChildWindowType::cwtMultiGraph);
+    }
+}
+
+void TControlCenter::PrevStock() {
+    SelectDrawTool(0);
+    if (!DataCenter) return;
+    const int32_t code = DataCenter->Prev();
+    if (CurrentWindow == TChildWindowType::cwtGraph && GraphHolder) {
+        GraphHolder->ShowCode(code);
+        RefreshAndRequest(*this);
+    } else if (CurrentWindow == TChildWindowType::cwtMultiGraph) {
+        if (TfrmMultiGraph* multi = MultiGraph()) {
+            multi->PrevPage();
+            multi->RefreshData();
+        }
+        RefreshWindow(TChildWindowType::cwtMultiGraph);
+    }
+}
+
+void TControlCenter::MarkDate(int32_t yyyymmdd) {
+    if (DataCenter) DataCenter->SetMarkedDate(yyyymmdd);
+    RefreshWindow(TChildWindowType::cwtGraph);
+}
+
+// ---- other windows ----
+
+void TControlCenter::ShowMultiGraph() {
+    int32_t code = 0;
+    if (CurrentWindow == TChildWindowType::cwtGrid) {
+        code = MultiGraphCodeFromGrid(*this);
+    } else {
+        if (CurrentIsIndex(*this)) DataCenter->SetCurrent(kFirstShanghaiAShare);
+        code = CurrentCodeOf(*this);
+    }
+    if (TfrmMultiGraph* multi = MultiGraph()) {
+        multi->ShowPageOf(code);
+        multi->RefreshData();
+    }
+    ShowChildWindow(TChildWindowType::cwtMultiGraph);
+}
+
+// ---- K-line chart settings ----
+
+void TControlCenter::SetPeriod(int kind) {
+    SelectDrawTool(0);
+    ShowKLineChart(CurrentCodeOf(*this));
+    SelectComboRow(*this, "btnPeriods", kind - 1);
+    if (kind == TBaseKLine::kDay) SetItemChecked("mnuHistory_Period_Day", true);
+    if (kind == TBaseKLine::kWeek) SetItemChecked("mnuHistory_Period_Week", true);
+    if (kind == TBaseKLine::kMonth) SetItemChecked("mnuHistory_Period_Month", true);
+    // Minute bars have no ex-rights adjustment; day bars of a stock get the button back.
+    SetItemEnabled("btnAutoQuan", kind <= TBaseKLine::kMonth && !CurrentIsIndex(*this));
+    if (GraphHolder) GraphHolder->SetPeriod(static_cast<uint8_t>(kind));
+    RefreshWindow(TChildWindowType::cwtGraph);
+}
+
+void TControlCenter::CyclePeriod() {
+    if (CurrentWindow != TChildWindowType::cwtGraph || !GraphHolder || GraphHolder->ChartKind != 1) return;
+    const int current = GraphHolder->Period;
+    // Day, week, month and around; a minute period past the last one goes back to day bars.
+    const int next = current == TBaseKLine::kMonth || current >= TBaseKLine::kSixtyMinutes ? 1 : current + 1;
+    SetPeriod(next);
+}
+
+void TControlCenter::SetMAMode(int mode) {
+    SelectDrawTool(0);
+    if (GraphHolder) GraphHolder->SetMAGroup(mode);
+    RefreshWindow(TChildWindowType::cwtGraph);
+}
+
+void TControlCenter::SelectIndicator(const std::string& name) {
+    if (CurrentWindow != TChildWindowType::cwtGraph || !GraphHolder) return;
+    SelectDrawTool(0);
+    if (QComboBox* combo = Combo("btnTechs")) {
+        const QSignalBlocker block(combo);
+        combo->setCurrentIndex(combo->findText(QString::fromStdString(name)));
+    }
+    GraphHolder->SetIndicator(name);
+    if (GraphHolder->Layout() == THistoryGraph::kKV || GraphHolder->Layout() == THistoryGraph::kK)
+        GraphHolder->SetLayout(THistoryGraph::kKVT);
+    RefreshAndRequest(*this);
+    ShowChildWindow(TChildWindowType::cwtGraph);
+}
+
+void TControlCenter::SetDisplayMode(int mode) {
+    SelectDrawTool(0);
+    if (mode < 0 || mode >= static_cast<int>(kDisplayModeItems.size())) return;
+    if (GraphHolder) GraphHolder->SetLayout(mode);
+    SetItemChecked(kDisplayModeItems[static_cast<std::size_t>(mode)], true);
+    SelectComboRow(*this, "btnKLineDisplayMode", kDisplayModeRows[static_cast<std::size_t>(mode)]);
+    RefreshWindow(TChildWindowType::cwtGraph);
+}
+
+void TControlCenter::SetKLineStyle(int style) {
+    SelectDrawTool(0);
+    if (style < 0 || style >= static_cast<int>(kKLineStyleItems.size())) return;
+    if (GraphHolder) GraphHolder->SetBarKind(style);
+    SetItemChecked(kKLineStyleItems[static_cast<std::size_t>(style)], true);
+    RefreshWindow(TChildWindowType::cwtGraph);
+}
+
+void TControlCenter::ToggleChips() {
+    if (!GraphHolder) return;
+    const bool on = !GraphHolder->ShowChips;
+    GraphHolder->SetShowChips(on);
+    SetItemChecked("btnChips", on);
+    SetItemChecked("mnuHistory_Chips", on);
+    RefreshWindow(TChildWindowType::cwtGraph);
+}
+
+void TControlCenter::SetCrossCursor(bool on) {
+    SelectDrawTool(0);
+    if (GraphHolder) GraphHolder->SetCrossCursor(on);
+    SetItemChecked("btnCrossCursor", on);
+    RefreshWindow(TChildWindowType::cwtGraph);
+}
+
+void TControlCenter::SetQuanDirection(int direction) {
+    SelectDrawTool(0);
+    if (direction != 0 && direction != 1) return;
+    if (QAction* button = Item("btnQuanDirection")) {
+        button->setText(direction == 0 ? kQuanUp : kQuanDown);
+        button->setToolTip(button->text());
+    }
+    if (GraphHolder) {
+        GraphHolder->SetAdjustMode(static_cast<uint8_t>(direction));
+        GraphHolder->SetPartialAdjustDate(0);
+    }
+    RefreshWindow(TChildWindowType::cwtGraph);
+}
+
+void TControlCenter::ToggleQuanDirection() {
+    // The button's caption tells the direction; without a main window the chart's own mode does.
+    bool up = GraphHolder && GraphHolder->HistoryGraph && GraphHolder->HistoryGraph->AdjustMode == 0;
+    if (QAction* button = Item("btnQuanDirection")) up = button->text() == kQuanUp;
+    SetQuanDirection(up ? 1 : 0);
+}
+
+void TControlCenter::SetAutoQuan(bool on) {
+    SetItemChecked("btnAutoQuan", on);
+    if (GraphHolder) GraphHolder->SetAutoAdjust(on);
+    RefreshWindow(TChildWindowType::cwtGraph);
+}
+
+void TControlCenter::SelectDrawTool(int tool) {
+    if (tool < 0 || tool > static_cast<int>(kDrawButtons.size())) tool = 0;
+    {
+        UpdatesLock batch(MainForm);
+        for (std::size_t i = 0; i < kDrawButtons.size(); ++i)
+            SetItemChecked(kDrawButtons[i], static_cast<int>(i) + 1 == tool);
+    }
+    if (GraphHolder) GraphHolder->SetDrawTool(tool);
+}
+
+void TControlCenter::ResetChartState() {
+    if (GraphHolder) {
+        GraphHolder->SetMAGroup(DefaultMAMode);
+        GraphHolder->SetMarketOverlay(false);
+    }
+    SetPeriod(GraphHolder ? GraphHolder->Period : int{TBaseKLine::kDay});
+    SelectDrawTool(0);
+}
+
+void TControlCenter::ResetKLine() {
+    if (GraphHolder) {
+        GraphHolder->ResetView();
+        GraphHolder->ResetModes();
+    }
+    ResetChartState();
+    SetAutoQuan(false);
+    SelectDrawTool(0);
+    SetCrossCursor(false);
+}
+
+void TControlCenter::ZoomIn() {
+    if (GraphHolder) GraphHolder->ZoomIn();
+    RefreshWindow(TChildWindowType::cwtGraph);
+}
+
+void TControlCenter::ZoomOut() {
+    if (GraphHolder) GraphHolder->ZoomOut();
+    RefreshWindow(TChildWindowType::cwtGraph);
+}
+
+} // namespace sorvik
