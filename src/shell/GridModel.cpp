@@ -1,0 +1,185 @@
+#include "shell/GridModel.h"
+
+#include "platform/GbkText.h"
+
+#include <QBrush>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <numeric>
+
+namespace sorvik {
+
+namespace {
+
+using Info = TGridModel::TColumnInfo;
+
+// Display order of the window; the numbers are the strings of stock and index rows.
+constexpr std::array<Info, TGridModel::kColumnCount> kColumns = {{
+    {"代码", 0, 0, TGridModel::ckText},        {"名称", 1, 1, TGridModel::ckText},
+    {"前收", 3, 3, TGridModel::ckPrevClose},   {"今开", 4, 4, TGridModel::ckPrice},
+    {"现价", 5, 5, TGridModel::ckPrice},       {"涨跌", 6, 6, TGridModel::ckChange},
+    {"涨跌幅", 7, 7, TGridModel::ckChange},    {"最高", 8, 8, TGridModel::ckPrice},
+    {"最低", 9, 9, TGridModel::ckPrice},       {"现手", 10, -1, TGridModel::ckWhole},
+    {"成交额", 12, -1, TGridModel::ckWhole},   {"成交量", 11, -1, TGridModel::ckWhole},
+    {"买盘", 13, -1, TGridModel::ckWhole},     {"卖盘", 14, -1, TGridModel::ckWhole},
+    {"买一价", 16, -1, TGridModel::ckPrice},   {"卖一价", 17, -1, TGridModel::ckPrice},
+    {"买一量", 18, -1, TGridModel::ckWhole},   {"卖一量", 19, -1, TGridModel::ckWhole},
+    {"成交额", -1, 11, TGridModel::ckWhole},   {"成交量", -1, 10, TGridModel::ckWhole},
+    {"委买量", -1, 12, TGridModel::ckWhole},   {"委卖量", -1, 13, TGridModel::ckWhole},
+    {"上涨家数", -1, 14, TGridModel::ckWhole}, {"下跌家数", -1, 15, TGridModel::ckWhole},
+    {"平盘家数", -1, 16, TGridModel::ckWhole},
+}};
+
+} // namespace
+
+const TGridModel::TColumnInfo& TGridModel::Column(int column) {
+    return kColumns[static_cast<std::size_t>(column)];
+}
+
+double TGridModel::CellValue(std::string_view text, TCellKind kind) {
+    if (kind == ckText || text.empty()) return 0;
+    double value = 0;
+    const char* first = text.data();
+    const char* last = first + text.size();
+    if (*first == '+') ++first;
+    const auto [end, ec] = std::from_chars(first, last, value);
+    if (ec != std::errc() || end != last) return 0;
+    return kind == ckChange ? value - kChangeOffset : value;
+}
+
+TGridModel::TGridModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+std::string_view TGridModel::RowString(int row, int stringIndex) const {
+    if (row < 0 || row >= static_cast<int>(order_.size()) || stringIndex < 0) return {};
+    const PMyStringArray& cells = rows_.Rows[static_cast<std::size_t>(order_[static_cast<std::size_t>(row)])];
+    if (stringIndex >= static_cast<int>(cells.size())) return {};
+    return cells[static_cast<std::size_t>(stringIndex)].View();
+}
+
+std::string_view TGridModel::Cell(int row, int column) const {
+    if (column < 0 || column >= kColumnCount) return {};
+    const Info& info = kColumns[static_cast<std::size_t>(column)];
+    return RowString(row, indexRows_ ? info.IndexIndex : info.StockIndex);
+}
+
+int TGridModel::FindCode(std::string_view code) const {
+    const int n = static_cast<int>(order_.size());
+    for (int row = 0; row < n; ++row)
+        if (CodeText(row) == code) return row;
+    return -1;
+}
+
+void TGridModel::SetRows(TRawGridData& rows, bool indexRows) {
+    const bool reset = indexRows != indexRows_ || rows.Rows.size() != rows_.Rows.size();
+    if (reset) {
+        beginResetModel();
+        std::swap(rows_, rows);
+        indexRows_ = indexRows;
+        ComputeOrder();
+        order_.swap(scratch_);
+        rank_.resize(order_.size());
+        for (std::size_t i = 0; i < order_.size(); ++i)
+            rank_[static_cast<std::size_t>(order_[i])] = int32_t(i);
+        endResetModel();
+        return;
+    }
+    std::swap(rows_, rows);
+    if (ComputeOrder()) ApplyOrder();
+    if (!order_.empty())
+        emit dataChanged(index(0, 0), index(static_cast<int>(order_.size()) - 1, kColumnCount - 1),
+                         {Qt::DisplayRole});
+}
+
+bool TGridModel::ComputeOrder() {
+    const std::size_t n = rows_.Rows.size();
+    scratch_.resize(n);
+    std::iota(scratch_.begin(), scratch_.end(), 0);
+    if (sortColumn_ >= 0 && n > 1) {
+        const Info& info = kColumns[static_cast<std::size_t>(sortColumn_)];
+        const int stringIndex = indexRows_ ? info.IndexIndex : info.StockIndex;
+        if (stringIndex >= 0) {
+            const auto s = static_cast<std::size_t>(stringIndex);
+            const auto& all = rows_.Rows;
+            auto text = [&](int32_t row) {
+                const PMyStringArray& cells = all[static_cast<std::size_t>(row)];
+                return s < cells.size() ? cells[s].View() : std::string_view();
+            };
+            // Equal texts keep list order in both directions, so the order is total and needs no
+            // stable sort's buffer.
+            if (sortOrder_ == Qt::AscendingOrder)
+                std::sort(scratch_.begin(), scratch_.end(), [&](int32_t a, int32_t b) {
+                    const int c = text(a).compare(text(b));
+                    return c != 0 ? c < 0 : a < b;
+                });
+            else
+                std::sort(scratch_.begin(), scratch_.end(), [&](int32_t a, int32_t b) {
+                    const int c = text(a).compare(text(b));
+                    return c != 0 ? c > 0 : a < b;
+                });
+        }
+    }
+    return scratch_ != order_;
+}
+
+void TGridModel::ApplyOrder() {
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList from = persistentIndexList();
+    order_.swap(scratch_); // scratch_ now holds the old order
+    rank_.resize(order_.size());
+    for (std::size_t i = 0; i < order_.size(); ++i) rank_[static_cast<std::size_t>(order_[i])] = int32_t(i);
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex& old : from) {
+        const int32_t listRow = scratch_[static_cast<std::size_t>(old.row())];
+        to.append(index(rank_[static_cast<std::size_t>(listRow)], old.column()));
+    }
+    changePersistentIndexList(from, to);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void TGridModel::sort(int column, Qt::SortOrder order) {
+    if (column >= kColumnCount) return;
+    sortColumn_ = column;
+    sortOrder_ = order;
+    if (ComputeOrder()) ApplyOrder();
+    emit headerDataChanged(Qt::Horizontal, 0, kColumnCount - 1);
+}
+
+int TGridModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(order_.size());
+}
+
+int TGridModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : kColumnCount;
+}
+
+QVariant TGridModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || role != Qt::DisplayRole) return {};
+    const std::string_view text = Cell(index.row(), index.column());
+    if (text.empty()) return {};
+    const TCellKind kind = kColumns[static_cast<std::size_t>(index.column())].Kind;
+    if (kind == ckText) return QString::fromStdString(GbkToUtf8(text));
+    const double value = CellValue(text, kind);
+    if (kind == ckWhole) return static_cast<qlonglong>(value);
+    return value;
+}
+
+QVariant TGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (section < 0) return {};
+    if (orientation == Qt::Vertical) return role == Qt::DisplayRole ? QVariant(section + 1) : QVariant();
+    if (section >= kColumnCount) return {};
+    if (role == Qt::DisplayRole)
+        return QString::fromUtf8(kColumns[static_cast<std::size_t>(section)].Caption);
+    if (role == Qt::ForegroundRole && section == sortColumn_ && Colors)
+        return QBrush((*Colors)[SortedColumnText]);
+    return {};
+}
+
+Qt::ItemFlags TGridModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+}
+
+} // namespace sorvik
