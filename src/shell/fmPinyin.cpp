@@ -40,7 +40,9 @@ TfrmPinyin::TfrmPinyin(QWidget* parent, TKeyCenter* keyCenter)
 }
 
 TfrmPinyin::~TfrmPinyin() {
-    if (keyCenter_->Wizard == this) keyCenter_->Wizard = nullptr;
+    if (keyCenter_->Wizard != this) return;
+    keyCenter_->WizardHidden(this);
+    keyCenter_->Wizard = nullptr;
 }
 
 void TfrmPinyin::FormCreate() {
@@ -148,3 +150,7 @@ void TfrmPinyin::closeEvent(QCloseEvent* event) {
 }
 
 } // namespace sorvik
+
+// The meta-object code stays in this object file, so linking the window does not pull in every other
+// window of the library.
+#include "moc_fmPinyin.cpp"

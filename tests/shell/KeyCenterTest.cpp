@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScreen>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -287,6 +288,31 @@ TEST_F(KeyCenterTest, LinesThatDoNotParseAreIgnored) {
     wizard.ChosenLine = "[000002] X,xx";
     center.EntryChosen(&wizard);
     EXPECT_THAT(calls, ElementsAre("stock 1000002 X 1"));
+}
+
+TEST(KeyCenterPlacement, WithoutAMainWindowTheWizardsParentOrTheScreen) {
+    TKeyCenter center;
+    QWidget parent;
+    parent.setGeometry(0, 0, 400, 300);
+    {
+        TfrmPinyin wizard(&parent, &center);
+        uint16_t key = '6';
+        center.HandleKeyDown(nullptr, key, 0);
+        QCoreApplication::sendPostedEvents(&wizard);
+        EXPECT_EQ(wizard.frameGeometry().topLeft(), QPoint(400 - 132 - 5, 300 - 194 - 40));
+        EXPECT_TRUE(wizard.isVisible());
+    }
+    // The window left the key center when destroyed, open as it was.
+    EXPECT_EQ(center.Wizard, nullptr);
+    EXPECT_TRUE(center.Idle);
+    TfrmPinyin wizard(nullptr, &center);
+    uint16_t key = 'P';
+    center.HandleKeyDown(nullptr, key, 0);
+    QCoreApplication::sendPostedEvents(&wizard);
+    ASSERT_TRUE(wizard.isVisible());
+    const QRect screen = wizard.screen()->availableGeometry();
+    EXPECT_EQ(wizard.frameGeometry().topLeft(),
+              QPoint(screen.left() + screen.width() - 132 - 5, screen.top() + screen.height() - 194 - 40));
 }
 
 TEST(KeyCenterSingleton, OneInstance) {
