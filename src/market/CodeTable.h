@@ -47,6 +47,8 @@ public:
 
     int32_t Count() const { return static_cast<int32_t>(entries_.size()); }
     int32_t TradeDate() const { return tradeDate_; }
+    // The entries in table order, read in place by scans that run on every keystroke.
+    std::span<const TCodeEntry> Entries() const { return entries_; }
     TCodeEntry EntryAt(int32_t row) const;
     int32_t FindRow(int32_t code) const;
     TCodeEntry EntryOf(int32_t code) const;
@@ -123,6 +125,8 @@ public:
     void LoadFromText(const std::string& gbkText);
 
     int32_t Count() const { return static_cast<int32_t>(entries_.size()); }
+    // The entries in table order, read in place (EntryAt copies the handler too).
+    std::span<const TCmdEntry> Entries() const { return entries_; }
     TCmdEntry EntryAt(int32_t row) const;
     int32_t FindRow(const std::string& key) const;
     void Bind(const std::string& key, TCmdHandler handler);
