@@ -369,6 +369,7 @@ void THistoryGraph::LoadSeries() {
         if (!force && series.Count() > 0 && same(series, line.Raw) && line.Count() > 0) return;
         if (series.Count() == 0 && line.Count() == 0 && !force) return;
         line.SetSeries(series);
+        if (&line == &KLine) reloaded_ = true;
     };
     if (IsIndex()) {
         DataCenter->GetIndex(Code, PeriodKind, IndexRec);
@@ -417,7 +418,19 @@ void THistoryGraph::LoadSeries() {
 
 void THistoryGraph::UpdateView() {
     View.Layout(Left, Top, Right, Bottom, Layout, MainShareKVT, VolumeShareKVT, MainShareKV, MainShareKT);
-    const int64_t count = PeriodKind >= 1 && PeriodKind <= 7 ? static_cast<int64_t>(KLine.Count()) : 0;
+    ComputeWindow();
+    if (reloaded_) {
+        reloaded_ = false;
+        SyncCursorToDate();
+    }
+}
+
+int64_t THistoryGraph::BarCount() const {
+    return PeriodKind >= 1 && PeriodKind <= 7 ? static_cast<int64_t>(KLine.Count()) : 0;
+}
+
+void THistoryGraph::ComputeWindow() {
+    const int64_t count = BarCount();
     const int64_t previousFirst = View.FirstVisible;
     View.SetWindow(count, ZoomLevel, ScrollOffset);
     const int64_t fit = (static_cast<int64_t>(View.PaneRight - View.PaneLeft - 1) * 8) / View.BarPitch;
@@ -430,6 +443,16 @@ void THistoryGraph::UpdateView() {
                                          static_cast<uint32_t>(trade)) > 0;
         NeedHistory = gap || fit > count || previousFirst < 3;
     }
+    if (View.WindowValid()) CursorIndex = std::clamp(CursorIndex, View.FirstVisible, View.LastVisible);
+}
+
+void THistoryGraph::SyncCursorToDate() {
+    const PLongwordArray& dates = KLine.Shown.Dates;
+    const int64_t count = BarCount();
+    if (count <= 0 || dates.size() < static_cast<std::size_t>(count)) return;
+    const uint32_t d = static_cast<uint32_t>(CursorDate);
+    if (d >= dates.front() && d <= dates[static_cast<std::size_t>(count - 1)])
+        CursorIndex = std::lower_bound(dates.begin(), dates.begin() + count, d) - dates.begin();
     if (View.WindowValid()) CursorIndex = std::clamp(CursorIndex, View.FirstVisible, View.LastVisible);
 }
 
@@ -583,7 +606,10 @@ void THistoryGraph::Paint() {
             PaintVolumeAverages();
         }
         if (View.Tech.Shown) PaintTechPane();
-        PaintLegends();
+        if (CursorShown())
+            PaintCursor();
+        else
+            PaintLegends();
         if (View.Main.Shown) PaintMarkedDate();
         if (DrawingLayer && View.Main.Shown) DrawingLayer(p, View);
     }
@@ -1060,7 +1086,7 @@ void THistoryGraph::PaintTechPane() {
 
 void THistoryGraph::PaintLegends() {
     QPainter& p = *Canvas;
-    const int64_t index = CursorOn ? CursorIndex : View.LastVisible;
+    const int64_t index = CursorShown() ? CursorIndex : View.LastVisible;
     if (index <= 0) return;
     const std::size_t at = static_cast<std::size_t>(index);
     const bool three = ThreeDecimals();
@@ -1188,6 +1214,100 @@ void THistoryGraph::PaintChips() {
     p.setBrush(Qt::NoBrush);
 }
 
+void THistoryGraph::PaintCursor() {
+    QPainter& p = *Canvas;
+    const int x = View.BarX(CursorIndex);
+    if (View.Main.Shown) DrawVLine(p, x, View.Main.Top, View.Main.Bottom + 1, Colors[CursorLine]);
+    for (const TPane* pane : {&View.Volume, &View.Tech})
+        if (pane->Shown) DrawDotVLine(p, x, pane->Top, pane->Bottom, Colors[CursorLine], 2);
+    if (CrossCursor && View.Main.Shown) PaintCrossPrice(x);
+    PaintLegends();
+    PaintDataBox();
+}
+
+void THistoryGraph::PaintCrossPrice(int cursorX) {
+    const TPane& m = View.Main;
+    const int y = MousePos.y();
+    if (MousePos.x() < View.PaneLeft || MousePos.x() > View.PaneRight || y <= m.Top || y >= m.Bottom) return;
+    QPainter& p = *Canvas;
+    DrawDotHLine(p, View.PaneLeft, y, View.PaneRight - 1, Colors[CursorLine], 2);
+    const QRect box = RectOf(View.PaneRight + 1, y - 7, View.PaneRight + 57, y + 7);
+    FillRectColor(p, box, Colors[Background]);
+    p.setBrush(Qt::NoBrush);
+    DrawRect(p, box.left(), box.top(), box.right() + 1, box.bottom() + 1, Colors[InfoBoxFrame]);
+    DrawNumberSmall(p, box.right() - 2, y - 6, CrossPrice, Colors[LabelText], ThreeDecimals(), false);
+
+    const double total = ChipAbove + ChipBelow;
+    if (!ShowChips || IsIndex() || y <= m.Top + 7 || total <= 0) return;
+    constexpr int w = 42, h = 26;
+    const int left = cursorX > View.PaneRight - 56 ? cursorX - w : cursorX + 1;
+    const int top = y - h / 2;
+    const QColor& edge = Colors[CursorLine];
+    DrawDotHLine(p, left, top, left + w - 1, edge, 2);
+    DrawDotHLine(p, left, top + h - 1, left + w - 1, edge, 2);
+    DrawDotVLine(p, left, top, top + h - 1, edge, 2);
+    DrawDotVLine(p, left + w - 1, top, top + h - 1, edge, 2);
+    p.setFont(ClassicFont(kVerdana, 8));
+    auto percent = [](double part, double whole) {
+        return QStringLiteral("%1%").arg(static_cast<qint64>(std::nearbyint(part / whole * 100)));
+    };
+    p.setPen(Colors[RiseColor]);
+    TextOutRight(p, left + w - 3, top + 1, percent(ChipAbove, total));
+    p.setPen(Colors[FallColor]);
+    TextOutRight(p, left + w - 3, top + 13, percent(ChipBelow, total));
+}
+
+void THistoryGraph::PaintDataBox() {
+    QPainter& p = *Canvas;
+    const QRect r = DataBoxRect();
+    const int x = r.left(), y = r.top();
+    const int right = x + kDataBoxWidth, bottom = y + kDataBoxHeight;
+    p.setBrush(Qt::NoBrush);
+    if (PointerState == kDragDataBox) {
+        DrawRect(p, x, y, right, bottom, QColor(192, 192, 192));
+        return;
+    }
+    FillRectColor(p, RectOf(right, y + 3, right + 3, bottom + 3), Colors[InfoBoxShadow]);
+    FillRectColor(p, RectOf(x + 3, bottom, right, bottom + 3), Colors[InfoBoxShadow]);
+    FillRectColor(p, RectOf(x, y, right, bottom), Colors[InfoBoxFill]);
+    p.setBrush(Qt::NoBrush);
+    DrawRect(p, x, y, right, bottom, Colors[InfoBoxFrame]);
+    DrawHLine(p, x, y + 3, right, Colors[InfoBoxFrame]);
+    DrawHLine(p, x, bottom - 4, right, Colors[InfoBoxFrame]);
+    FillRectColor(p, RectOf(x + 1, y + 4, x + 104, y + 19), Colors[InfoBoxTitleFill]);
+
+    const TDataBoxValues v = DataBoxValues(CursorIndex);
+    p.setFont(ClassicFont(kSong, 9));
+    p.setPen(Colors[InfoBoxText]);
+    const int dateWidth = p.fontMetrics().horizontalAdvance(v.DateText);
+    TextOut(p, x + 1 + std::max(0, (103 - dateWidth) / 2), y + 5, v.DateText);
+
+    static const QString labels[] = {
+        QStringLiteral("开盘价"), QStringLiteral("最高价"), QStringLiteral("最低价"),
+        QStringLiteral("收盘价"), QStringLiteral("成交量"), QStringLiteral("成交额"),
+        QStringLiteral("涨跌幅"), QStringLiteral("  振幅"), QStringLiteral("换手率")};
+    p.setPen(Colors[LabelText]);
+    for (int k = 0; k < 9; ++k) TextOut(p, x + 6, y + 21 + 15 * k, labels[k]);
+    DrawDotVLine(p, x + 43, y + 20, bottom - 5, Colors[FrameLine], 2);
+
+    const int vx = x + 100;
+    auto row = [y](int k) { return y + 21 + 15 * k; };
+    const bool three = ThreeDecimals();
+    const QColor& priceColor = Colors[v.Rising ? RiseColor : FallColor];
+    const float prices[] = {v.Open, v.High, v.Low, v.Close};
+    for (int k = 0; k < 4; ++k) DrawNumberSmall(p, vx, row(k), prices[k], priceColor, three, false);
+    for (int k = 0; k < 2; ++k) {
+        const double value = k == 0 ? v.Volume : v.Amount;
+        p.setFont(ClassicFont(kVerdana, value >= 10000000 ? 7 : 8));
+        p.setPen(Colors[ValueText]);
+        TextOutRight(p, vx, row(4 + k), QString::number(static_cast<qint64>(std::nearbyint(value))));
+    }
+    const QColor change = ColorOfChange(Colors, static_cast<float>(v.ChangePercent), 0);
+    DrawNumberSmall(p, vx, row(6), v.ChangePercent, change, false, true);
+    DrawNumberSmall(p, vx, row(7), v.AmplitudePercent, change, false, true);
+    DrawNumberSmall(p, vx, row(8), v.TurnoverPercent, Colors[LabelText], false, true);
+}
+
 int THistoryGraph::MarkerSize() const {
     if (View.BarWidth < 5) return 6;
     return std::clamp(View.BarWidth + 1, 6, 12);
@@ -1239,23 +1359,291 @@ void THistoryGraph::PaintMarkedDate() {
     p.setBrush(Qt::NoBrush);
 }
 
+// ---- keys ----
+
+void THistoryGraph::SetCursorBar(int64_t i) {
+    CursorIndex = i;
+    if (i >= 0 && static_cast<std::size_t>(i) < KLine.Shown.Dates.size())
+        CursorDate = static_cast<int32_t>(KLine.Shown.Dates[static_cast<std::size_t>(i)]);
+}
+
+void THistoryGraph::Step(int64_t delta) {
+    if (!View.WindowValid()) return;
+    if (!CursorOn) {
+        // The first press shows the cursor at the far end of the direction it came from.
+        CursorOn = true;
+        SetCursorBar(delta < 0 ? View.LastVisible : View.FirstVisible);
+        return;
+    }
+    int64_t i = CursorIndex + delta;
+    if (i < View.FirstVisible || i > View.LastVisible) {
+        ScrollOffset += delta;
+        ComputeWindow();
+        i = delta < 0 ? View.FirstVisible : View.LastVisible;
+    }
+    SetCursorBar(i);
+}
+
+void THistoryGraph::StepLeft(TShiftState shift) {
+    Step(-((shift & ssCtrl) ? View.VisibleCount / 10 + 1 : 1));
+}
+
+void THistoryGraph::StepRight(TShiftState shift) {
+    Step((shift & ssCtrl) ? View.VisibleCount / 10 + 1 : 1);
+}
+
+void THistoryGraph::ZoomIn() {
+    ZoomLevel = std::min(ZoomLevel + 1, TKLineGeometry::kMaxZoom);
+    ComputeWindow();
+}
+
+void THistoryGraph::ZoomOut() {
+    ZoomLevel = std::max(ZoomLevel - 1, 0);
+    ComputeWindow();
+}
+
+void THistoryGraph::KeyEnd() {
+    if (CursorOn && View.WindowValid()) {
+        SetCursorBar(View.LastVisible);
+        return;
+    }
+    const std::string next = Params.NextName(TechName);
+    if (!next.empty()) SetIndicator(next);
+}
+
+void THistoryGraph::KeyHome() {
+    if (CursorOn && View.WindowValid()) {
+        SetCursorBar(View.FirstVisible);
+        return;
+    }
+    const std::string previous = Params.PrevName(TechName);
+    if (!previous.empty()) SetIndicator(previous);
+}
+
+void THistoryGraph::SetCrossCursor(bool on) {
+    CrossCursor = on;
+    if (!on) CrossPrice = 0;
+}
+
+void THistoryGraph::ResetModes() {
+    CrossCursor = false;
+    CrossPrice = 0;
+    CursorOn = false;
+    ShowMarketOverlay = false;
+    PointerState = kIdle;
+}
+
+// ---- hit tests ----
+
+QRect THistoryGraph::DataBoxRect() const {
+    int x = DataBoxPos.x(), y = DataBoxPos.y();
+    if (x > View.PaneRight + 20) x = View.PaneRight;
+    if (y > Bottom - 36)
+        y = View.Volume.Shown ? View.Volume.Top : View.Main.Shown ? View.Main.Top : View.Tech.Top;
+    // The box and its shadow stay inside the graph, off the price panel beside it.
+    x = std::max(Left, std::min(x, Right - kDataBoxWidth - 3));
+    y = std::max(Top, std::min(y, Bottom - kDataBoxHeight - 3));
+    return QRect(x, y, kDataBoxWidth, kDataBoxHeight);
+}
+
+bool THistoryGraph::HitDataBox(int x, int y) const {
+    if (!CursorShown() || !View.WindowValid()) return false;
+    const QRect r = DataBoxRect();
+    return r.left() < x && x < r.left() + kDataBoxWidth && r.top() < y && y < r.top() + kDataBoxHeight;
+}
+
+int THistoryGraph::DividerAt(int x, int y) const {
+    if (x < Left || x >= Right || !View.Main.Shown) return -1;
+    const TPane& m = View.Main;
+    if ((View.Volume.Shown || View.Tech.Shown) && y > m.Bottom && y <= m.Bottom + 3) return 0;
+    if (Layout == kKVT && y > View.Volume.Bottom && y <= View.Volume.Bottom + 3) return 1;
+    return -1;
+}
+
+bool THistoryGraph::HitDivider(int x, int y) const {
+    return DividerAt(x, y) >= 0;
+}
+
+bool THistoryGraph::HitLegend(int x, int y, std::string& name) const {
+    if (x < View.PaneLeft || x > View.PaneRight) return false;
+    auto over = [y](const TPane& pane) { return pane.Shown && y >= pane.Top - 12 && y < pane.Top; };
+    if (over(View.Main))
+        name = "MA" + std::to_string(MAGroup);
+    else if (over(View.Volume))
+        name = "VMA";
+    else if (over(View.Tech))
+        name = TechName;
+    else
+        return false;
+    return true;
+}
+
+bool THistoryGraph::HitMarker(int x, int y, int& eventIndex) const {
+    eventIndex = -1;
+    if (PeriodKind != TBaseKLine::kDay || IsIndex() || BarCount() < 2 || !View.WindowValid() ||
+        !View.Main.Shown)
+        return false;
+    if (x < View.PaneLeft || x > View.PaneRight || y < View.Main.Top || y >= View.Main.Top + 12) return false;
+    const int s = MarkerSize();
+    const PLongwordArray& dates = KLine.Shown.Dates;
+    const int64_t a = View.BarAt(x - s), b = View.BarAt(x + s);
+    if (static_cast<std::size_t>(b) >= dates.size()) return false;
+    const uint32_t from = dates[static_cast<std::size_t>(a)], to = dates[static_cast<std::size_t>(b)];
+    for (std::size_t k = 0; k < StockRec.Quans.size(); ++k) {
+        const uint32_t d = static_cast<uint32_t>(StockRec.Quans[k].EventDate);
+        if (d >= from && d <= to) {
+            eventIndex = static_cast<int>(k);
+            return true;
+        }
+    }
+    return false;
+}
+
+TDataBoxValues THistoryGraph::DataBoxValues(int64_t i) const {
+    TDataBoxValues v;
+    const THistoryData& s = KLine.Shown;
+    if (i < 0 || i >= BarCount() || static_cast<std::size_t>(i) >= s.Count()) return v;
+    const std::size_t k = static_cast<std::size_t>(i);
+    v.Date = s.Dates[k];
+    if (IsMinuteKind(PeriodKind))
+        v.DateText = QStringLiteral("%1月%2日 %3:%4")
+                         .arg(v.Date / 1000000)
+                         .arg(v.Date / 10000 % 100)
+                         .arg(TwoDigits(static_cast<int>(v.Date / 100 % 100)),
+                              TwoDigits(static_cast<int>(v.Date % 100)));
+    else
+        v.DateText = QString::fromStdString(
+            TTimeUtil::DateToText(TTimeUtil::IntToDate(static_cast<int32_t>(v.Date)), '.'));
+    v.Open = s.Open[k];
+    v.High = s.High[k];
+    v.Low = s.Low[k];
+    v.Close = s.Close[k];
+    v.Volume = s.Volume[k];
+    v.Amount = s.Amount[k] / 100.0;
+    v.Rising = BarRising(i);
+    const double prev = k > 0 ? s.Close[k - 1] : s.Open[k];
+    v.PrevClose = prev;
+    if (prev > 0) {
+        v.ChangePercent = (v.Close - prev) / prev * 100;
+        if (prev < v.Low)
+            v.AmplitudePercent = (v.High - prev) / prev * 100;
+        else if (prev > v.High)
+            v.AmplitudePercent = (prev - v.Low) / prev * 100;
+        else
+            v.AmplitudePercent = (static_cast<double>(v.High) - v.Low) / prev * 100;
+    }
+    const double shares = StockRec.TradableShares;
+    if (!IsIndex() && shares > 1)
+        v.TurnoverPercent = (IsMinuteKind(PeriodKind) ? v.Volume / 100 : v.Volume) / shares * 100;
+    return v;
+}
+
 // ---- pointer ----
 
 bool THistoryGraph::MouseDown(QObject*, Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y) {
-    if (button != Qt::LeftButton || !ContainsPoint(x, y) || !View.WindowValid()) return false;
-    CursorIndex = View.BarAt(x);
+    MousePos = QPoint(x, y);
+    if (button != Qt::LeftButton || !View.WindowValid()) return false;
+    int event = -1;
+    if (HitMarker(x, y, event)) {
+        const int32_t date = StockRec.Quans[static_cast<std::size_t>(event)].EventDate;
+        SetPartialAdjustDate(PartialAdjustCode == Code && PartialAdjustDate == date ? 0 : date);
+        PointerState = kIdle;
+        NeedsRepaint = true;
+        return true;
+    }
+    if (HitDataBox(x, y)) {
+        PointerState = kDragDataBox;
+        return true;
+    }
+    const int divider = DividerAt(x, y);
+    if (divider >= 0) {
+        PointerState = kDragDivider;
+        DividerDragged = divider;
+        return true;
+    }
+    std::string legend;
+    if (HitLegend(x, y, legend)) {
+        PointerState = kIdle;
+        return true;
+    }
+    if (!ContainsPoint(x, y)) return false;
+    const int64_t bar = View.BarAt(x);
+    SetCursorBar(bar);
+    DragAnchor = bar;
     CursorOn = true;
+    PointerState = kDragChart;
     NeedsRepaint = true;
     return true;
 }
 
-void THistoryGraph::MouseMove(QObject*, Qt::KeyboardModifiers, int x, int y) {
-    if (!CrossCursor || !View.WindowValid()) return;
-    CursorIndex = View.BarAt(x);
-    CrossPrice = y > View.Main.Top && y < View.Main.Bottom ? static_cast<float>(View.PriceAt(y)) : 0.0f;
-    NeedsRepaint = true;
+void THistoryGraph::DragDivider(int y) {
+    const TPane &m = View.Main, &v = View.Volume;
+    // The lower limit wins when the graph is too small for both.
+    auto limit = [](int value, int low, int high) { return std::max(low, std::min(value, high)); };
+    const int height = Bottom - Top;
+    switch (Layout) {
+    case kKV:
+        MainShareKV = static_cast<float>(limit(y, m.Top + 40, Bottom - 90) - m.Top) / (height - 49);
+        break;
+    case kKT:
+        MainShareKT = static_cast<float>(limit(y, m.Top + 40, Bottom - 40) - m.Top) / (height - 49);
+        break;
+    case kKVT: {
+        const int h = height - 63;
+        if (h <= 0) break;
+        if (DividerDragged == 0) {
+            const int mainBottom = limit(y, m.Top + 40, Bottom - 120);
+            const int volumeTop = mainBottom + 14;
+            const int volumeBottom =
+                std::min(volumeTop + std::max(35, Rnd(h * static_cast<double>(VolumeShareKVT))), Bottom - 38);
+            MainShareKVT = static_cast<float>(mainBottom - m.Top) / h;
+            VolumeShareKVT = static_cast<float>(volumeBottom - volumeTop) / h;
+        } else {
+            VolumeShareKVT = static_cast<float>(limit(y, v.Top + 35, Bottom - 85) - v.Top) / h;
+        }
+        break;
+    }
+    default:
+        return;
+    }
+    View.Layout(Left, Top, Right, Bottom, Layout, MainShareKVT, VolumeShareKVT, MainShareKV, MainShareKT);
+    ComputeWindow();
 }
 
-void THistoryGraph::MouseUp(QObject*, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {}
+void THistoryGraph::MouseMove(QObject*, Qt::KeyboardModifiers, int x, int y) {
+    MousePos = QPoint(x, y);
+    if (!View.WindowValid()) return;
+    switch (PointerState) {
+    case kDragDataBox:
+        DataBoxPos = QPoint(x, y);
+        NeedsRepaint = true;
+        break;
+    case kDragDivider:
+        DragDivider(y);
+        NeedsRepaint = true;
+        break;
+    case kDragChart: {
+        const int64_t c = View.BarAt(x);
+        if (c == DragAnchor) break;
+        // The grabbed bar moves back under the pointer.
+        ScrollOffset += DragAnchor - c;
+        ComputeWindow();
+        SyncCursorToDate();
+        NeedsRepaint = true;
+        break;
+    }
+    default:
+        if (!CrossCursor) break;
+        SetCursorBar(View.BarAt(x));
+        CrossPrice = y > View.Main.Top && y < View.Main.Bottom ? static_cast<float>(View.PriceAt(y)) : 0.0f;
+        NeedsRepaint = true;
+        break;
+    }
+}
+
+void THistoryGraph::MouseUp(QObject*, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
+    PointerState = kIdle;
+    NeedsRepaint = true;
+}
 
 } // namespace sorvik

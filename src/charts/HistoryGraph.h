@@ -1,11 +1,15 @@
 #pragma once
 // The K-line chart of one stock or index: price bars (candles, American bars or a close line) with seven
 // averages, ex-rights marks, the index overlay and the chip distribution; volume bars with their averages;
-// the current indicator with its value axis; a date axis. The chart math lives in TKLineGeometry so the
-// navigation, cursor and drawing tools work on the same numbers the painting uses.
+// the current indicator with its value axis; a date axis. On top of it the user's navigation: zoom,
+// scrolling, the cursor and cross cursor with the floating data box, dragging the chart, the box and the
+// pane dividers, and the request for older history. The chart math lives in TKLineGeometry and in the
+// graph's non-painting operations so the keys, the mouse, the hit tests and the drawing tools work on the
+// same numbers the painting uses.
 #include "analysis/KLine.h"
 #include "analysis/TechParam.h"
 #include "charts/BaseGraph.h"
+#include "shell/VirtualKey.h"
 
 #include <QLine>
 #include <QPoint>
@@ -79,6 +83,18 @@ struct TAxisStep {
 // The grid step for a price range over gridCount rows within a pane of paneHeight pixels.
 TAxisStep PriceAxisStep(double priceMin, double priceMax, int gridCount, int paneTop, int paneBottom);
 
+// What the data box shows for one bar.
+struct TDataBoxValues {
+    uint32_t Date = 0;
+    QString DateText;
+    float Open = 0, High = 0, Low = 0, Close = 0;
+    double Volume = 0;
+    double Amount = 0; // already divided by 100, as shown
+    double PrevClose = 0;
+    double ChangePercent = 0, AmplitudePercent = 0, TurnoverPercent = 0;
+    bool Rising = false;
+};
+
 // A date-axis mark: the bar it stands under and its label.
 struct TDateMark {
     int64_t Bar = 0;
@@ -90,6 +106,10 @@ public:
     enum TLayout : int { kKVT = 0, kKV = 1, kK = 2, kKT = 3, kT = 4 };
     enum TBarKind : int { kCandles = 0, kAmerican = 1, kCloseLine = 2 };
     static constexpr int32_t kMarketIndex = 999901;
+    // PointerState values.
+    enum TPointer : int { kDragDataBox = 0, kDragDivider = 2, kDragChart = 3, kIdle = 4 };
+    static constexpr int kDataBoxWidth = 105, kDataBoxHeight = 160;
+    static constexpr int32_t kNoCursorDate = 20100101;
 
     // params: the parameter store, the process-wide one when null; engine: as for TBaseKLine.
     THistoryGraph(QPainter* canvas, int32_t code, const TTechParam* params = nullptr,
@@ -113,6 +133,35 @@ public:
     void SetAutoAdjust(bool on) { AutoAdjust = on; }
     void SetAdjustMode(uint8_t mode);
     void SetPartialAdjustDate(int32_t date);
+
+    // Keys. shift: the keyboard state; Ctrl steps a tenth of the visible bars plus one.
+    void StepLeft(TShiftState shift);
+    void StepRight(TShiftState shift);
+    void ZoomIn();
+    void ZoomOut();
+    void KeyEnd();
+    void KeyHome();
+
+    void SetCrossCursor(bool on);
+    void HideCursor() { CursorOn = false; }
+    // Cross cursor, cursor and market overlay off (the holder clears the drawings).
+    void ResetModes();
+    bool CursorShown() const { return CursorOn || CrossCursor; }
+
+    // Hit tests of the holder (pointer shapes, double-clicks), on the geometry of the last paint.
+    bool HitDataBox(int x, int y) const;
+    bool HitDivider(int x, int y) const;
+    // "MA" + group over the main pane's legend, "VMA" over the volume pane's, the indicator's name.
+    bool HitLegend(int x, int y, std::string& name) const;
+    // The stock's ex-rights event under a marker at the top of the main pane.
+    bool HitMarker(int x, int y, int& eventIndex) const;
+    // The divider at (x, y): 0 main/volume (or main/indicator), 1 volume/indicator, -1 none.
+    int DividerAt(int x, int y) const;
+
+    // The data box's rectangle (frame only, without the shadow), placed by the rules on DataBoxPos.
+    QRect DataBoxRect() const;
+    // The data box's numbers for bar i of the shown series.
+    TDataBoxValues DataBoxValues(int64_t i) const;
 
     // Lays out and computes the window for the loaded series without painting.
     void UpdateView();
@@ -162,8 +211,16 @@ public:
     bool CursorOn = false;
     bool CrossCursor = false;
     int64_t CursorIndex = 0;
+    // The cursor bar's date, so the cursor stays on its day when the series reloads.
+    int32_t CursorDate = kNoCursorDate;
     float CrossPrice = 0;
+    QPoint MousePos{-1, -1}; // last mouse position
+    int64_t DragAnchor = 0;
+    int PointerState = kIdle;
+    int DividerDragged = 0;
+    QPoint DataBoxPos{2000, 2000};
     double ChipAbove = 0, ChipBelow = 0;
+    // Set with the window: more history should be asked for (the holder turns it into a request).
     bool NeedHistory = false;
 
     // The user's drawing objects, painted last on the main pane with the chart's geometry.
@@ -203,6 +260,18 @@ private:
     void PaintChips();
     void PaintExRights();
     void PaintMarkedDate();
+    void PaintCursor();
+    void PaintCrossPrice(int cursorX);
+    void PaintDataBox();
+
+    int64_t BarCount() const;
+    // The window for ScrollOffset on the laid-out panes, with NeedHistory; keeps the cursor inside.
+    void ComputeWindow();
+    // Puts the cursor on the first bar dated CursorDate or later, when that date lies in the series.
+    void SyncCursorToDate();
+    void SetCursorBar(int64_t i);
+    void Step(int64_t delta);
+    void DragDivider(int y);
 
     // Buffers kept between paints so a frame allocates nothing.
     std::vector<QRect> upRects_, downRects_;
@@ -210,6 +279,7 @@ private:
     std::vector<QPoint> points_;
     TIndexData marketRec_;
     bool dirty_ = true;
+    bool reloaded_ = false; // the last load gave the K-line a new series
 };
 
 } // namespace sorvik
