@@ -14,7 +14,7 @@ SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := true
 
-.PHONY: deps build test test-main test-asan test-tsan test-fuzz bench screenshots format clean
+.PHONY: run deps build test test-main test-asan test-tsan test-fuzz bench screenshots format clean
 
 deps:
 	@missing=$$(for p in $(PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'ok installed' || echo $$p; done); \
@@ -26,6 +26,10 @@ deps:
 build: deps
 	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build build -j $(JOBS)
+
+# Builds, starts the local quote service and the client on a demo data root (build/demo).
+run: build
+	tools/demo/run.sh build
 
 test-main: build
 	ctest --test-dir build --output-on-failure -j $(JOBS)
@@ -63,7 +67,7 @@ bench: deps
 # Charts and chart windows rendered from the local quote service's data, as PNG files in build/screenshots/.
 screenshots: build
 	QT_QPA_PLATFORM=offscreen SORVIK_SOURCE_DIR=$(CURDIR) build/tests/charts/test_charts --gtest_filter='*Screenshots.*'
-	QT_QPA_PLATFORM=offscreen SORVIK_SOURCE_DIR=$(CURDIR) build/tests/shell/test_shell --gtest_filter='Screenshots.*'
+	QT_QPA_PLATFORM=offscreen SORVIK_SOURCE_DIR=$(CURDIR) build/tests/shell/test_shell --gtest_filter='Screenshots*'
 	@ls -1 build/screenshots/*.png
 
 format:

@@ -3,6 +3,7 @@
 // data/sys/config.xml, the URLs composed from them, and the outcome of the last login.
 #include "platform/SecretBox.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -66,8 +67,9 @@ private:
     TSecretBox secrets_;
     std::string userName_;
     std::string password_;
-    bool loggedIn_ = false;
-    int32_t loginResult_ = 0;
+    // Written by the worker when the session ends, read by the GUI thread.
+    std::atomic<bool> loggedIn_ = false;
+    std::atomic<int32_t> loginResult_ = 0;
 };
 
 // The one configuration of the process, loaded from the data root's data/sys/config.xml on first use.

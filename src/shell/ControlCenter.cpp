@@ -1,17 +1,58 @@
 #include "shell/ControlCenter.h"
 
+#include "analysis/TechParam.h"
+#include "charts/GraphHolder.h"
+#include "comm/Config.h"
+#include "comm/fmLogin.h"
+#include "datacenter/DataCenter.h"
+#include "platform/FileUtil.h"
 #include "shell/MsgDefs.h"
 #include "shell/fmBaseMDI.h"
+#include "shell/fmGrid.h"
+#include "shell/fmMain.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QThread>
+#include <QToolBar>
+#include <QUrl>
 
 #include <algorithm>
 
 namespace sorvik {
 
-TControlCenter::TControlCenter() : ColorTheme(TColorTheme::Acquire()) {
+namespace {
+
+// Data notices arrive on the worker thread; this object lives on the GUI thread and turns each notice,
+// posted to it, into the repaint decision there, so the worker never reads the control center's state.
+class TDataNoticeReceiver : public QObject {
+public:
+    static QEvent::Type NoticeType() {
+        static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return type;
+    }
+
+    explicit TDataNoticeReceiver(TControlCenter& center) : center_(center) {}
+
+    bool event(QEvent* event) override {
+        if (event->type() != NoticeType()) return QObject::event(event);
+        center_.RefreshForData(static_cast<int32_t>(static_cast<TMessageEvent*>(event)->WParam));
+        return true;
+    }
+
+private:
+    TControlCenter& center_;
+};
+
+} // namespace
+
+TControlCenter::TControlCenter()
+    : ColorTheme(TColorTheme::Acquire()), notices_(std::make_unique<TDataNoticeReceiver>(*this)) {
     ColorTheme->SetTheme(0);
 }
 
@@ -53,6 +94,11 @@ QAction* TControlCenter::Item(const char* name) const {
     return MainForm ? MainForm->findChild<QAction*>(QLatin1String(name)) : nullptr;
 }
 
+QWidget* TControlCenter::Bar(int index) const {
+    auto* main = qobject_cast<TfrmMain*>(MainForm);
+    return main ? main->Bar(index) : nullptr;
+}
+
 QComboBox* TControlCenter::Combo(const char* name) const {
     return MainForm ? MainForm->findChild<QComboBox*>(QLatin1String(name)) : nullptr;
 }
@@ -65,8 +111,273 @@ void TControlCenter::SetItemEnabled(const char* name, bool on) const {
     if (QAction* action = Item(name)) action->setEnabled(on);
 }
 
-void TControlCenter::KeyDown(uint16_t& key, TShiftState shift) {
-    if (OnKeyDown) OnKeyDown(key, shift);
+void TControlCenter::Message(const QString& text, bool error) {
+    if (OnMessage) {
+        OnMessage(text, error);
+        return;
+    }
+    if (error)
+        QMessageBox::critical(MainForm, QStringLiteral("错误"), text);
+    else
+        QMessageBox::information(MainForm, QStringLiteral("提示"), text);
+}
+
+void TControlCenter::RefreshStatusBar() {
+    if (MainForm) PostMessage(MainForm, WM_STATUS_REPAINT);
+}
+
+void TControlCenter::SetColorTheme(int theme) {
+    static const char* const items[] = {"mnuColor_Black", "mnuColor_Yellow", "mnuColor_White", "mnuColor_BW"};
+    if (theme >= 0 && theme < TColorTheme::kThemeCount) {
+        ColorTheme->SetTheme(static_cast<uint8_t>(theme));
+        SetItemChecked(items[theme], true);
+    }
+    RefreshCurrent();
+    RefreshStatusBar();
+}
+
+void TControlCenter::ToggleFullScreen() {
+    if (!MainForm) return;
+    FullScreen = !FullScreen;
+    if (FullScreen) {
+        for (int bar : {2, 1, 0})
+            if (QWidget* widget = Bar(bar)) widget->hide();
+        MainForm->showMaximized();
+    } else {
+        for (int bar : {0, 1, 2})
+            if (QWidget* widget = Bar(bar)) widget->show();
+        MainForm->showNormal();
+    }
+}
+
+void TControlCenter::FillGroupList() {
+    auto* main = qobject_cast<TfrmMain*>(MainForm);
+    QComboBox* groups = Combo("mnuGroupList");
+    if (!main || !groups || !DataCenter) return;
+    main->SystemToolBar()->setUpdatesEnabled(false);
+    groups->clear();
+    for (const std::string& name : DataCenter->GroupNames()) groups->addItem(QString::fromStdString(name));
+    groups->setCurrentIndex(0);
+    main->SystemToolBar()->setUpdatesEnabled(true);
+    main->Ready = true;
+}
+
+QString TControlCenter::PortalUrl(const std::string& path) const {
+    const std::string host = Config ? Config->PortalHost : std::string(TConfig::kDefaultHost);
+    return QString::fromStdString("http://" + host + (path.empty() ? std::string("/") : path));
+}
+
+void TControlCenter::OpenUrl(const QString& url, bool needLogin) {
+    if (needLogin && !(DataCenter && DataCenter->Online())) {
+        Message(QStringLiteral("请先登录服务器。"));
+        return;
+    }
+    const QString target = url.isEmpty() ? PortalUrl({}) : url;
+    if (OnOpenExternal)
+        OnOpenExternal(target);
+    else
+        QDesktopServices::openUrl(QUrl(target));
+}
+
+void TControlCenter::ShowHelpTopic(const std::string& topic) {
+    // Help pages are plain HTML below help/ of the data root; an anchor after '#' stays on the URL.
+    const std::string root = DataCenter ? DataCenter->AppDir() : std::string();
+    const std::size_t hash = topic.find('#');
+    const std::string file = root + "help/" + topic.substr(0, hash);
+    if (!QFileInfo::exists(QString::fromStdString(file))) {
+        Message(QStringLiteral("未找到帮助文件，请先下载。"));
+        return;
+    }
+    QUrl url = QUrl::fromLocalFile(QString::fromStdString(file));
+    if (hash != std::string::npos) url.setFragment(QString::fromStdString(topic.substr(hash + 1)));
+    if (OnOpenExternal)
+        OnOpenExternal(url.toString());
+    else
+        QDesktopServices::openUrl(url);
+}
+
+void TControlCenter::Login() {
+    if (!Config || !DataCenter) return;
+    if (OnShowLogin) {
+        OnShowLogin();
+    } else {
+        TfrmLogin login(*Config, MainForm, DataCenter->AppDir());
+        login.OnClearLocalNow = [this] { DataCenter->ClearLocalNow(); };
+        login.exec();
+    }
+    if (Config->LoggedIn()) {
+        DataCenter->ServerChanged();
+        DataCenter->Reload();
+        SetLoginState(true);
+        RefreshWindow(TChildWindowType::cwtGrid);
+    } else {
+        SetLoginState(false);
+    }
+}
+
+void TControlCenter::Logout() {
+    if (!DataCenter) return;
+    DataCenter->ResetLogin();
+    try {
+        DataCenter->SaveNow();
+    } catch (const TFileError& error) {
+        Message(QString::fromStdString(error.what()), true);
+    }
+    WaitForLogout(5);
+    SetLoginState(false);
+}
+
+void TControlCenter::WaitForLogout(int seconds) {
+    QElapsedTimer clock;
+    clock.start();
+    while (Config && Config->LoggedIn() && clock.elapsed() / 1000 <= seconds) {
+        QCoreApplication::processEvents();
+        QThread::msleep(100);
+    }
+}
+
+void TControlCenter::DataArrived(int32_t, int32_t kind) {
+    QCoreApplication::postEvent(
+        notices_.get(),
+        new TMessageEvent(static_cast<TWindowMessage>(TDataNoticeReceiver::NoticeType()), kind));
+}
+
+void TControlCenter::RefreshForData(int32_t kind) {
+    using enum TChildWindowType;
+    auto refreshIfFront = [this](std::initializer_list<TChildWindowType> types) {
+        for (TChildWindowType type : types)
+            if (CurrentWindow == type) RefreshWindow(type);
+    };
+    switch (kind) {
+    case 1:
+        refreshIfFront({cwtGraph});
+        RefreshStatusBar();
+        break;
+    case 2:
+        refreshIfFront({cwtGraph, cwtMultiGraph});
+        break;
+    case 3:
+        refreshIfFront({cwtGraph, cwtDeal});
+        break;
+    case 4:
+        refreshIfFront({cwtGraph});
+        break;
+    case 5:
+        refreshIfFront({cwtF10Info});
+        break;
+    case 6:
+        refreshIfFront({cwtGrid});
+        break;
+    case 7:
+        refreshIfFront({cwtChart});
+        break;
+    default:
+        break;
+    }
+}
+
+// The deal, index-deal, day-line, company-information and ranking windows join the client later: until
+// one registers, the operations that would bring it to front leave everything as it is.
+void TControlCenter::ShowDeals() {
+    using enum TChildWindowType;
+    if (!DataCenter) return;
+    const bool index = TDataCenter::IsIndex(DataCenter->CurrentCode());
+    TChildWindowType target;
+    switch (CurrentWindow) {
+    case cwtGrid: {
+        const TfrmGrid* grid = Grid();
+        target = grid && grid->CurrentTab() == 0 ? cwtIndexDeal : cwtDeal;
+        if (!Window(target) || !NavListFromGrid()) return;
+        break;
+    }
+    case cwtGraph:
+        target = GraphHolder && GraphHolder->ChartKind == 1 ? cwtDayLine : (index ? cwtIndexDeal : cwtDeal);
+        break;
+    case cwtF10Info:
+        target = index ? cwtIndexDeal : cwtDeal;
+        break;
+    default:
+        return;
+    }
+    if (Window(target)) ShowChildWindow(target);
+}
+
+void TControlCenter::ShowF10() {
+    using enum TChildWindowType;
+    if (!Window(cwtF10Info) || !DataCenter) return;
+    switch (CurrentWindow) {
+    case cwtGrid:
+        if (Grid() && Grid()->CurrentTab() != 0 && NavListFromGrid()) ShowChildWindow(cwtF10Info);
+        break;
+    case cwtMultiGraph:
+    case cwtChart:
+        break;
+    default:
+        if (!TDataCenter::IsIndex(DataCenter->CurrentCode())) ShowChildWindow(cwtF10Info);
+        break;
+    }
+}
+
+void TControlCenter::ShowRanking(const std::string&) {
+    if (Window(TChildWindowType::cwtChart)) ShowChildWindow(TChildWindowType::cwtChart);
+}
+
+// The moving-average and indicator parameter dialogs are not part of the client yet; their menu items
+// stay disabled and a double-clicked legend opens nothing.
+void TControlCenter::ConfigureIndicator(const std::string&) {}
+
+void TControlCenter::CycleRanking() {
+    static const char* const keys[] = {"81", "82", "83", "84"};
+    ShowRanking(keys[RankingIndex]);
+    RankingIndex = (RankingIndex + 1) % 4;
+}
+
+void TControlCenter::RegisterCommands() {
+    if (!DataCenter) return;
+    TCmdTable& table = DataCenter->CmdTable();
+    auto bind = [&table](const char* key, std::function<void()> run) {
+        if (table.FindRow(key) >= 0)
+            table.Bind(key, [run = std::move(run)](TCmdTable&, const std::string&) { run(); });
+    };
+    bind("01", [this] { ShowDeals(); });
+    bind("03", [this] { ShowMarketIndexMinute("03"); });
+    bind("04", [this] { ShowMarketIndexMinute("04"); });
+    bind("05", [this] { ToggleChartKind(); });
+    bind("06", [this] { ShowMultiGraph(); });
+    bind("08", [this] { CyclePeriod(); });
+    bind("DAY", [this] { SetPeriod(1); });
+    bind("WEEK", [this] { SetPeriod(2); });
+    bind("MONTH", [this] { SetPeriod(3); });
+    // The minute periods reach the period dispatcher, which has no branch for them.
+    for (const char* key : {"5MIN", "15MIN", "30MIN", "60MIN"}) bind(key, [] {});
+    static const int gridTabs[] = {1, 2, 4, 5};
+    for (int i = 0; i < 4; ++i) {
+        const int tab = gridTabs[i];
+        bind(("6" + std::to_string(i + 1)).c_str(), [this, tab] { ShowGridTab(tab, true); });
+        const std::string ranking = "8" + std::to_string(i + 1);
+        bind(ranking.c_str(), [this, ranking] { ShowRanking(ranking); });
+    }
+    bind("10", [this] { ShowF10(); });
+    bind("QMV", [this] { OpenUrl(QString(), true); });
+    static const int displayModes[] = {1, 0, 2, 3, 4};
+    for (int i = 0; i < 5; ++i) {
+        const int mode = displayModes[i];
+        bind(("K" + std::to_string(i)).c_str(), [this, mode] { SetDisplayMode(mode); });
+    }
+    for (int theme = 0; theme < 4; ++theme)
+        bind(("C" + std::to_string(theme + 1)).c_str(), [this, theme] { SetColorTheme(theme); });
+    std::vector<std::string> names = TTechParamFactory::GetTechParam().Names();
+    names.emplace_back("MA0"); // the moving-average set without averages
+    for (const std::string& name : names) {
+        if (name.empty()) continue;
+        bind(name.c_str(), [this, name] {
+            if (CurrentWindow != TChildWindowType::cwtGraph) return;
+            if (name.size() == 3 && name.compare(0, 2, "MA") == 0)
+                SetMAMode(name[2] - '0');
+            else
+                SelectIndicator(name);
+        });
+    }
 }
 
 } // namespace sorvik

@@ -17,6 +17,7 @@
 #include <vector>
 
 class QAction;
+class QObject;
 class QComboBox;
 class QWidget;
 
@@ -132,11 +133,14 @@ public:
     void InsertKey(uint16_t& key, TShiftState shift);
     void DeleteKey(uint16_t& key, TShiftState shift);
     void EnterGroupEditMode();
-    // Worker thread: only posts repaint events.
+    // Worker thread: only posts a notice; RefreshForData decides on the GUI thread what repaints.
     void DataArrived(int32_t code, int32_t kind);
+    void RefreshForData(int32_t kind);
 
     // --- bar items of the main window, found by name; none without a main window ---
     QAction* Item(const char* name) const;
+    // Bar 0 the menu bar, 1 the system toolbar, 2 the technical-analysis toolbar.
+    QWidget* Bar(int index) const;
     QComboBox* Combo(const char* name) const;
     void SetItemChecked(const char* name, bool on) const;
     void SetItemEnabled(const char* name, bool on) const;
@@ -161,10 +165,26 @@ public:
     // Modal dialogs and messages go through these so tests can answer them; the main window leaves the
     // defaults (a modal dialog, an information box).
     std::function<void()> OnShowLogin;
-    std::function<void(const QString& text)> OnMessage;
+    std::function<void(const QString& text, bool error)> OnMessage;
+    // Opens a web page or help file with the desktop's handler.
+    std::function<void(const QString& url)> OnOpenExternal;
+
+    // An information box (or an error box) over the main window.
+    void Message(const QString& text, bool error = false);
+
+    // The data center's queue dropped and the holder's requests for what it shows; the chart repaints.
+    void ResumeAndRequest();
 
 private:
     void PushHistory(TChildWindowType type);
+    void LeaveGroupEditMode();
+    bool GridShowsGroup() const;
+    void AddToShownGroup(int32_t code);
+    void RemoveFromShownGroup();
+    // The grid's list becomes the navigation list with its selected code current; false when empty.
+    bool NavListFromGrid();
+
+    std::unique_ptr<QObject> notices_;
 
     std::array<TfrmBaseMDI*, kWindowCount> windows_{};
 };

@@ -6,6 +6,7 @@
 #include "datacenter/DataCenter.h"
 #include "shell/ControlCenter.h"
 #include "shell/fmBaseMDI.h"
+#include "shell/fmGrid.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -92,24 +93,16 @@ int32_t CurrentCodeOf(const TControlCenter& cc) {
     return cc.DataCenter ? cc.DataCenter->CurrentCode() : TControlCenter::kShanghaiIndex;
 }
 
-// The queue is dropped and the holder asks for what it shows now; the chart window repaints.
-void RefreshAndRequest(TControlCenter& cc) {
-    if (cc.DataCenter) cc.DataCenter->ResumeWorker();
-    if (cc.GraphHolder) cc.GraphHolder->RequestData();
-    cc.RefreshWindow(TChildWindowType::cwtGraph);
-}
-
-// The multi-chart window opened from the quote grid: the grid's code list and selection decide the page.
-// Until the grid window takes part, the grid opens it the way every other window does.
-int32_t MultiGraphCodeFromGrid(TControlCenter& cc) {
-    if (CurrentIsIndex(cc)) cc.DataCenter->SetCurrent(kFirstShanghaiAShare);
-    return CurrentCodeOf(cc);
-}
-
 } // namespace
 
 TfrmMultiGraph* TControlCenter::MultiGraph() const {
     return qobject_cast<TfrmMultiGraph*>(Window(TChildWindowType::cwtMultiGraph));
+}
+
+void TControlCenter::ResumeAndRequest() {
+    if (DataCenter) DataCenter->ResumeWorker();
+    if (GraphHolder) GraphHolder->RequestData();
+    RefreshWindow(TChildWindowType::cwtGraph);
 }
 
 // ---- window switching ----
@@ -247,7 +240,7 @@ void TControlCenter::ShowMinuteChart(int32_t code) {
     SetKLineToolsEnabled(false);
     SetItemChecked("btnMinute", true);
     if (GraphHolder) GraphHolder->SetChartKind(0);
-    RefreshAndRequest(*this);
+    ResumeAndRequest();
     ShowChildWindow(TChildWindowType::cwtGraph);
 }
 
@@ -256,7 +249,7 @@ void TControlCenter::ShowKLineChart(int32_t code) {
         GraphHolder->ShowCode(code);
         GraphHolder->SetChartKind(1);
     }
-    RefreshAndRequest(*this);
+    ResumeAndRequest();
     ShowChildWindow(TChildWindowType::cwtGraph);
 }
 
@@ -276,7 +269,7 @@ void TControlCenter::ShowChartKind(int kind) {
     const int32_t code = GraphHolder->Code;
     GraphHolder->SetChartKind(static_cast<uint8_t>(kind));
     GraphHolder->ShowCode(code);
-    RefreshAndRequest(*this);
+    ResumeAndRequest();
     ShowChildWindow(TChildWindowType::cwtGraph);
 }
 
@@ -288,7 +281,7 @@ void TControlCenter::ShowIndex(int32_t code, int kind) {
         GraphHolder->ShowCode(code);
         if (kind == 0 || kind == 1) GraphHolder->SetChartKind(static_cast<uint8_t>(kind));
     }
-    RefreshAndRequest(*this);
+    ResumeAndRequest();
     ShowChildWindow(TChildWindowType::cwtGraph);
 }
 
@@ -301,7 +294,7 @@ void TControlCenter::ShowMarketIndexMinute(const std::string& which) {
         GraphHolder->SetChartKind(0);
         GraphHolder->ShowCode(code);
     }
-    RefreshAndRequest(*this);
+    ResumeAndRequest();
     ShowMinuteChart(code);
 }
 
@@ -311,7 +304,7 @@ void TControlCenter::NextStock() {
     const int32_t code = DataCenter->Next();
     if (CurrentWindow == TChildWindowType::cwtGraph && GraphHolder) {
         GraphHolder->ShowCode(code);
-        RefreshAndRequest(*this);
+        ResumeAndRequest();
     } else if (CurrentWindow == TChildWindowType::cwtMultiGraph) {
         if (TfrmMultiGraph* multi = MultiGraph()) {
             multi->NextPage();
@@ -327,7 +320,7 @@ void TControlCenter::PrevStock() {
     const int32_t code = DataCenter->Prev();
     if (CurrentWindow == TChildWindowType::cwtGraph && GraphHolder) {
         GraphHolder->ShowCode(code);
-        RefreshAndRequest(*this);
+        ResumeAndRequest();
     } else if (CurrentWindow == TChildWindowType::cwtMultiGraph) {
         if (TfrmMultiGraph* multi = MultiGraph()) {
             multi->PrevPage();
@@ -347,7 +340,12 @@ void TControlCenter::MarkDate(int32_t yyyymmdd) {
 void TControlCenter::ShowMultiGraph() {
     int32_t code = 0;
     if (CurrentWindow == TChildWindowType::cwtGrid) {
-        code = MultiGraphCodeFromGrid(*this);
+        // The grid's list in its order, first entry current; the page is the one of the selected row.
+        TfrmGrid* grid = Grid();
+        if (!grid || !DataCenter || grid->CurrentTab() == 0) return;
+        const std::vector<int32_t> codes = grid->GetCodeList();
+        if (codes.empty() || DataCenter->SetNavList(codes, codes.front()) == 0) return;
+        code = grid->GetSelectedCode();
     } else {
         if (CurrentIsIndex(*this)) DataCenter->SetCurrent(kFirstShanghaiAShare);
         code = CurrentCodeOf(*this);
@@ -398,7 +396,7 @@ void TControlCenter::SelectIndicator(const std::string& name) {
     GraphHolder->SetIndicator(name);
     if (GraphHolder->Layout() == THistoryGraph::kKV || GraphHolder->Layout() == THistoryGraph::kK)
         GraphHolder->SetLayout(THistoryGraph::kKVT);
-    RefreshAndRequest(*this);
+    ResumeAndRequest();
     ShowChildWindow(TChildWindowType::cwtGraph);
 }
 

@@ -57,7 +57,10 @@ bool TfrmBaseMDI::event(QEvent* event) {
 void TfrmBaseMDI::keyPressEvent(QKeyEvent* event) {
     TfrmBase::keyPressEvent(event);
     uint16_t key = VirtualKeyOf(*event);
-    if (key != 0) CtrlCenter->KeyDown(key, ShiftStateOf(event->modifiers()));
+    if (key == 0) return;
+    // Handled here: the main window, the parent, must not dispatch the same key again.
+    event->accept();
+    CtrlCenter->KeyDown(key, ShiftStateOf(event->modifiers()));
 }
 
 } // namespace sorvik

@@ -130,7 +130,7 @@ TEST(KeyListSearch, ShippedCommandTableInFileOrder) {
     Type(list, "K");
     EXPECT_THAT(Utf8Lines(list.Results()),
                 ElementsAreArray({"(K0) Ｋ线+量,00", "(K1) Ｋ线+量+指标,00", "(K2) Ｋ线,00",
-                                  "(K3) Ｋ线+指标,00", "(K4) 指标,00"}));
+                                  "(K3) Ｋ线+指标,00", "(K4) 指标,00", "(KDJ) 随机指标,00"}));
 }
 
 } // namespace

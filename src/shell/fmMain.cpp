@@ -1,0 +1,773 @@
+#include "shell/fmMain.h"
+
+#include "analysis/TechParam.h"
+#include "charts/DrawUtils.h"
+#include "comm/Config.h"
+#include "datacenter/DataCenter.h"
+#include "platform/FileUtil.h"
+#include "shell/ControlCenter.h"
+#include "shell/KeyCenter.h"
+#include "shell/MsgDefs.h"
+#include "shell/VirtualKey.h"
+#include "shell/fmAbout.h"
+#include "shell/fmBaseMDI.h"
+#include "shell/fmExit.h"
+#include "shell/fmGrid.h"
+#include "shell/fmSplash.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QProcess>
+#include <QStackedWidget>
+#include <QThread>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWidgetAction>
+
+#include <array>
+
+namespace sorvik {
+
+namespace {
+
+QString Text(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+struct TCodeItem {
+    const char* Name;
+    const char* Caption;
+    int32_t Code;
+};
+
+} // namespace
+
+// The ticker strip: paints through TStatusBar and turns clicks into the main window's strip handler.
+class TStatusStripWidget : public QWidget {
+public:
+    explicit TStatusStripWidget(TfrmMain* owner) : QWidget(owner), owner_(owner) {
+        setObjectName(QStringLiteral("shapeStatusBar"));
+        setFixedHeight(TStatusBar::kHeight);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        owner_->StripPaint(painter);
+    }
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton) owner_->StripClick(event->position().toPoint().x());
+    }
+    void resizeEvent(QResizeEvent*) override {
+        owner_->StatusRect = QRect(0, 0, width(), TStatusBar::kHeight);
+        owner_->TickerBar->SetBounds(owner_->StatusRect);
+        update();
+    }
+
+private:
+    TfrmMain* owner_;
+};
+
+TfrmMain::TfrmMain(TDataCenter* dataCenter, TConfig* config)
+    : CtrlCenter(&TControlCenterFactory::GetControlCenter()),
+      Config(config ? config : &TConfigFactory::GetConfig()),
+      DataCenter(dataCenter ? dataCenter : &TDataFactory::GetDataCenter()) {
+    setWindowTitle(QStringLiteral("证券分析系统Tarvo版XP"));
+    setMinimumSize(620, 468);
+    setFont(ClassicFont(QStringLiteral("宋体"), 9));
+
+    TickerBar = std::make_unique<TStatusBar>(nullptr);
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    stack_ = new QStackedWidget(central);
+    stack_->setObjectName(QStringLiteral("ChildStack"));
+    strip_ = new TStatusStripWidget(this);
+    layout->addWidget(stack_, 1);
+    layout->addWidget(strip_);
+    setCentralWidget(central);
+
+    CreateItems();
+    CreateMenus();
+    CreateToolBars();
+    Item("mnuInfo_StockInfo")->setShortcut(QKeySequence(Qt::Key_F10));
+
+    Ready = false;
+    BlinkCount = 0;
+    tmrSystemCheck.setInterval(kSystemCheckInterval);
+    connect(&tmrSystemCheck, &QTimer::timeout, this, &TfrmMain::SystemCheckTick);
+    tmrNewReport.setInterval(kNewReportInterval);
+    connect(&tmrNewReport, &QTimer::timeout, this, &TfrmMain::NewReportTick);
+    OnTerminate = [] { QApplication::exit(1); };
+
+    FillIndicators();
+    TKeyCenter& keys = GetKeyCenter();
+    keys.SetCmdTable(&DataCenter->CmdTable());
+    keys.SetCodeTable(&DataCenter->CodeTable());
+    keys.SetIndexTable(&DataCenter->IndexTable());
+    keys.MainWindow = this;
+    TControlCenter& center = *CtrlCenter;
+    center.MainForm = this;
+    center.DataCenter = DataCenter;
+    center.Config = Config;
+    center.KeyCenter = &keys;
+    center.RegisterCommands();
+    center.SetKLineToolsEnabled(false);
+    center.FillGroupList();
+    DataCenter->OnDataArrived = [&center](int32_t code, int32_t kind) { center.DataArrived(code, kind); };
+    DataCenter->OnGroupsChanged = [this] {
+        Ready = false;
+        CtrlCenter->FillGroupList();
+    };
+    AttachKeyHandlers(keys, center);
+    DataCenter->Reload();
+}
+
+void TfrmMain::AttachKeyHandlers(TKeyCenter& keys, TControlCenter& center) {
+    center.OnKeyDown = [&keys](uint16_t& key, TShiftState shift) { keys.HandleKeyDown(nullptr, key, shift); };
+    keys.OnStockChosen = [&center](TKeyCenter&, const TStockData& stock) { center.StockChosen(stock.Code); };
+    keys.OnIndexChosen = [&center](TKeyCenter&, const TIndexData& index) { center.IndexChosen(index.Code); };
+    using Handler = void (TControlCenter::*)(uint16_t&, TShiftState);
+    auto attach = [&center](TKeyCenter::TKeyHandler& slot, Handler handler) {
+        slot = [&center, handler](TKeyCenter&, uint16_t& key, TShiftState shift) {
+            (center.*handler)(key, shift);
+        };
+    };
+    attach(keys.OnNavigationKey, &TControlCenter::NavigationKey);
+    attach(keys.OnFunctionKey, &TControlCenter::FunctionKey);
+    attach(keys.OnEscapeKey, &TControlCenter::EscapeKey);
+    attach(keys.OnEnterKey, &TControlCenter::EnterKey);
+    attach(keys.OnTabKey, &TControlCenter::TabKey);
+    attach(keys.OnInsertKey, &TControlCenter::InsertKey);
+    attach(keys.OnDeleteKey, &TControlCenter::DeleteKey);
+}
+
+TfrmMain::~TfrmMain() {
+    DataCenter->OnDataArrived = nullptr;
+    DataCenter->OnGroupsChanged = nullptr;
+    TKeyCenter& keys = GetKeyCenter();
+    if (keys.MainWindow == this) keys.MainWindow = nullptr;
+    if (CtrlCenter->MainForm == this) {
+        CtrlCenter->MainForm = nullptr;
+        CtrlCenter->OnKeyDown = nullptr;
+    }
+}
+
+QAction* TfrmMain::AddItem(const char* name, const QString& caption, std::function<void()> run) {
+    auto* action = new QAction(caption, this);
+    action->setObjectName(QLatin1String(name));
+    action->setToolTip(caption);
+    connect(action, &QAction::triggered, this, [run = std::move(run)] { run(); });
+    items_[name] = action;
+    return action;
+}
+
+QAction* TfrmMain::AddCheckItem(const char* name, const QString& caption, std::function<void(bool)> run) {
+    auto* action = new QAction(caption, this);
+    action->setObjectName(QLatin1String(name));
+    action->setToolTip(caption);
+    action->setCheckable(true);
+    connect(action, &QAction::triggered, this, [run = std::move(run)](bool checked) { run(checked); });
+    items_[name] = action;
+    return action;
+}
+
+QComboBox* TfrmMain::AddCombo(const char* name, const QStringList& entries, int width) {
+    auto* combo = new QComboBox(this);
+    combo->setObjectName(QLatin1String(name));
+    combo->addItems(entries);
+    combo->setMinimumWidth(width);
+    combo->setFocusPolicy(Qt::NoFocus);
+    return combo;
+}
+
+QAction* TfrmMain::Item(const std::string& name) const {
+    auto it = items_.find(name);
+    return it == items_.end() ? nullptr : it->second;
+}
+
+QWidget* TfrmMain::Bar(int index) const {
+    switch (index) {
+    case 0:
+        return menuBar();
+    case 1:
+        return tbSystem_;
+    case 2:
+        return tbTech_;
+    default:
+        return nullptr;
+    }
+}
+
+void TfrmMain::CreateItems() {
+    TControlCenter& c = *CtrlCenter;
+    AddItem("btnLogin", Text("登录(&L)"), [&c] { c.Login(); });
+    AddItem("btnLogout", Text("登出"), [&c] { c.Logout(); })->setEnabled(false);
+    AddItem("mnuExit", Text("退出"), [this] { close(); });
+
+    static const std::array<const char*, 7> marketItems = {
+        "mnuListPrice_Index", "mnuListPrice_SHA", "mnuListPrice_SHB", "mnuListPrice_SHC",
+        "mnuListPrice_SZA",   "mnuListPrice_SZB", "mnuListPrice_SZC"};
+    static const std::array<const char*, 7> marketCaptions = {"指数报价", "上证Ａ股", "上证Ｂ股", "上证基金",
+                                                              "深证Ａ股", "深证Ｂ股", "深证基金"};
+    for (int tab = 0; tab < 7; ++tab)
+        AddItem(marketItems[tab], Text(marketCaptions[tab]), [&c, tab] { c.ShowMarketTab(tab); });
+    AddItem("mnuListPrice_Custom", Text("自选股"), [&c] { c.ShowGridTab(7, false); });
+
+    static const std::array<const char*, 6> changeItems = {"mnuListPriceChart_SHA", "mnuListPriceChart_SHB",
+                                                           "mnuListPriceChart_SHC", "mnuListPriceChart_SZA",
+                                                           "mnuListPriceChart_SZB", "mnuListPriceChart_SZC"};
+    static const std::array<const char*, 6> changeCaptions = {
+        "上Ａ涨跌排名", "上Ｂ涨跌排名", "上基金涨跌排名", "深Ａ涨跌排名", "深Ｂ涨跌排名", "深基金涨跌排名"};
+    for (int i = 0; i < 6; ++i)
+        AddItem(changeItems[i], Text(changeCaptions[i]), [&c, i] { c.ShowGridTab(i + 1, true); });
+
+    static const std::array<const char*, 4> rankingItems = {
+        "mnuListPriceCharts_SHA", "dxBarButton1", "mnuListPriceCharts_SZA", "mnuListPriceCharts_SZB"};
+    static const std::array<const char*, 4> rankingCaptions = {"上Ａ综合排名", "上Ｂ综合排名", "深Ａ综合排名",
+                                                               "深Ｂ综合排名"};
+    for (int i = 0; i < 4; ++i) {
+        const std::string key = std::to_string(81 + i);
+        AddItem(rankingItems[i], Text(rankingCaptions[i]), [&c, key] { c.ShowRanking(key); });
+    }
+
+    static const TCodeItem minuteIndices[] = {
+        {"mnuRealTimeIndex_Sh", "上证指数", 999901},
+        {"mnuRealTimeIndexOthers_SHA", "上证Ａ股", 999902},
+        {"mnuRealTimeIndexOthers_SHB", "上证Ｂ股", 999903},
+        {"mnuRealTimeIndexOthers_SHC", "上证基金", 999910},
+        {"mnuRealTimeIndexOthers_Sh30", "上证３０", 999909},
+        {"mnuRealTimeIndex_Sz", "深证指数", 1399001},
+        {"mnuRealTimeIndexOthers_SZA", "深证Ａ股", 1399002},
+        {"mnuRealTimeIndexOthers_SZB", "深证Ｂ股", 1399003},
+        {"mnuRealTimeIndexOthers_SZC", "深证基金", 1399305},
+        {"mnuRealTimeIndexOthers_SzComposite", "深证综合", 1399006},
+    };
+    for (const TCodeItem& item : minuteIndices) {
+        const int32_t code = item.Code;
+        AddItem(item.Name, Text(item.Caption), [&c, code] { c.ShowIndex(code, 0); });
+    }
+    static const TCodeItem dayIndices[] = {
+        {"mnuHistory_IndexSH", "上证指数", 999901},   {"mnuHistory_IndexSHA", "上证Ａ股", 999902},
+        {"mnuHistory_IndexSHB", "上证Ｂ股", 999903},  {"mnuHistory_IndexSZ", "深证成指", 1399001},
+        {"mnuHistory_IndexSZA", "深证Ａ股", 1399002}, {"mnuHistory_IndexSZB", "深证Ｂ股", 1399003},
+    };
+    for (const TCodeItem& item : dayIndices) {
+        const int32_t code = item.Code;
+        AddItem(item.Name, Text(item.Caption), [&c, code] { c.ShowIndex(code, 1); });
+    }
+    AddItem("mnuRealTime_Stock", Text("个股走势"), [&c] { c.ShowChartKind(0); })->setEnabled(false);
+    AddItem("mnuHistory_DayLine", Text("个股日Ｋ线"), [&c] { c.ShowChartKind(1); })->setEnabled(false);
+
+    // The window buttons form one radio group: the one of the window in front is pressed.
+    auto* windowGroup = new QActionGroup(this);
+    windowGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    auto windowButton = [&](const char* name, const char* caption, std::function<void()> run) {
+        QAction* action = AddItem(name, Text(caption), std::move(run));
+        action->setCheckable(true);
+        windowGroup->addAction(action);
+        return action;
+    };
+    windowButton("btnGrid", "报价表", [&c] { c.ShowGridTab(-1, false); });
+    windowButton("btnMinute", "走势图", [this, &c] {
+        c.ShowMinuteChart(DataCenter->CurrentCode());
+    })->setChecked(true);
+    windowButton("btnKLine", "K线图", [this, &c] { c.ShowKLineChart(DataCenter->CurrentCode()); });
+    windowButton("btnDeal", "成交明细", [&c] { c.ShowDeals(); });
+    windowButton("btnF10Info", "公司资料", [&c] { c.ShowF10(); });
+    windowButton("btnMultiGraph", "多股同列", [&c] { c.ShowMultiGraph(); });
+    windowButton("btnCharts", "排行榜", [&c] { c.CycleRanking(); });
+    AddItem("mnuInfo_StockInfo", Text("个股资料"), [&c] { c.ShowF10(); });
+
+    AddItem("btnPageUp", Text("向前翻页"), [&c] { c.PrevStock(); });
+    AddItem("btnPageDown", Text("向后翻页"), [&c] { c.NextStock(); });
+    AddItem("btnZoomIn", Text("放大显示"), [&c] { c.ZoomIn(); });
+    AddItem("btnZoomOut", Text("缩小显示"), [&c] { c.ZoomOut(); });
+
+    auto radio = [this](std::initializer_list<const char*> names) {
+        auto* group = new QActionGroup(this);
+        for (const char* name : names) {
+            QAction* action = Item(name);
+            action->setCheckable(true);
+            group->addAction(action);
+        }
+        Item(*names.begin())->setChecked(true);
+    };
+    AddItem("mnuHistory_Period_Day", Text("日线"), [&c] { c.SetPeriod(1); });
+    AddItem("mnuHistory_Period_Week", Text("周线"), [&c] { c.SetPeriod(2); });
+    AddItem("mnuHistory_Period_Month", Text("月线"), [&c] { c.SetPeriod(3); });
+    radio({"mnuHistory_Period_Day", "mnuHistory_Period_Week", "mnuHistory_Period_Month"});
+
+    AddItem("mnuHistory_DisplayMode_KVT", Text("Ｋ线 + 量 + 指标"), [&c] { c.SetDisplayMode(0); });
+    AddItem("mnuHistory_DisplayMode_KV", Text("Ｋ线 + 量"), [&c] { c.SetDisplayMode(1); });
+    AddItem("mnuHistory_DisplayMode_K", Text("Ｋ线"), [&c] { c.SetDisplayMode(2); });
+    AddItem("mnuHistory_DisplayMode_KT", Text("Ｋ线 + 指标"), [&c] { c.SetDisplayMode(3); });
+    AddItem("mnuHistory_DisplayMode_T", Text("指标"), [&c] { c.SetDisplayMode(4); });
+    radio({"mnuHistory_DisplayMode_KVT", "mnuHistory_DisplayMode_KV", "mnuHistory_DisplayMode_K",
+           "mnuHistory_DisplayMode_KT", "mnuHistory_DisplayMode_T"});
+
+    AddItem("mnuHistory_KLineCandle", Text("蜡烛图"), [&c] { c.SetKLineStyle(0); });
+    AddItem("mnuHistory_KLineAmerican", Text("美国线"), [&c] { c.SetKLineStyle(1); });
+    AddItem("mnuHistory_KLineSingleLine", Text("走势线"), [&c] { c.SetKLineStyle(2); });
+    radio({"mnuHistory_KLineCandle", "mnuHistory_KLineAmerican", "mnuHistory_KLineSingleLine"});
+
+    // The indicator dialogs are not part of this client yet: their items stay disabled.
+    AddItem("mnuHistory_MAConfig", Text("均线设置"), [&c] {
+        c.ConfigureIndicator("MA1");
+    })->setEnabled(false);
+    AddItem("mnuTech_ParamConfig", Text("修改参数"), [&c] {
+        c.ConfigureIndicator("MACD");
+    })->setEnabled(false);
+    AddItem("btnParamConfig", Text("参数设置"), [&c] { c.ConfigureIndicator("MACD"); })->setEnabled(false);
+    AddItem("mnuTech_Custom", Text("自定义指标"), [] {})->setEnabled(false);
+
+    AddCheckItem("mnuHistory_Chips", Text("筹码分布"), [&c](bool) { c.ToggleChips(); })->setChecked(true);
+    AddCheckItem("btnChips", Text("筹码"), [&c](bool) { c.ToggleChips(); })->setChecked(true);
+    AddItem("btnQuanDirection", Text("向上复权"), [&c] { c.ToggleQuanDirection(); });
+    AddCheckItem("btnAutoQuan", Text("自动复权"), [&c](bool on) { c.SetAutoQuan(on); });
+    AddCheckItem("btnCrossCursor", Text("十字光标"), [&c](bool on) { c.SetCrossCursor(on); });
+    AddItem("btnResetKLine", Text("复位"), [&c] { c.ResetKLine(); });
+    AddItem("btnFullOccupy", Text("放大选中区域"), [&c] {
+        uint16_t key = VK_RETURN;
+        c.EnterKey(key, 0);
+    });
+
+    auto* drawGroup = new QActionGroup(this);
+    drawGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    struct TDrawItem {
+        const char* Name;
+        const char* Caption;
+        int Tool;
+    };
+    static const TDrawItem drawItems[] = {
+        {"btnDrawSelect", "选择", 1},         {"btnDrawLine", "直线", 2},      {"btnDrawPLine", "平行线", 4},
+        {"btnDrawGoldLine", "黄金分割线", 3}, {"btnDrawGanLine", "甘氏线", 5}, {"btnDrawText", "写字", 6}};
+    for (const TDrawItem& item : drawItems) {
+        const int tool = item.Tool;
+        drawGroup->addAction(AddCheckItem(item.Name, Text(item.Caption),
+                                          [&c, tool](bool on) { c.SelectDrawTool(on ? tool : 0); }));
+    }
+
+    static const std::array<const char*, 4> themeItems = {"mnuColor_Black", "mnuColor_Yellow",
+                                                          "mnuColor_White", "mnuColor_BW"};
+    static const std::array<const char*, 4> themeCaptions = {"黑底经典", "黄色舒服", "白色淡雅", "黑白分明"};
+    for (int theme = 0; theme < 4; ++theme)
+        AddItem(themeItems[theme], Text(themeCaptions[theme]), [&c, theme] { c.SetColorTheme(theme); });
+    radio({"mnuColor_Black", "mnuColor_Yellow", "mnuColor_White", "mnuColor_BW"});
+
+    AddCheckItem("btnSystemToolBar", Text("系统工具条"), [this, &c](bool) {
+        tbSystem_->setVisible(!tbSystem_->isVisible());
+        Item("btnSystemToolBar")->setChecked(tbSystem_->isVisible());
+        c.RefreshCurrent();
+    })->setChecked(true);
+    AddCheckItem("btnTechAnalysisToolBar", Text("技术分析工具条"), [this, &c](bool) {
+        tbTech_->setVisible(!tbTech_->isVisible());
+        Item("btnTechAnalysisToolBar")->setChecked(tbTech_->isVisible());
+        c.RefreshCurrent();
+    })->setChecked(true);
+
+    // The data manager, account, ranking, deal, information and report windows are not part of this client
+    // yet: their items stay visible but disabled.
+    AddItem("btnDataMan", Text("数据管理"), [] {})->setEnabled(false);
+    AddItem("btnAccountMan", Text("权益管理"), [&c] {
+        c.ShowChildWindow(TChildWindowType::cwtAccount);
+    })->setEnabled(false);
+    AddItem("mnuExperts_Report", Text("Tarvo专家报告"), [] {})->setEnabled(false);
+
+    AddItem("mnuInfo_StockComments", Text("个股点评"), [this, &c] {
+        const int32_t code = DataCenter->CurrentCode();
+        if (TDataCenter::IsIndex(code))
+            c.OpenUrl(c.PortalUrl("/forsoftware/show0.asp?type=4"), true);
+        else
+            c.OpenUrl(
+                c.PortalUrl("/fsweb/ForSoftware/show.asp?type=1&code=" + TDataCenter::DisplayCodeOf(code)),
+                true);
+    });
+    struct TPortalItem {
+        const char* Name;
+        const char* Caption;
+        int Type;
+    };
+    static const TPortalItem reportItems[] = {{"btnRealTimeComments", "即时解盘", 1},
+                                              {"mnuInfo_MarketReport", "大盘综述", 2},
+                                              {"mnuInfo_Gossips", "市场传闻", 3},
+                                              {"mnuInfo_Blackhorses", "黑马推荐", 4},
+                                              {"mnuInfo_ExpertsOnline", "专家在线", 5}};
+    for (const TPortalItem& item : reportItems) {
+        const std::string path = "/fsweb/ForSoftware/show0.asp?type=" + std::to_string(item.Type);
+        AddItem(item.Name, Text(item.Caption), [&c, path] { c.OpenUrl(c.PortalUrl(path), true); });
+    }
+    AddItem("mnuInfo_FinanceReport", Text("财务报表"), [this, &c] {
+        const int32_t code = DataCenter->CurrentCode();
+        if (!TDataCenter::IsIndex(code))
+            c.OpenUrl(c.PortalUrl("/forsoftware/show.asp?type=2&code=" + TDataCenter::DisplayCodeOf(code)),
+                      true);
+    });
+    AddItem("mnuSoftwareUpgrade", Text("软件升级"),
+            [&c] { c.OpenUrl(c.PortalUrl("/forsoftware/download.asp"), true); });
+    AddItem("mmuQMV", Text("Marvex资讯(&J)"), [&c] { c.OpenUrl(QString(), true); });
+    AddItem("mnuTools_Convert", Text("代码转换"), [this] { StartConvert(); });
+
+    AddItem("mnuHelp_UserGuide", Text("操作说明"), [&c] { c.ShowHelpTopic("menu.htm"); });
+    AddItem("mnuHelp_KeysList", Text("快捷键列表"), [&c] { c.ShowHelpTopic("shortcutkey.htm#singleKey"); });
+    AddItem("mnuHelp_Techs", Text("指标说明"), [&c] { c.ShowHelpTopic("guide.htm"); });
+    AddItem("btnSystemHelp", Text("系统帮助"), [&c] { c.ShowHelpTopic("cover.htm"); });
+    AddItem("mnuHelp_About", Text("关于"), [this] {
+        TfrmAbout about(this);
+        about.exec();
+    });
+
+    // Windows that are not part of this client yet: their items stay visible but disabled.
+    for (const char* name :
+         {"btnDeal", "btnF10Info", "mnuInfo_StockInfo", "btnCharts", "mnuListPriceCharts_SHA", "dxBarButton1",
+          "mnuListPriceCharts_SZA", "mnuListPriceCharts_SZB"})
+        Item(name)->setEnabled(false);
+}
+
+void TfrmMain::CreateMenus() {
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenuBar"));
+    auto add = [this](QMenu* menu, std::initializer_list<const char*> names) {
+        for (const char* name : names) {
+            if (name[0] == '|')
+                menu->addSeparator();
+            else
+                menu->addAction(Item(name));
+        }
+    };
+    QMenu* system = bar->addMenu(Text("系统(&S)"));
+    add(system, {"btnLogin", "btnLogout", "|", "mnuExit"});
+
+    QMenu* quotes = bar->addMenu(Text("报价分析(&L)"));
+    add(quotes, {"mnuListPrice_Index", "|", "mnuListPrice_SHA", "mnuListPrice_SHB", "mnuListPrice_SHC"});
+    QMenu* shRanks = quotes->addMenu(Text("上证排行榜"));
+    add(shRanks, {"mnuListPriceChart_SHA", "mnuListPriceChart_SHB", "mnuListPriceChart_SHC", "|",
+                  "mnuListPriceCharts_SHA", "dxBarButton1"});
+    quotes->addSeparator();
+    add(quotes, {"mnuListPrice_SZA", "mnuListPrice_SZB", "mnuListPrice_SZC"});
+    QMenu* szRanks = quotes->addMenu(Text("深证排行榜"));
+    add(szRanks, {"mnuListPriceChart_SZA", "mnuListPriceChart_SZB", "mnuListPriceChart_SZC", "|",
+                  "mnuListPriceCharts_SZA", "mnuListPriceCharts_SZB"});
+    quotes->addSeparator();
+    add(quotes, {"mnuListPrice_Custom"});
+    // The group combo of the toolbar, as a submenu of the group names.
+    QMenu* groups = quotes->addMenu(Text("板块"));
+    connect(groups, &QMenu::aboutToShow, this, [this, groups] {
+        groups->clear();
+        for (const std::string& name : DataCenter->GroupNames()) {
+            const QString text = QString::fromStdString(name);
+            groups->addAction(text, this, [this, name] { CtrlCenter->ShowGroup(name); });
+        }
+    });
+
+    QMenu* realtime = bar->addMenu(Text("即时分析(&R)"));
+    add(realtime, {"mnuRealTimeIndex_Sh"});
+    add(realtime->addMenu(Text("上证分类")), {"mnuRealTimeIndexOthers_SHA", "mnuRealTimeIndexOthers_SHB",
+                                              "mnuRealTimeIndexOthers_SHC", "mnuRealTimeIndexOthers_Sh30"});
+    realtime->addSeparator();
+    add(realtime, {"mnuRealTimeIndex_Sz"});
+    add(realtime->addMenu(Text("深证分类")),
+        {"mnuRealTimeIndexOthers_SZA", "mnuRealTimeIndexOthers_SZB", "mnuRealTimeIndexOthers_SZC",
+         "mnuRealTimeIndexOthers_SzComposite"});
+    realtime->addSeparator();
+    add(realtime, {"mnuRealTime_Stock", "btnDeal", "|", "btnMultiGraph"});
+
+    QMenu* history = bar->addMenu(Text("技术分析(&H)"));
+    add(history->addMenu(Text("指数日Ｋ线")),
+        {"mnuHistory_IndexSH", "mnuHistory_IndexSHA", "mnuHistory_IndexSHB", "|", "mnuHistory_IndexSZ",
+         "mnuHistory_IndexSZA", "mnuHistory_IndexSZB"});
+    add(history, {"mnuHistory_DayLine", "|"});
+    add(history->addMenu(Text("Ｋ线周期")),
+        {"mnuHistory_Period_Day", "mnuHistory_Period_Week", "mnuHistory_Period_Month"});
+    add(history->addMenu(Text("均线系统")), {"mnuHistory_MAConfig"});
+    // The indicator combo of the toolbar, as a submenu of the indicator names.
+    QMenu* techs = history->addMenu(Text("分析指标"));
+    QMenu* techNames = techs->addMenu(Text("指标"));
+    connect(techNames, &QMenu::aboutToShow, this, [this, techNames] {
+        techNames->clear();
+        for (const std::string& name : TTechParamFactory::GetTechParam().Names()) {
+            if (!name.empty())
+                techNames->addAction(QString::fromStdString(name), this,
+                                     [this, name] { CtrlCenter->SelectIndicator(name); });
+        }
+    });
+    add(techs, {"|", "mnuTech_ParamConfig", "|", "mnuTech_Custom"});
+    add(history, {"mnuHistory_Chips"});
+    add(history->addMenu(Text("复权除权")), {"btnQuanDirection", "|", "btnAutoQuan"});
+    add(history->addMenu(Text("显示模式")),
+        {"mnuHistory_DisplayMode_KV", "mnuHistory_DisplayMode_KVT", "mnuHistory_DisplayMode_K",
+         "mnuHistory_DisplayMode_KT", "mnuHistory_DisplayMode_T"});
+    add(history->addMenu(Text("主图类型")),
+        {"mnuHistory_KLineCandle", "mnuHistory_KLineAmerican", "mnuHistory_KLineSingleLine"});
+
+    QMenu* info = bar->addMenu(Text("基本面分析(&I)"));
+    add(info,
+        {"mnuInfo_StockInfo", "mnuInfo_FinanceReport", "mnuInfo_StockComments", "|", "mnuInfo_MarketReport",
+         "btnRealTimeComments", "mnuInfo_Gossips", "mnuInfo_Blackhorses", "|", "mnuInfo_ExpertsOnline"});
+
+    add(bar->addMenu(Text("Tarvo专家(&E)")), {"mnuExperts_Report"});
+
+    QMenu* tools = bar->addMenu(Text("工具(&T)"));
+    add(tools, {"btnDataMan", "btnAccountMan", "|"});
+    add(tools->addMenu(Text("颜色配置")),
+        {"mnuColor_Black", "mnuColor_Yellow", "mnuColor_White", "mnuColor_BW"});
+    add(tools->addMenu(Text("显示工具条")), {"btnSystemToolBar", "btnTechAnalysisToolBar"});
+    add(tools, {"|", "mnuSoftwareUpgrade", "mnuTools_Convert"});
+
+    add(bar->addMenu(Text("帮助(&A)")),
+        {"mnuHelp_UserGuide", "mnuHelp_KeysList", "mnuHelp_Techs", "|", "mnuHelp_About"});
+    bar->addAction(Item("mmuQMV"));
+}
+
+void TfrmMain::CreateToolBars() {
+    tbSystem_ = addToolBar(Text("系统工具条"));
+    tbSystem_->setObjectName(QStringLiteral("SystemToolBar"));
+    tbSystem_->setMovable(false);
+    tbSystem_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    auto add = [this](QToolBar* bar, std::initializer_list<const char*> names) {
+        for (const char* name : names) {
+            if (name[0] == '|')
+                bar->addSeparator();
+            else
+                bar->addAction(Item(name));
+        }
+    };
+    add(tbSystem_, {"btnLogin", "btnLogout", "|", "btnGrid"});
+    // The quote-table button drops down the market tabs, 自选股 and the groups.
+    auto* pmuGroupList = new QMenu(this);
+    pmuGroupList->setObjectName(QStringLiteral("pmuGroupList"));
+    for (const char* name :
+         {"mnuListPrice_Index", "mnuListPrice_SHA", "mnuListPrice_SHB", "mnuListPrice_SHC",
+          "mnuListPrice_SZA", "mnuListPrice_SZB", "mnuListPrice_SZC", "mnuListPrice_Custom"})
+        pmuGroupList->addAction(Item(name));
+    QMenu* groups = pmuGroupList->addMenu(Text("板块"));
+    connect(groups, &QMenu::aboutToShow, this, [this, groups] {
+        groups->clear();
+        for (const std::string& name : DataCenter->GroupNames())
+            groups->addAction(QString::fromStdString(name), this,
+                              [this, name] { CtrlCenter->ShowGroup(name); });
+    });
+    Item("btnGrid")->setMenu(pmuGroupList);
+    if (auto* button = qobject_cast<QToolButton*>(tbSystem_->widgetForAction(Item("btnGrid"))))
+        button->setPopupMode(QToolButton::MenuButtonPopup);
+    add(tbSystem_, {"btnMinute",
+                    "btnKLine",
+                    "btnDeal",
+                    "btnF10Info",
+                    "btnMultiGraph",
+                    "btnCharts",
+                    "|",
+                    "btnPageUp",
+                    "btnPageDown",
+                    "btnZoomIn",
+                    "btnZoomOut",
+                    "|",
+                    "mnuExperts_Report",
+                    "mnuInfo_Blackhorses",
+                    "btnDataMan",
+                    "btnAccountMan",
+                    "mnuHistory_MAConfig",
+                    "btnParamConfig",
+                    "mnuSoftwareUpgrade",
+                    "|",
+                    "btnSystemHelp",
+                    "|"});
+    QComboBox* groupList = AddCombo("mnuGroupList", {}, 108);
+    groupList->setMaxVisibleItems(12);
+    connect(groupList, &QComboBox::activated, this, &TfrmMain::GroupChosen);
+    tbSystem_->addWidget(groupList);
+    lblNewReport = new QToolButton(this);
+    lblNewReport->setText(Text(" 新报告 "));
+    lblNewReport->setObjectName(QStringLiteral("lblNewReport"));
+    lblNewReport->setAutoRaise(true);
+    connect(lblNewReport, &QToolButton::clicked, this, &TfrmMain::StopNewReportBlink);
+    QAction* newReport = tbSystem_->addWidget(lblNewReport);
+    newReport->setObjectName(QStringLiteral("btnNewReport"));
+    newReport->setVisible(false);
+    items_["btnNewReport"] = newReport;
+
+    tbTech_ = addToolBar(Text("技术分析工具条"));
+    tbTech_->setObjectName(QStringLiteral("TechToolBar"));
+    tbTech_->setMovable(false);
+    tbTech_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    QComboBox* periods = AddCombo("btnPeriods", {Text("日线"), Text("周线"), Text("月线")}, 60);
+    connect(periods, &QComboBox::activated, this, [this](int index) { CtrlCenter->SetPeriod(index + 1); });
+    QComboBox* techs = AddCombo("btnTechs", {}, 80);
+    techs->setMaxVisibleItems(36);
+    connect(techs, &QComboBox::activated, this, [this, techs](int) {
+        if (Ready) CtrlCenter->SelectIndicator(techs->currentText().toStdString());
+    });
+    QComboBox* modes =
+        AddCombo("btnKLineDisplayMode",
+                 {Text("Ｋ线+量"), Text("Ｋ线+量+指标"), Text("Ｋ线"), Text("Ｋ线+指标"), Text("指标")}, 100);
+    connect(modes, &QComboBox::activated, this, [this](int index) {
+        static const int modeOfItem[] = {1, 0, 2, 3, 4};
+        if (index >= 0 && index < 5) CtrlCenter->SetDisplayMode(modeOfItem[index]);
+    });
+    for (QComboBox* combo : {periods, techs, modes}) {
+        QAction* action = tbTech_->addWidget(combo);
+        action->setObjectName(combo->objectName());
+        items_[combo->objectName().toStdString()] = action;
+    }
+    add(tbTech_,
+        {"btnQuanDirection", "|", "btnChips", "btnCrossCursor", "btnResetKLine", "|", "btnDrawSelect",
+         "btnDrawLine", "btnDrawPLine", "btnDrawGoldLine", "btnDrawGanLine", "btnDrawText"});
+}
+
+void TfrmMain::FillIndicators() {
+    auto* techs = findChild<QComboBox*>(QStringLiteral("btnTechs"));
+    tbTech_->setUpdatesEnabled(false);
+    techs->clear();
+    for (const std::string& name : TTechParamFactory::GetTechParam().Names())
+        if (!name.empty()) techs->addItem(QString::fromStdString(name));
+    techs->setCurrentIndex(0);
+    tbTech_->setUpdatesEnabled(true);
+}
+
+void TfrmMain::AddChildWindow(TfrmBaseMDI* window) {
+    stack_->addWidget(window);
+    stack_->setCurrentWidget(window);
+    // The grid opens a chart through the control center; its list is already the navigation list.
+    if (auto* grid = qobject_cast<TfrmGrid*>(window))
+        grid->OnShowMinuteChart = [this](int32_t code) { CtrlCenter->ShowMinuteChart(code); };
+}
+
+void TfrmMain::GroupChosen(int index) {
+    auto* groups = findChild<QComboBox*>(QStringLiteral("mnuGroupList"));
+    if (!Ready || index < 0 || groups->count() == 0) return;
+    const std::string name = groups->itemText(index).toStdString();
+    if (QFileInfo::exists(QString::fromStdString(DataCenter->GroupFile(name)))) CtrlCenter->ShowGroup(name);
+}
+
+void TfrmMain::StripPaint(QPainter& painter) {
+    DataCenter->GetIndex(TControlCenter::kShanghaiIndex, 0, shanghai_);
+    DataCenter->GetIndex(TControlCenter::kShenzhenIndex, 0, shenzhen_);
+    TickerBar->Canvas = &painter;
+    TickerBar->ShanghaiNow = shanghai_.Now;
+    TickerBar->ShenzhenNow = shenzhen_.Now;
+    TickerBar->Draw(Config->LoggedIn());
+    TickerBar->Canvas = nullptr;
+}
+
+void TfrmMain::StripClick(int x) {
+    switch (TickerBar->HitTest(x)) {
+    case TStatusBar::kShanghai:
+        CtrlCenter->ShowIndex(TControlCenter::kShanghaiIndex, 4);
+        break;
+    case TStatusBar::kShenzhen:
+        CtrlCenter->ShowIndex(TControlCenter::kShenzhenIndex, 4);
+        break;
+    default:
+        CtrlCenter->OpenUrl(QString(), true);
+        break;
+    }
+}
+
+bool TfrmMain::event(QEvent* event) {
+    if (IsMessage(event, WM_STATUS_REPAINT)) {
+        strip_->update();
+        return true;
+    }
+    if (IsMessage(event, WM_SPLASH_DONE)) {
+        delete splash_;
+        splash_ = nullptr;
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+void TfrmMain::keyPressEvent(QKeyEvent* event) {
+    uint16_t key = VirtualKeyOf(*event);
+    if (key != 0) CtrlCenter->KeyDown(key, ShiftStateOf(event->modifiers()));
+}
+
+void TfrmMain::SystemCheckTick() {
+    if (!Config->LoggedIn()) return;
+    tmrSystemCheck.stop();
+    SystemCheck(QDateTime::currentDateTime());
+    if (Config->LoggedIn()) tmrSystemCheck.start();
+}
+
+bool TfrmMain::SystemCheck(const QDateTime& now) {
+    const int weekday = now.date().dayOfWeek();
+    if (weekday > 5) return false;
+    const int today = now.date().year() * 10000 + now.date().month() * 100 + now.date().day();
+    const QTime time = now.time();
+    const int hhmmss = time.hour() * 10000 + time.minute() * 100 + time.second();
+    if (DataCenter->TradeDate() >= today || hhmmss <= 92000 || hhmmss >= 93500) return false;
+    CtrlCenter->Message(QStringLiteral("请重新连接服务器初始化数据。"));
+    CtrlCenter->Logout();
+    QThread::msleep(500);
+    CtrlCenter->Login();
+    return true;
+}
+
+void TfrmMain::NewReportArrived() {
+    tmrNewReport.start();
+}
+
+void TfrmMain::NewReportTick() {
+    Item("btnNewReport")->setVisible(true);
+    ++BlinkCount;
+    const bool odd = BlinkCount % 2 == 1;
+    lblNewReport->setStyleSheet(odd ? QStringLiteral("color: red; background: silver;")
+                                    : QStringLiteral("color: navy; background: white;"));
+    if (BlinkCount >= kNewReportBlinks) StopNewReportBlink();
+}
+
+void TfrmMain::StopNewReportBlink() {
+    tmrNewReport.stop();
+    BlinkCount = 0;
+    Item("btnNewReport")->setVisible(false);
+}
+
+bool TfrmMain::StartConvert() {
+    const QString program = QString::fromStdString(DataCenter->AppDir() + "data/utils/convert");
+    if (!QFileInfo(program).isExecutable()) return false;
+    return QProcess::startDetached(program, {}, QFileInfo(program).absolutePath());
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event) {
+    const bool confirmed = OnConfirmExit ? OnConfirmExit() : TfrmExit(this).exec() == QDialog::Accepted;
+    if (!confirmed) {
+        event->ignore();
+        return;
+    }
+    if (Config->LoggedIn()) {
+        DataCenter->ResetLogin();
+        CtrlCenter->WaitForLogout(5);
+        CtrlCenter->SetLoginState(false);
+    }
+    event->accept();
+    QDir::setCurrent(QString::fromStdString(DataCenter->AppDir()));
+}
+
+void TfrmMain::HandleException(const QString& message) {
+    try {
+        CtrlCenter->Logout();
+    } catch (...) {
+    }
+    CtrlCenter->Message(QStringLiteral("错误: ") + message, true);
+    try {
+        DataCenter->ClearLocalNow();
+        DataCenter->DeleteSettingsCache();
+    } catch (...) {
+    }
+    if (OnTerminate) OnTerminate();
+}
+
+} // namespace sorvik

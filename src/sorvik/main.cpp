@@ -1,0 +1,41 @@
+// The client: splash, the main window and its child windows, then the event loop.
+#include "charts/fmGraph.h"
+#include "charts/fmMultiGraph.h"
+#include "comm/FatalError.h"
+#include "shell/Application.h"
+#include "shell/KeyCenter.h"
+#include "shell/fmGrid.h"
+#include "shell/fmMain.h"
+#include "shell/fmPinyin.h"
+#include "shell/fmSplash.h"
+
+#include <QMessageBox>
+
+using namespace sorvik;
+
+int main(int argc, char** argv) {
+    TApplication app(argc, argv);
+    auto* splash = new TfrmSplash(nullptr);
+    splash->show();
+    QApplication::processEvents();
+
+    QApplication::setApplicationName(QStringLiteral("证券分析系统Tarvo版XP"));
+    TFatalError::SetHandler([](const std::string& message) {
+        QMessageBox::critical(nullptr, QStringLiteral("错误"), QString::fromStdString(message));
+        std::exit(1);
+    });
+
+    // The forms in their start order; the chart window, the last child, is in front at start.
+    TfrmMain main;
+    TfrmPinyin wizard(nullptr, &GetKeyCenter());
+    main.AddChildWindow(new TfrmMultiGraph);
+    main.AddChildWindow(new TfrmGrid);
+    main.AddChildWindow(new TfrmGraph);
+    splash->SetMainWindow(&main);
+    main.SetSplash(splash);
+    app.OnException = [&main](const QString& message) { main.HandleException(message); };
+    main.showMaximized();
+    const int result = QApplication::exec();
+    app.OnException = nullptr;
+    return result;
+}

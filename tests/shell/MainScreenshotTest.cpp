@@ -1,0 +1,53 @@
+// Pictures of the main window, logged in to the local quote service without a person (make screenshots).
+#include "MainStand.h"
+
+#include "charts/GraphHolder.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+namespace sorvik {
+namespace {
+
+using test::MainStand;
+using test::Pump;
+using test::PumpUntil;
+
+void Save(const MainStand& s, const char* name) {
+    Pump(300);
+    QDir().mkpath(QStringLiteral(SORVIK_SCREENSHOT_DIR));
+    const QString file = QStringLiteral(SORVIK_SCREENSHOT_DIR "/") + QString::fromUtf8(name);
+    ASSERT_TRUE(s.main->grab().save(file)) << name;
+}
+
+TEST(ScreenshotsOfTheMainWindow, LoggedInStates) {
+    test::QuotedProcess q(
+        {"--speed", "0", "--seed", "7", "--stocks", "1500", "--date", "20240315", "--clock", "14:30:00"});
+    ASSERT_TRUE(q.Running());
+    MainStand s(&q);
+    s.main->resize(1600, 900);
+    s.LoginAs("demo", "demo");
+    ASSERT_TRUE(s.config->LoggedIn());
+    TControlCenter& cc = s.Cc();
+    TIndexData index;
+    ASSERT_TRUE(PumpUntil([&] {
+        s.center->GetIndex(TControlCenter::kShanghaiIndex, 0, index);
+        return index.Now.Last > 0 && index.Minutes[0].Price > 0;
+    }));
+    Save(s, "main_minute_chart.png");
+
+    const int32_t stock = 600000;
+    cc.ShowKLineChart(stock);
+    cc.SelectIndicator("KDJ");
+    ASSERT_TRUE(PumpUntil([&] { return s.center->GetStock(stock, 1).History.Count() > 50; }, 15000));
+    Save(s, "main_kline_chart.png");
+
+    cc.ShowMarketTab(1);
+    ASSERT_TRUE(PumpUntil([&] { return s.center->GridCount() > 0; }, 15000));
+    Pump(1500);
+    Save(s, "main_quote_grid.png");
+}
+
+} // namespace
+} // namespace sorvik

@@ -1,0 +1,65 @@
+#pragma once
+// A client on a temporary data root for tests of the main window: the main window with the chart,
+// multi-chart and grid windows wired as at start, messages and opened pages recorded instead of shown.
+#include "charts/fmGraph.h"
+#include "charts/fmMultiGraph.h"
+#include "comm/Config.h"
+#include "datacenter/DataCenter.h"
+#include "shell/ControlCenter.h"
+#include "shell/fmGrid.h"
+#include "shell/fmMain.h"
+#include "support/QuotedProcess.h"
+#include "support/TempDir.h"
+
+#include <QAction>
+#include <QElapsedTimer>
+#include <QString>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sorvik::test {
+
+// Runs the event loop for ms milliseconds.
+void Pump(int ms = 20);
+
+// Runs the event loop until pred holds or ms pass; returns pred().
+template <typename Pred> bool PumpUntil(Pred pred, int ms = 10000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!pred()) {
+        if (clock.elapsed() > ms) return false;
+        Pump(10);
+    }
+    return true;
+}
+
+// Arguments of the quote service for these tests: a fixed afternoon, frozen.
+std::vector<std::string> MainMarketArgs();
+
+class MainStand {
+public:
+    // quoted null: no server, the client stays logged out.
+    explicit MainStand(const QuotedProcess* quoted);
+    ~MainStand();
+
+    // Logs in through the real dialog, filled in and confirmed without a person.
+    void LoginAs(const char* user, const char* password);
+    TControlCenter& Cc() const { return TControlCenterFactory::GetControlCenter(); }
+    QAction* Item(const char* name) const { return main->Item(name); }
+    // A key pressed in the window in front.
+    void Key(int qtKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
+    TempDir dir;
+    std::unique_ptr<TConfig> config;
+    std::unique_ptr<TDataCenter> center;
+    std::unique_ptr<TfrmMain> main;
+    TfrmGrid* grid = nullptr;
+    TfrmMultiGraph* multi = nullptr;
+    TfrmGraph* graph = nullptr;
+    std::vector<QString> messages;
+    std::vector<QString> opened;
+};
+
+} // namespace sorvik::test

@@ -1,0 +1,330 @@
+// The main window and the control center together: bars at start, login and logout against the local
+// quote service, the close sequence, the morning check, the new-report label, the ticker strip's clicks,
+// commands and keys.
+#include "MainStand.h"
+#include "charts/GraphHolder.h"
+#include "charts/fmGraph.h"
+#include "charts/fmMultiGraph.h"
+#include "comm/Config.h"
+#include "comm/fmLogin.h"
+#include "datacenter/DataCenter.h"
+#include "shell/ControlCenter.h"
+#include "shell/KeyCenter.h"
+#include "shell/MsgDefs.h"
+#include "shell/fmGrid.h"
+#include "shell/fmMain.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QThread>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+namespace sorvik {
+namespace {
+
+using enum TChildWindowType;
+using test::MainStand;
+using test::Pump;
+
+TEST(MainWindow, BarsAtStart) {
+    MainStand s(nullptr);
+    EXPECT_EQ(s.main->windowTitle(), QStringLiteral("证券分析系统Tarvo版XP"));
+    QStringList menus;
+    for (QAction* action : s.main->menuBar()->actions()) menus << action->text();
+    EXPECT_EQ(menus, QString::fromUtf8(
+                         "系统(&S) 报价分析(&L) 即时分析(&R) 技术分析(&H) 基本面分析(&I) Tarvo专家(&E) "
+                         "工具(&T) 帮助(&A) Marvex资讯(&J)")
+                         .split(QLatin1Char(' ')));
+    EXPECT_TRUE(s.Item("btnLogin")->isEnabled());
+    EXPECT_FALSE(s.Item("btnLogout")->isEnabled());
+    EXPECT_TRUE(s.Item("btnChips")->isChecked());
+    EXPECT_TRUE(s.Item("btnMinute")->isChecked());
+    // The K-line tools wait for the K-line chart.
+    for (const char* name : {"btnPeriods", "btnTechs", "btnChips", "btnDrawLine", "btnCrossCursor"})
+        EXPECT_FALSE(s.Item(name)->isEnabled()) << name;
+    auto* techs = s.main->findChild<QComboBox*>(QStringLiteral("btnTechs"));
+    EXPECT_GT(techs->count(), 20);
+    EXPECT_EQ(techs->currentIndex(), 0);
+    // The chart window is in front, the strip is 36 pixels along the bottom.
+    EXPECT_EQ(s.main->ChildStack()->currentWidget(), s.graph);
+    EXPECT_EQ(s.main->StatusStrip()->height(), 36);
+    EXPECT_EQ(s.main->StatusStrip()->mapTo(s.main.get(), QPoint(0, 36)).y(), s.main->height());
+    EXPECT_FALSE(s.main->tmrSystemCheck.isActive());
+}
+
+TEST(MainWindow, LoginAndLogoutFollowTheSession) {
+    test::QuotedProcess q(test::MainMarketArgs());
+    ASSERT_TRUE(q.Running());
+    MainStand s(&q);
+    s.Cc().ShowMarketTab(1);
+    s.LoginAs("demo", "demo");
+    ASSERT_TRUE(s.config->LoggedIn());
+    EXPECT_FALSE(s.Item("btnLogin")->isEnabled());
+    EXPECT_TRUE(s.Item("btnLogout")->isEnabled());
+    EXPECT_TRUE(s.main->tmrSystemCheck.isActive());
+    EXPECT_TRUE(s.center->Online());
+    // The session starts on the Shanghai composite's minute chart with a fresh history.
+    EXPECT_EQ(s.Cc().CurrentWindow, cwtGraph);
+    EXPECT_EQ(s.Cc().WindowHistory, std::vector{cwtGraph});
+    EXPECT_EQ(s.graph->Holder->Code, 999901);
+    EXPECT_EQ(s.graph->Holder->ChartKind, 0);
+    EXPECT_EQ(s.center->CurrentCode(), 999901);
+
+    QElapsedTimer clock;
+    clock.start();
+    s.Cc().Logout();
+    EXPECT_LT(clock.elapsed(), 5500);
+    EXPECT_FALSE(s.config->LoggedIn());
+    EXPECT_FALSE(s.center->Online());
+    EXPECT_TRUE(s.Item("btnLogin")->isEnabled());
+    EXPECT_FALSE(s.Item("btnLogout")->isEnabled());
+    EXPECT_FALSE(s.main->tmrSystemCheck.isActive());
+}
+
+TEST(MainWindow, RefusedLoginLeavesTheClientLoggedOut) {
+    test::QuotedProcess q(test::MainMarketArgs());
+    MainStand s(&q);
+    s.LoginAs("demo", "wrong");
+    EXPECT_FALSE(s.config->LoggedIn());
+    EXPECT_FALSE(s.center->Online());
+    EXPECT_TRUE(s.Item("btnLogin")->isEnabled());
+    EXPECT_FALSE(s.Item("btnLogout")->isEnabled());
+}
+
+TEST(MainWindow, CloseSequence) {
+    test::QuotedProcess q(test::MainMarketArgs());
+    MainStand s(&q);
+    // 返回 keeps the program running.
+    s.main->OnConfirmExit = [] { return false; };
+    EXPECT_FALSE(s.main->close());
+    EXPECT_TRUE(s.main->isVisible());
+    // Logged out: closes at once.
+    s.main->OnConfirmExit = [] { return true; };
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(s.main->close());
+    EXPECT_LT(clock.elapsed(), 1000);
+    // Logged in: the session is reset before the window goes.
+    s.main->show();
+    s.LoginAs("demo", "demo");
+    ASSERT_TRUE(s.config->LoggedIn());
+    EXPECT_TRUE(s.main->close());
+    EXPECT_FALSE(s.config->LoggedIn());
+    EXPECT_FALSE(s.center->Online());
+}
+
+TEST(MainWindow, MorningCheckReconnectsOnlyInItsWindow) {
+    MainStand s(nullptr);
+    int logins = 0;
+    s.Cc().OnShowLogin = [&] { ++logins; };
+    struct Case {
+        const char* when;
+        bool acts;
+    } cases[] = {
+        {"2026-12-14T09:25:00", true},  // Monday, stale trade date
+        {"2026-12-14T09:20:00", false}, // not after 09:20:00
+        {"2026-12-14T09:20:01", true},  {"2026-12-14T09:34:59", true},
+        {"2026-12-14T09:35:00", false}, // not before 09:35:00
+        {"2026-12-19T09:25:00", false}, // Saturday
+        {"2026-12-20T09:25:00", false}, // Sunday
+    };
+    for (const Case& c : cases) {
+        logins = 0;
+        s.messages.clear();
+        const bool acted = s.main->SystemCheck(QDateTime::fromString(QString::fromUtf8(c.when), Qt::ISODate));
+        EXPECT_EQ(acted, c.acts) << c.when;
+        EXPECT_EQ(logins, c.acts ? 1 : 0) << c.when;
+        if (c.acts) {
+            EXPECT_EQ(s.messages, std::vector<QString>{QStringLiteral("请重新连接服务器初始化数据。")})
+                << c.when;
+        }
+    }
+}
+
+TEST(MainWindow, NewReportLabelBlinksSixtyTimes) {
+    MainStand s(nullptr);
+    QAction* label = s.Item("btnNewReport");
+    EXPECT_FALSE(label->isVisible());
+    s.main->NewReportArrived();
+    EXPECT_TRUE(s.main->tmrNewReport.isActive());
+    s.main->NewReportTick();
+    EXPECT_TRUE(label->isVisible());
+    EXPECT_EQ(s.main->BlinkCount, 1);
+    for (int tick = 2; tick < TfrmMain::kNewReportBlinks; ++tick) s.main->NewReportTick();
+    EXPECT_TRUE(label->isVisible());
+    s.main->NewReportTick();
+    EXPECT_FALSE(label->isVisible());
+    EXPECT_EQ(s.main->BlinkCount, 0);
+    EXPECT_FALSE(s.main->tmrNewReport.isActive());
+}
+
+TEST(MainWindow, StripClicksOpenTheIndexOrThePortal) {
+    MainStand s(nullptr);
+    QWidget* strip = s.main->StatusStrip();
+    auto click = [&](int x) {
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(x, 10), strip->mapToGlobal(QPointF(x, 10)),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(strip, &press);
+        Pump();
+    };
+    s.Cc().ShowMarketTab(1);
+    click(10);
+    EXPECT_EQ(s.Cc().CurrentWindow, cwtGraph);
+    EXPECT_EQ(s.graph->Holder->Code, 999901);
+    EXPECT_EQ(s.graph->Holder->ChartKind, 1); // kind 4: the K-line chart
+    click(s.main->TickerBar->Middle() + 10);
+    EXPECT_EQ(s.graph->Holder->Code, 1399001);
+    // The title box at the right end opens the portal, which needs a login.
+    click(strip->width() - 5);
+    EXPECT_EQ(s.messages, std::vector<QString>{QStringLiteral("请先登录服务器。")});
+    EXPECT_TRUE(s.opened.empty());
+}
+
+TEST(ControlCenter, CommandsOfTheCommandTable) {
+    MainStand s(nullptr);
+    TCmdTable& table = s.center->CmdTable();
+    TControlCenter& cc = s.Cc();
+    table.Execute("C2");
+    EXPECT_EQ(cc.ColorTheme->ThemeIndex(), 1);
+    EXPECT_TRUE(s.Item("mnuColor_Yellow")->isChecked());
+    // Above 3: no theme and no menu item change.
+    cc.SetColorTheme(5);
+    EXPECT_EQ(cc.ColorTheme->ThemeIndex(), 1);
+    EXPECT_TRUE(s.Item("mnuColor_Yellow")->isChecked());
+    table.Execute("C1");
+    EXPECT_TRUE(s.Item("mnuColor_Black")->isChecked());
+
+    // 05 toggles the chart kind of the current code; 5MIN does nothing.
+    cc.ShowMinuteChart(600000);
+    table.Execute("05");
+    EXPECT_EQ(s.graph->Holder->ChartKind, 1);
+    const auto history = cc.WindowHistory;
+    table.Execute("5MIN");
+    EXPECT_EQ(s.graph->Holder->ChartKind, 1);
+    EXPECT_EQ(s.graph->Holder->Period, 1);
+    EXPECT_EQ(cc.WindowHistory, history);
+    // K0 is display mode 1, the combo's first row.
+    table.Execute("K0");
+    EXPECT_EQ(s.main->findChild<QComboBox*>(QStringLiteral("btnKLineDisplayMode"))->currentIndex(), 0);
+    // An indicator name selects it only while the chart window is in front.
+    table.Execute("KDJ");
+    EXPECT_EQ(s.main->findChild<QComboBox*>(QStringLiteral("btnTechs"))->currentText(),
+              QStringLiteral("KDJ"));
+    cc.ShowMarketTab(1);
+    table.Execute("RSI");
+    EXPECT_EQ(s.main->findChild<QComboBox*>(QStringLiteral("btnTechs"))->currentText(),
+              QStringLiteral("KDJ"));
+    EXPECT_EQ(cc.CurrentWindow, cwtGrid);
+    // 61 is Shanghai A sorted by change.
+    cc.ShowMinuteChart(600000);
+    table.Execute("61");
+    EXPECT_EQ(cc.CurrentWindow, cwtGrid);
+    EXPECT_EQ(s.grid->CurrentTab(), 1);
+}
+
+TEST(ControlCenter, KeysByWindow) {
+    test::QuotedProcess q(test::MainMarketArgs());
+    MainStand s(&q);
+    s.LoginAs("demo", "demo");
+    ASSERT_TRUE(s.config->LoggedIn());
+    TControlCenter& cc = s.Cc();
+    cc.ShowMinuteChart(600000);
+    // F5 in the chart window toggles the chart kind of the current code.
+    s.Key(Qt::Key_F5);
+    EXPECT_EQ(s.graph->Holder->ChartKind, 1);
+    s.Key(Qt::Key_F5);
+    EXPECT_EQ(s.graph->Holder->ChartKind, 0);
+    // F8 on the minute chart does nothing; on the K-line chart it moves to the next period.
+    s.Key(Qt::Key_F8);
+    EXPECT_EQ(s.graph->Holder->Period, 1);
+    cc.ShowKLineChart(600000);
+    s.Key(Qt::Key_F8);
+    EXPECT_EQ(s.graph->Holder->Period, 2);
+    // F5 in the grid opens the multi-chart window; Escape goes back.
+    cc.ShowMarketTab(1);
+    s.Key(Qt::Key_F5);
+    EXPECT_EQ(cc.CurrentWindow, cwtMultiGraph);
+    s.Key(Qt::Key_Escape);
+    EXPECT_EQ(cc.CurrentWindow, cwtGrid);
+    s.Key(Qt::Key_Escape);
+    EXPECT_EQ(cc.CurrentWindow, cwtGraph);
+    // PageDown in the grid changes only the current code.
+    cc.ShowMarketTab(1);
+    s.center->SetCurrent(600000);
+    const int32_t before = s.center->CurrentCode();
+    s.Key(Qt::Key_PageDown);
+    EXPECT_NE(s.center->CurrentCode(), before);
+    EXPECT_EQ(cc.CurrentWindow, cwtGrid);
+}
+
+TEST(ControlCenter, FullScreenTwiceRestoresTheBars) {
+    MainStand s(nullptr);
+    TControlCenter& cc = s.Cc();
+    cc.ToggleFullScreen();
+    EXPECT_FALSE(s.main->menuBar()->isVisible());
+    EXPECT_FALSE(s.main->SystemToolBar()->isVisible());
+    EXPECT_FALSE(s.main->TechToolBar()->isVisible());
+    cc.ToggleFullScreen();
+    EXPECT_TRUE(s.main->menuBar()->isVisible());
+    EXPECT_TRUE(s.main->SystemToolBar()->isVisible());
+    EXPECT_TRUE(s.main->TechToolBar()->isVisible());
+    EXPECT_FALSE(s.main->isMaximized());
+    EXPECT_FALSE(cc.FullScreen);
+}
+
+TEST(ControlCenter, RankingButtonCyclesItsKeys) {
+    MainStand s(nullptr);
+    std::vector<int> seen;
+    for (int press = 0; press < 5; ++press) {
+        seen.push_back(s.Cc().RankingIndex);
+        s.Cc().CycleRanking();
+    }
+    EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 3, 0}));
+}
+
+// A window that counts the repaint requests it receives.
+class RepaintCounter : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (IsMessage(event, WM_CHILD_REPAINT)) ++counts[watched];
+        return false;
+    }
+    std::map<QObject*, int> counts;
+};
+
+TEST(ControlCenter, DataNoticesRepaintOnlyTheWindowInFront) {
+    MainStand s(nullptr);
+    s.Cc().ShowMarketTab(1);
+    Pump(50);
+    RepaintCounter counter;
+    for (QObject* window :
+         {static_cast<QObject*>(s.grid), static_cast<QObject*>(s.graph), static_cast<QObject*>(s.multi)})
+        window->installEventFilter(&counter);
+    // From another thread, as the worker raises them.
+    std::thread worker([&] {
+        s.Cc().DataArrived(600000, 6); // grid data
+        s.Cc().DataArrived(600000, 2); // minute data
+        s.Cc().DataArrived(600000, 4); // history
+    });
+    worker.join();
+    Pump(50);
+    EXPECT_EQ(counter.counts[s.grid], 1);
+    EXPECT_EQ(counter.counts[s.graph], 0);
+    EXPECT_EQ(counter.counts[s.multi], 0);
+}
+
+} // namespace
+} // namespace sorvik
