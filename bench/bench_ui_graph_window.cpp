@@ -120,6 +120,7 @@ void BM_RepaintGraphWindow(benchmark::State& state) {
     holder.ShowCode(600000);
     holder.SetChartKind(1);
     holder.HistoryGraph->ZoomLevel = 18;
+    holder.SetPanelShown(state.range(0) != 0);
     QImage image(1600, 900, QImage::Format_RGB32);
     window.render(&image); // warm-up: loads and computes the series once
     for (auto _ : state) {
@@ -128,7 +129,13 @@ void BM_RepaintGraphWindow(benchmark::State& state) {
     }
     state.counters["bars"] = static_cast<double>(holder.HistoryGraph->View.VisibleCount);
 }
-BENCHMARK(BM_RepaintGraphWindow)->Unit(benchmark::kMillisecond)->Repetitions(20)->ReportAggregatesOnly(true);
+// Argument: the price panel shown (the window as the user sees it) or hidden (the chart alone).
+BENCHMARK(BM_RepaintGraphWindow)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(20)
+    ->ReportAggregatesOnly(true);
 
 } // namespace
 

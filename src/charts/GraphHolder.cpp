@@ -196,15 +196,15 @@ void TGraphHolder::MouseMove(QObject* sender, Qt::KeyboardModifiers shift, int x
     HistoryGraph->MouseMove(sender, shift, x, y);
     const int d = std::abs(x - DownX);
     switch (KLinePointerState()) {
-    case 0:
+    case kpDataBoxDrag:
         PointerShape = psHandPoint;
         NeedsRepaint = d >= 8;
         break;
-    case 2:
+    case kpDividerDrag:
         PointerShape = psVSplit;
         NeedsRepaint = true;
         break;
-    case 3:
+    case kpChartDrag:
         if (d >= 5) {
             PointerShape = psHandPoint;
             NeedsRepaint = true;
@@ -453,7 +453,7 @@ void TGraphHolder::KLineResetModes() {
 }
 
 int TGraphHolder::KLinePointerState() const {
-    return 4;
+    return kpIdle;
 }
 
 bool TGraphHolder::KLineHitMarker(int, int, int32_t&) const {

@@ -133,9 +133,10 @@ public:
 private:
     QString NameOf(int32_t code) const;
 
-    // Routes to the K-line chart's navigation, cursor, hit tests and drawing tools. Each does what the
-    // K-line chart offers today; the holder's own logic (kinds, repaints, history requests) is complete
-    // around them.
+    // Routes to the K-line chart's navigation, cursor, hit tests and drawing tools, one per operation.
+    // Each does what the K-line chart offers today: where it offers nothing (stepping, the End and Home
+    // keys, hit tests, the drawing objects) the route leaves the chart as it is and answers "nothing
+    // hit". The holder's own logic around them (chart kinds, repaints, history requests) is complete.
     void KLineStepLeft(TShiftState shift);
     void KLineStepRight(TShiftState shift);
     void KLineKeyEnd();
@@ -146,8 +147,8 @@ private:
     bool KLineHideCursor();
     void KLineSetCrossCursor(bool on);
     void KLineResetModes();
-    // The pointer state of the K-line chart after a mouse move: 4 idle, 3 chart drag, 2 divider drag,
-    // 0 data-box drag.
+    // The pointer state of the K-line chart after a mouse move.
+    enum TKLinePointer : int { kpDataBoxDrag = 0, kpDividerDrag = 2, kpChartDrag = 3, kpIdle = 4 };
     int KLinePointerState() const;
     bool KLineHitMarker(int x, int y, int32_t& eventIndex) const;
     bool KLineHitDataBox(int x, int y) const;

@@ -12,6 +12,8 @@
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QStackedWidget>
 #include <QToolBar>
@@ -418,6 +420,26 @@ TEST_F(ChartWindowTest, KLineSettingsReachTheChart) {
                         Qt::RightButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(graph.get(), &release);
     EXPECT_FALSE(holder().HistoryGraph->CrossCursor);
+}
+
+TEST_F(ChartWindowTest, KeysReachTheControlCenterButNotFromAnEditBox) {
+    std::vector<uint16_t> keys;
+    cc().OnKeyDown = [&](uint16_t& key, TShiftState) { keys.push_back(key); };
+    // Tab shows or hides the panel: it must not move the focus instead.
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QCoreApplication::sendEvent(graph.get(), &tab);
+    EXPECT_EQ(keys, std::vector<uint16_t>{VK_TAB});
+    // A key the text tool's editor does not use comes up to the window, which leaves it alone.
+    auto* edit = new QLineEdit(graph.get());
+    edit->show();
+    edit->setFocus();
+    QKeyEvent f5(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
+    QCoreApplication::sendEvent(edit, &f5);
+    EXPECT_EQ(keys.size(), 1u);
+    delete edit;
+    QCoreApplication::sendEvent(graph.get(), &f5);
+    EXPECT_EQ(keys, (std::vector<uint16_t>{VK_TAB, uint16_t(VK_F1 + 4)}));
+    cc().OnKeyDown = nullptr;
 }
 
 // The main window's bars as the control center finds them: actions, combos and toolbars by name, and
