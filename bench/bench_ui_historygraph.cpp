@@ -1,4 +1,5 @@
-// Painting a day K-line chart (seven averages, volume, MACD) of a 2500-bar stock into an image.
+// Painting a day K-line chart (seven averages, volume, MACD) of a 2500-bar stock into an image, and one
+// cursor step (the key, then the repaint it asks for) with the data box shown.
 #include "charts/HistoryGraph.h"
 #include "platform/GbkText.h"
 
@@ -104,6 +105,49 @@ BENCHMARK(BM_PaintHistoryGraph)
     ->Args({3840, 2160, 21, 1})
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(20)
+    ->ReportAggregatesOnly(true);
+
+// One Left key and the repaint after it. Arguments: width, height, zoom level, chips on, cross cursor on.
+// The series is computed once in the warm-up; a step must reuse it.
+void BM_CursorStep(benchmark::State& state) {
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    DaySource source;
+    sorvik::THistoryGraph graph(nullptr, 600000, &Store());
+    graph.DataCenter = &source;
+    graph.SetBounds(QRect(0, 0, w, h));
+    graph.ZoomLevel = static_cast<int>(state.range(2));
+    graph.SetShowChips(state.range(3) != 0);
+    QImage image(w, h, QImage::Format_RGB32);
+    {
+        QPainter painter(&image);
+        graph.Canvas = &painter;
+        graph.Paint();
+    }
+    if (state.range(4) != 0) {
+        graph.SetCrossCursor(true);
+        graph.MouseMove(nullptr, {}, w / 2, (graph.View.Main.Top + graph.View.Main.Bottom) / 2);
+    }
+    graph.StepLeft(0);
+    for (auto _ : state) {
+        // Walk the cursor back through the window and jump to its end again, so nothing scrolls.
+        if (graph.CursorIndex <= graph.View.FirstVisible)
+            graph.KeyEnd();
+        else
+            graph.StepLeft(0);
+        QPainter painter(&image);
+        graph.Canvas = &painter;
+        graph.Paint();
+        painter.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.counters["bars"] = static_cast<double>(graph.View.VisibleCount);
+}
+BENCHMARK(BM_CursorStep)
+    ->Args({1600, 900, 18, 0, 0})
+    ->Args({1600, 900, 18, 1, 0})
+    ->Args({1600, 900, 18, 1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(10)
     ->ReportAggregatesOnly(true);
 
 } // namespace

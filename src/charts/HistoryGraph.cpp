@@ -1257,38 +1257,52 @@ void THistoryGraph::PaintCrossPrice(int cursorX) {
     TextOutRight(p, left + w - 3, top + 13, percent(ChipBelow, total));
 }
 
+void THistoryGraph::PaintDataBoxFrame() {
+    const std::array<QColor, 6> colors = {Colors[InfoBoxFill],   Colors[InfoBoxFrame],
+                                          Colors[InfoBoxShadow], Colors[InfoBoxTitleFill],
+                                          Colors[LabelText],     Colors[FrameLine]};
+    if (!dataBoxFrame_.isNull() && colors == dataBoxColors_) return;
+    dataBoxColors_ = colors;
+    dataBoxFrame_ = QImage(kDataBoxWidth + 3, kDataBoxHeight + 3, QImage::Format_ARGB32_Premultiplied);
+    dataBoxFrame_.fill(Qt::transparent);
+    QPainter p(&dataBoxFrame_);
+    const int right = kDataBoxWidth, bottom = kDataBoxHeight;
+    FillRectColor(p, RectOf(right, 3, right + 3, bottom + 3), Colors[InfoBoxShadow]);
+    FillRectColor(p, RectOf(3, bottom, right, bottom + 3), Colors[InfoBoxShadow]);
+    FillRectColor(p, RectOf(0, 0, right, bottom), Colors[InfoBoxFill]);
+    p.setBrush(Qt::NoBrush);
+    DrawRect(p, 0, 0, right, bottom, Colors[InfoBoxFrame]);
+    DrawHLine(p, 0, 3, right, Colors[InfoBoxFrame]);
+    DrawHLine(p, 0, bottom - 4, right, Colors[InfoBoxFrame]);
+    FillRectColor(p, RectOf(1, 4, 104, 19), Colors[InfoBoxTitleFill]);
+    static const QString labels[] = {
+        QStringLiteral("开盘价"), QStringLiteral("最高价"), QStringLiteral("最低价"),
+        QStringLiteral("收盘价"), QStringLiteral("成交量"), QStringLiteral("成交额"),
+        QStringLiteral("涨跌幅"), QStringLiteral("  振幅"), QStringLiteral("换手率")};
+    p.setFont(ClassicFont(kSong, 9));
+    p.setPen(Colors[LabelText]);
+    for (int k = 0; k < 9; ++k) TextOut(p, 6, 21 + 15 * k, labels[k]);
+    DrawDotVLine(p, 43, 20, bottom - 5, Colors[FrameLine], 2);
+}
+
 void THistoryGraph::PaintDataBox() {
     QPainter& p = *Canvas;
     const QRect r = DataBoxRect();
     const int x = r.left(), y = r.top();
-    const int right = x + kDataBoxWidth, bottom = y + kDataBoxHeight;
     p.setBrush(Qt::NoBrush);
     if (PointerState == kDragDataBox) {
-        DrawRect(p, x, y, right, bottom, QColor(192, 192, 192));
+        DrawRect(p, x, y, x + kDataBoxWidth, y + kDataBoxHeight, QColor(192, 192, 192));
         return;
     }
-    FillRectColor(p, RectOf(right, y + 3, right + 3, bottom + 3), Colors[InfoBoxShadow]);
-    FillRectColor(p, RectOf(x + 3, bottom, right, bottom + 3), Colors[InfoBoxShadow]);
-    FillRectColor(p, RectOf(x, y, right, bottom), Colors[InfoBoxFill]);
-    p.setBrush(Qt::NoBrush);
-    DrawRect(p, x, y, right, bottom, Colors[InfoBoxFrame]);
-    DrawHLine(p, x, y + 3, right, Colors[InfoBoxFrame]);
-    DrawHLine(p, x, bottom - 4, right, Colors[InfoBoxFrame]);
-    FillRectColor(p, RectOf(x + 1, y + 4, x + 104, y + 19), Colors[InfoBoxTitleFill]);
+    // Frame, shadow and labels do not change with the bar: drawn once, copied at every cursor step.
+    PaintDataBoxFrame();
+    p.drawImage(x, y, dataBoxFrame_);
 
     const TDataBoxValues v = DataBoxValues(CursorIndex);
     p.setFont(ClassicFont(kSong, 9));
     p.setPen(Colors[InfoBoxText]);
     const int dateWidth = p.fontMetrics().horizontalAdvance(v.DateText);
     TextOut(p, x + 1 + std::max(0, (103 - dateWidth) / 2), y + 5, v.DateText);
-
-    static const QString labels[] = {
-        QStringLiteral("开盘价"), QStringLiteral("最高价"), QStringLiteral("最低价"),
-        QStringLiteral("收盘价"), QStringLiteral("成交量"), QStringLiteral("成交额"),
-        QStringLiteral("涨跌幅"), QStringLiteral("  振幅"), QStringLiteral("换手率")};
-    p.setPen(Colors[LabelText]);
-    for (int k = 0; k < 9; ++k) TextOut(p, x + 6, y + 21 + 15 * k, labels[k]);
-    DrawDotVLine(p, x + 43, y + 20, bottom - 5, Colors[FrameLine], 2);
 
     const int vx = x + 100;
     auto row = [y](int k) { return y + 21 + 15 * k; };

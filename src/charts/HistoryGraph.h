@@ -11,11 +11,13 @@
 #include "charts/BaseGraph.h"
 #include "shell/VirtualKey.h"
 
+#include <QImage>
 #include <QLine>
 #include <QPoint>
 #include <QRect>
 #include <QString>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -263,6 +265,7 @@ private:
     void PaintCursor();
     void PaintCrossPrice(int cursorX);
     void PaintDataBox();
+    void PaintDataBoxFrame();
 
     int64_t BarCount() const;
     // The window for ScrollOffset on the laid-out panes, with NeedHistory; keeps the cursor inside.
@@ -280,6 +283,9 @@ private:
     TIndexData marketRec_;
     bool dirty_ = true;
     bool reloaded_ = false; // the last load gave the K-line a new series
+    // The data box without its numbers, and the colours it was drawn in.
+    QImage dataBoxFrame_;
+    std::array<QColor, 6> dataBoxColors_;
 };
 
 } // namespace sorvik

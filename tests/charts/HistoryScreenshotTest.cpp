@@ -1,16 +1,13 @@
 // Renders K-line charts from the local quote service's history into PNG files under the build folder
-// (screenshots/): a day chart adjusted forward and backward, a week chart and a 30-minute chart.
+// (screenshots/): a day chart adjusted forward and backward, a week chart, a 30-minute chart and a day
+// chart with the cross cursor and the data box.
+#include "ScreenshotFixture.h"
 #include "charts/HistoryGraph.h"
 #include "datacenter/HistoryDataCenter.h"
 #include "market/CodeTable.h"
 #include "platform/ZipReader.h"
-#include "support/QuotedProcess.h"
 #include "support/TempDir.h"
 
-#include <QDir>
-#include <QImage>
-
-#include <gtest/gtest.h>
 #include <httplib.h>
 
 #include <cstring>
@@ -48,6 +45,7 @@ public:
         std::memcpy(s.Name, e.Name, sizeof s.Name);
         s.Kind = e.Kind;
         s.ThreeDecimals = KindHasThreeDecimals(e.Kind);
+        s.TradableShares = e.TradableShares;
         history_.Get(code, period, s.History);
         for (const TDiskQuanData& q : quan_)
             if (q.Code == DisplayCode(code)) s.Quans = q.Items;
@@ -88,37 +86,31 @@ private:
     TQuan quan_;
 };
 
-QString ShotPath(const QString& name) {
-    QDir dir(QStringLiteral(SORVIK_SCREENSHOT_DIR));
-    dir.mkpath(QStringLiteral("."));
-    return dir.filePath(name);
-}
+using charttest::CountColor;
+using charttest::Screenshots;
+using charttest::ShotPath;
 
-int CountColor(const QImage& image, QRgb color) {
-    int n = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) n += image.pixel(x, y) == color;
-    return n;
-}
-
-TEST(HistoryScreenshots, DayWeekAndMinuteCharts) {
-    test::QuotedProcess quoted{
-        {"--speed", "0", "--seed", "7", "--stocks", "600", "--date", "20240315", "--clock", "15:10:00"}};
-    ASSERT_TRUE(quoted.Running());
-    test::TempDir dir;
-    const std::string root = dir.Path().string() + "/";
-    QuotedHistory market(quoted, root);
-    // The service keeps about two years of days: an event inside them shows the two adjustments apart.
-    const int32_t stock = market.StockWithEventSince(20230601);
-    ASSERT_NE(stock, 0);
-    market.Fetch(stock);
-    market.Fetch(THistoryGraph::kMarketIndex);
+// A copy of the shipped indicator parameters below dir.
+std::string ParamDir(const test::TempDir& dir) {
     const std::filesystem::path params = dir.Path() / "params";
     std::filesystem::create_directories(params);
     const char* source = std::getenv("SORVIK_SOURCE_DIR");
     std::filesystem::copy_file(std::string(source ? source : ".") + "/data/sys/techparam.xml",
                                params / "techparam.xml");
-    TTechParam store(params.string() + "/");
+    return params.string() + "/";
+}
+
+TEST_F(Screenshots, KLineDayWeekAndMinuteCharts) {
+    ASSERT_TRUE(quoted_.Running());
+    test::TempDir dir;
+    const std::string root = dir.Path().string() + "/";
+    QuotedHistory market(quoted_, root);
+    // The service keeps about two years of days: an event inside them shows the two adjustments apart.
+    const int32_t stock = market.StockWithEventSince(20230601);
+    ASSERT_NE(stock, 0);
+    market.Fetch(stock);
+    market.Fetch(THistoryGraph::kMarketIndex);
+    TTechParam store(ParamDir(dir));
 
     struct Shot {
         const char* file;
@@ -156,6 +148,48 @@ TEST(HistoryScreenshots, DayWeekAndMinuteCharts) {
     }
     ASSERT_EQ(closes.size(), 2u);
     EXPECT_NE(closes[0], closes[1]) << "forward adjustment lifts the newest bar, backward keeps it";
+}
+
+TEST_F(Screenshots, KLineCrossCursorAndDataBox) {
+    ASSERT_TRUE(quoted_.Running());
+    test::TempDir dir;
+    QuotedHistory market(quoted_, dir.Path().string() + "/");
+    const int32_t stock = market.StockWithEventSince(20230601);
+    ASSERT_NE(stock, 0);
+    market.Fetch(stock);
+    market.Fetch(THistoryGraph::kMarketIndex);
+    TTechParam store(ParamDir(dir));
+
+    TColorTheme::Acquire()->SetTheme(0);
+    QImage image(1280, 720, QImage::Format_RGB32);
+    QPainter painter(&image);
+    THistoryGraph graph(&painter, stock, &store);
+    graph.DataCenter = &market;
+    graph.SetBounds(QRect(0, 0, 1280, 720));
+    graph.SetShowChips(true);
+    graph.ZoomLevel = 18;
+    graph.Paint();
+    ASSERT_TRUE(graph.View.WindowValid());
+    // The pointer two thirds across, halfway down the price pane, with the cross cursor on.
+    graph.SetCrossCursor(true);
+    const TKLineGeometry& v = graph.View;
+    const int64_t bar = v.FirstVisible + v.VisibleCount * 2 / 3;
+    const int x = v.BarX(bar), y = (v.Main.Top + v.Main.Bottom) / 2;
+    graph.MouseMove(nullptr, {}, x, y);
+    graph.Paint();
+    painter.end();
+    EXPECT_TRUE(image.save(ShotPath(QStringLiteral("kline-cursor.png"))));
+
+    EXPECT_EQ(graph.CursorIndex, bar);
+    EXPECT_GT(graph.CrossPrice, 0);
+    const TColorArray& colors = TColorTheme::Acquire()->Colors();
+    EXPECT_EQ(image.pixel(x, v.Main.Top + 1), colors[CursorLine].rgb());
+    const QRect box = graph.DataBoxRect();
+    EXPECT_EQ(image.pixel(box.left() + 2, box.top() + 5), colors[InfoBoxTitleFill].rgb());
+    EXPECT_EQ(image.pixel(v.PaneRight + 1, y), colors[InfoBoxFrame].rgb()) << "the cross price box";
+    EXPECT_GT(graph.ChipAbove + graph.ChipBelow, 0) << "the chip ratio has something to show";
+    EXPECT_GT(CountColor(image, colors[ChipAboveFill].rgb()) + CountColor(image, colors[ChipBelowFill].rgb()),
+              100);
 }
 
 } // namespace

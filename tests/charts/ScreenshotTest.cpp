@@ -1,17 +1,13 @@
 // Renders the charts from the local quote service's data into PNG files under the build folder
-// (screenshots/), and checks that they show a real trading day. `make screenshots` runs just these.
+// (screenshots/), and checks that they show a real trading day.
+#include "ScreenshotFixture.h"
 #include "charts/MinuteGraph.h"
 #include "charts/PricePanelGraph.h"
 #include "charts/StatusBar.h"
 #include "market/CodeTable.h"
 #include "market/DataConvert.h"
 #include "platform/ZipReader.h"
-#include "support/QuotedProcess.h"
 
-#include <QDir>
-#include <QImage>
-
-#include <gtest/gtest.h>
 #include <httplib.h>
 
 #include <cstring>
@@ -82,24 +78,9 @@ private:
     TIndexCodeTable indices_{"/nonexistent/codetabl.dat"};
 };
 
-QString ShotPath(const QString& name) {
-    QDir dir(QStringLiteral(SORVIK_SCREENSHOT_DIR));
-    dir.mkpath(QStringLiteral("."));
-    return dir.filePath(name);
-}
-
-int CountColor(const QImage& image, QRgb color) {
-    int n = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) n += image.pixel(x, y) == color;
-    return n;
-}
-
-class Screenshots : public testing::Test {
-protected:
-    test::QuotedProcess quoted_{
-        {"--speed", "0", "--seed", "7", "--stocks", "600", "--date", "20240315", "--clock", "14:30:00"}};
-};
+using charttest::CountColor;
+using charttest::Screenshots;
+using charttest::ShotPath;
 
 TEST_F(Screenshots, MinuteGraphsOfAStockAndAnIndexWithThePricePanel) {
     ASSERT_TRUE(quoted_.Running());
