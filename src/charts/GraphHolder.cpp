@@ -195,16 +195,16 @@ void TGraphHolder::MouseMove(QObject* sender, Qt::KeyboardModifiers shift, int x
     }
     HistoryGraph->MouseMove(sender, shift, x, y);
     const int d = std::abs(x - DownX);
-    switch (KLinePointerState()) {
-    case kpDataBoxDrag:
+    switch (HistoryGraph->PointerState) {
+    case THistoryGraph::kDragDataBox:
         PointerShape = psHandPoint;
         NeedsRepaint = d >= 8;
         break;
-    case kpDividerDrag:
+    case THistoryGraph::kDragDivider:
         PointerShape = psVSplit;
         NeedsRepaint = true;
         break;
-    case kpChartDrag:
+    case THistoryGraph::kDragChart:
         if (d >= 5) {
             PointerShape = psHandPoint;
             NeedsRepaint = true;
@@ -212,9 +212,9 @@ void TGraphHolder::MouseMove(QObject* sender, Qt::KeyboardModifiers shift, int x
         break;
     default: {
         int32_t event = 0;
-        if (KLineHitMarker(x, y, event) || KLineHitDataBox(x, y))
+        if (HistoryGraph->HitMarker(x, y, event) || HistoryGraph->HitDataBox(x, y))
             PointerShape = psHandPoint;
-        else if (KLineHitDivider(x, y))
+        else if (HistoryGraph->HitDivider(x, y))
             PointerShape = psVSplit;
         else
             PointerShape = psDefault;
@@ -259,15 +259,15 @@ void TGraphHolder::DblClick(QObject* sender, int x, int y) {
     }
     if (ChartKind == 0) return;
     int32_t event = -1;
-    if (!IsIndexCode(Code) && KLineHitMarker(x, y, event)) {
+    if (!IsIndexCode(Code) && HistoryGraph->HitMarker(x, y, event)) {
         MarkerHit = true;
         MarkerIndex = event;
         return;
     }
-    QString name;
-    if (KLineHitLegend(x, y, name)) {
+    std::string name;
+    if (HistoryGraph->HitLegend(x, y, name)) {
         LegendHit = true;
-        LegendName = name;
+        LegendName = QString::fromStdString(name);
         HistoryGraph->MouseUp(sender, Qt::LeftButton, Qt::NoModifier, x, y);
     }
 }
@@ -276,7 +276,7 @@ void TGraphHolder::DblClick(QObject* sender, int x, int y) {
 
 void TGraphHolder::StepLeft(TShiftState shift) {
     if (ChartKind == 1) {
-        KLineStepLeft(shift);
+        HistoryGraph->StepLeft(shift);
         if (HistoryGraph->NeedHistory) RequestMoreHistory();
     } else {
         MinuteGraph->CursorLeft();
@@ -285,7 +285,7 @@ void TGraphHolder::StepLeft(TShiftState shift) {
 
 void TGraphHolder::StepRight(TShiftState shift) {
     if (ChartKind == 1) {
-        KLineStepRight(shift);
+        HistoryGraph->StepRight(shift);
         if (HistoryGraph->NeedHistory) RequestMoreHistory();
     } else {
         MinuteGraph->CursorRight();
@@ -297,7 +297,7 @@ void TGraphHolder::KeyEnd() {
         MinuteGraph->CursorToLast();
         return;
     }
-    KLineKeyEnd();
+    HistoryGraph->KeyEnd();
     if (HistoryGraph->NeedHistory) RequestMoreHistory();
 }
 
@@ -306,16 +306,16 @@ void TGraphHolder::KeyHome() {
         MinuteGraph->CursorToFirst();
         return;
     }
-    KLineKeyHome();
+    HistoryGraph->KeyHome();
     if (HistoryGraph->NeedHistory) RequestMoreHistory();
 }
 
 void TGraphHolder::ZoomIn() {
-    if (ChartKind == 1) KLineZoomIn();
+    if (ChartKind == 1) HistoryGraph->ZoomIn();
 }
 
 void TGraphHolder::ZoomOut() {
-    if (ChartKind == 1) KLineZoomOut();
+    if (ChartKind == 1) HistoryGraph->ZoomOut();
 }
 
 bool TGraphHolder::CancelTransient() {
@@ -325,7 +325,9 @@ bool TGraphHolder::CancelTransient() {
         return false;
     }
     if (DrawTool() != 0) SetDrawTool(0);
-    return !KLineHideCursor();
+    if (!HistoryGraph->CursorOn) return true;
+    HistoryGraph->HideCursor();
+    return false;
 }
 
 void TGraphHolder::KeyInsert() {
@@ -377,7 +379,7 @@ int TGraphHolder::Layout() const {
 }
 
 void TGraphHolder::SetCrossCursor(bool on) {
-    KLineSetCrossCursor(on);
+    HistoryGraph->SetCrossCursor(on);
 }
 
 void TGraphHolder::SetMarketOverlay(bool on) {
@@ -389,7 +391,7 @@ void TGraphHolder::SetBarKind(int kind) {
 }
 
 void TGraphHolder::ResetModes() {
-    KLineResetModes();
+    HistoryGraph->ResetModes();
     DrawToolClearAll();
 }
 
@@ -419,58 +421,6 @@ void TGraphHolder::SetColors(const TColorArray& colors) {
 }
 
 // ---- routes to the K-line chart ----
-
-void TGraphHolder::KLineStepLeft(TShiftState) {}
-
-void TGraphHolder::KLineStepRight(TShiftState) {}
-
-void TGraphHolder::KLineKeyEnd() {}
-
-void TGraphHolder::KLineKeyHome() {}
-
-void TGraphHolder::KLineZoomIn() {
-    HistoryGraph->ZoomLevel = std::min(HistoryGraph->ZoomLevel + 1, TKLineGeometry::kMaxZoom);
-}
-
-void TGraphHolder::KLineZoomOut() {
-    HistoryGraph->ZoomLevel = std::max(HistoryGraph->ZoomLevel - 1, 0);
-}
-
-bool TGraphHolder::KLineHideCursor() {
-    const bool shown = HistoryGraph->CursorOn;
-    HistoryGraph->CursorOn = false;
-    return shown;
-}
-
-void TGraphHolder::KLineSetCrossCursor(bool on) {
-    HistoryGraph->CrossCursor = on;
-}
-
-void TGraphHolder::KLineResetModes() {
-    HistoryGraph->CrossCursor = false;
-    HistoryGraph->CursorOn = false;
-    HistoryGraph->SetMarketOverlay(false);
-}
-
-int TGraphHolder::KLinePointerState() const {
-    return kpIdle;
-}
-
-bool TGraphHolder::KLineHitMarker(int, int, int32_t&) const {
-    return false;
-}
-
-bool TGraphHolder::KLineHitDataBox(int, int) const {
-    return false;
-}
-
-bool TGraphHolder::KLineHitDivider(int, int) const {
-    return false;
-}
-
-bool TGraphHolder::KLineHitLegend(int, int, QString&) const {
-    return false;
-}
 
 int16_t TGraphHolder::DrawToolPointer() const {
     return PointerShape;

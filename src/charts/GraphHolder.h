@@ -133,27 +133,8 @@ public:
 private:
     QString NameOf(int32_t code) const;
 
-    // Routes to the K-line chart's navigation, cursor, hit tests and drawing tools, one per operation.
-    // Each does what the K-line chart offers today: where it offers nothing (stepping, the End and Home
-    // keys, hit tests, the drawing objects) the route leaves the chart as it is and answers "nothing
-    // hit". The holder's own logic around them (chart kinds, repaints, history requests) is complete.
-    void KLineStepLeft(TShiftState shift);
-    void KLineStepRight(TShiftState shift);
-    void KLineKeyEnd();
-    void KLineKeyHome();
-    void KLineZoomIn();
-    void KLineZoomOut();
-    // Hides the K-line cursor; true when it was shown.
-    bool KLineHideCursor();
-    void KLineSetCrossCursor(bool on);
-    void KLineResetModes();
-    // The pointer state of the K-line chart after a mouse move.
-    enum TKLinePointer : int { kpDataBoxDrag = 0, kpDividerDrag = 2, kpChartDrag = 3, kpIdle = 4 };
-    int KLinePointerState() const;
-    bool KLineHitMarker(int x, int y, int32_t& eventIndex) const;
-    bool KLineHitDataBox(int x, int y) const;
-    bool KLineHitDivider(int x, int y) const;
-    bool KLineHitLegend(int x, int y, QString& name) const;
+    // Routes to the drawing tools of the K-line chart; without drawing objects a selected figure and the
+    // list of drawings are empty, and the pointer stays the holder's own.
     // The pointer the drawing tools choose while one is active.
     int16_t DrawToolPointer() const;
     void DrawToolDeleteSelected();

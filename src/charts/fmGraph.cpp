@@ -95,14 +95,15 @@ void TfrmGraph::mouseReleaseEvent(QMouseEvent* event) {
 
 void TfrmGraph::mouseDoubleClickEvent(QMouseEvent*) {
     Holder->DblClick(this, MouseX, MouseY);
+    // A double-clicked ex-rights marker would open the ex-rights record dialog, which the client does not
+    // have yet: it opens nothing.
     if (Holder->OpenDeals)
-        OpenDealsRoute();
+        CtrlCenter->ShowDeals();
     else if (Holder->NeedsRepaint)
         RequestRepaint();
-    else if (Holder->ChartKind == 1 && Holder->MarkerHit && Holder->MarkerIndex >= 0)
-        OpenQuanInfoRoute(Holder->MarkerIndex);
-    else if (Holder->ChartKind == 1 && Holder->LegendHit && !Holder->LegendName.isEmpty())
-        ConfigureIndicatorRoute(Holder->LegendName);
+    else if (Holder->ChartKind == 1 && !Holder->MarkerHit && Holder->LegendHit &&
+             !Holder->LegendName.isEmpty())
+        CtrlCenter->ConfigureIndicator(Holder->LegendName.toStdString());
 }
 
 void TfrmGraph::keyPressEvent(QKeyEvent* event) {
@@ -119,11 +120,5 @@ void TfrmGraph::keyPressEvent(QKeyEvent* event) {
 bool TfrmGraph::focusNextPrevChild(bool) {
     return false;
 }
-
-void TfrmGraph::OpenDealsRoute() {}
-
-void TfrmGraph::OpenQuanInfoRoute(int32_t) {}
-
-void TfrmGraph::ConfigureIndicatorRoute(const QString&) {}
 
 } // namespace sorvik

@@ -42,12 +42,6 @@ protected:
 
 private:
     void RequestRepaint();
-    // Where a double-click of the holder leads: the deal list, the ex-rights records of the stock, the
-    // settings of an indicator. Each opens a window of its own; where the client has no such window the
-    // double-click opens nothing.
-    void OpenDealsRoute();
-    void OpenQuanInfoRoute(int32_t eventIndex);
-    void ConfigureIndicatorRoute(const QString& name);
 };
 
 } // namespace sorvik

@@ -3,6 +3,7 @@
 // commands and keys.
 #include "MainStand.h"
 #include "charts/GraphHolder.h"
+#include "charts/HistoryGraph.h"
 #include "charts/fmGraph.h"
 #include "charts/fmMultiGraph.h"
 #include "comm/Config.h"
@@ -253,6 +254,20 @@ TEST(ControlCenter, KeysByWindow) {
     cc.ShowKLineChart(600000);
     s.Key(Qt::Key_F8);
     EXPECT_EQ(s.graph->Holder->Period, 2);
+    // Up zooms the K-line chart; Left shows its cursor, Escape hides it and stays.
+    THistoryGraph& kline = *s.graph->Holder->HistoryGraph;
+    ASSERT_TRUE(test::PumpUntil([&] {
+        s.graph->repaint();
+        return kline.KLine.Count() > 20;
+    }));
+    const int zoom = kline.ZoomLevel;
+    s.Key(Qt::Key_Up);
+    EXPECT_NE(kline.ZoomLevel, zoom);
+    s.Key(Qt::Key_Left);
+    EXPECT_TRUE(kline.CursorOn);
+    s.Key(Qt::Key_Escape);
+    EXPECT_FALSE(kline.CursorOn);
+    EXPECT_EQ(cc.CurrentWindow, cwtGraph);
     // F5 in the grid opens the multi-chart window; Escape goes back.
     cc.ShowMarketTab(1);
     s.Key(Qt::Key_F5);
