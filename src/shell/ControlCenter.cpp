@@ -350,22 +350,26 @@ void TControlCenter::RegisterCommands() {
     bind("MONTH", [this] { SetPeriod(3); });
     // The minute periods reach the period dispatcher, which has no branch for them.
     for (const char* key : {"5MIN", "15MIN", "30MIN", "60MIN"}) bind(key, [] {});
+    static const char* const gridKeys[] = {"61", "62", "63", "64"};
+    static const char* const rankingKeys[] = {"81", "82", "83", "84"};
     static const int gridTabs[] = {1, 2, 4, 5};
     for (int i = 0; i < 4; ++i) {
         const int tab = gridTabs[i];
-        bind(("6" + std::to_string(i + 1)).c_str(), [this, tab] { ShowGridTab(tab, true); });
-        const std::string ranking = "8" + std::to_string(i + 1);
-        bind(ranking.c_str(), [this, ranking] { ShowRanking(ranking); });
+        bind(gridKeys[i], [this, tab] { ShowGridTab(tab, true); });
+        const std::string ranking = rankingKeys[i];
+        bind(rankingKeys[i], [this, ranking] { ShowRanking(ranking); });
     }
     bind("10", [this] { ShowF10(); });
     bind("QMV", [this] { OpenUrl(QString(), true); });
+    // K0..K4 follow the display combo's rows.
+    static const char* const displayKeys[] = {"K0", "K1", "K2", "K3", "K4"};
     static const int displayModes[] = {1, 0, 2, 3, 4};
     for (int i = 0; i < 5; ++i) {
         const int mode = displayModes[i];
-        bind(("K" + std::to_string(i)).c_str(), [this, mode] { SetDisplayMode(mode); });
+        bind(displayKeys[i], [this, mode] { SetDisplayMode(mode); });
     }
-    for (int theme = 0; theme < 4; ++theme)
-        bind(("C" + std::to_string(theme + 1)).c_str(), [this, theme] { SetColorTheme(theme); });
+    static const char* const themeKeys[] = {"C1", "C2", "C3", "C4"};
+    for (int theme = 0; theme < 4; ++theme) bind(themeKeys[theme], [this, theme] { SetColorTheme(theme); });
     std::vector<std::string> names = TTechParamFactory::GetTechParam().Names();
     names.emplace_back("MA0"); // the moving-average set without averages
     for (const std::string& name : names) {
