@@ -36,6 +36,7 @@
 namespace sorvik {
 namespace {
 
+namespace fs = std::filesystem;
 using enum TChildWindowType;
 using test::MainStand;
 using test::Pump;
@@ -192,6 +193,41 @@ TEST(MainWindow, StripClicksOpenTheIndexOrThePortal) {
     click(strip->width() - 5);
     EXPECT_EQ(s.messages, std::vector<QString>{QStringLiteral("请先登录服务器。")});
     EXPECT_TRUE(s.opened.empty());
+}
+
+TEST(MainWindow, ConvertStartsFromBesideTheClient) {
+    MainStand s(nullptr);
+    // Missing: nothing starts.
+    EXPECT_FALSE(s.main->StartConvert());
+    // Present: it runs in its own folder, detached from the client.
+    s.dir.Write("data/utils/convert", "#!/bin/sh\ntouch started\n");
+    fs::permissions(s.dir.Path() / "data/utils/convert", fs::perms::owner_all);
+    EXPECT_TRUE(s.main->StartConvert());
+    EXPECT_TRUE(test::PumpUntil([&] { return fs::exists(s.dir.Path() / "data/utils/started"); }, 5000));
+}
+
+// Counts the ticker strip's repaint requests posted to the main window.
+class StatusRepaintCounter : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (IsMessage(event, WM_STATUS_REPAINT)) ++count;
+        return false;
+    }
+    int count = 0;
+};
+
+TEST(MainWindow, StripRepaintsOnThemeAndLoginChanges) {
+    MainStand s(nullptr);
+    StatusRepaintCounter counter;
+    s.main->installEventFilter(&counter);
+    s.Cc().SetColorTheme(2);
+    Pump(30);
+    EXPECT_EQ(counter.count, 1);
+    EXPECT_EQ(s.main->TickerBar->Theme->ThemeIndex(), 2);
+    s.Cc().SetLoginState(false);
+    Pump(30);
+    EXPECT_EQ(counter.count, 2);
+    s.Cc().SetColorTheme(0);
 }
 
 TEST(ControlCenter, CommandsOfTheCommandTable) {
