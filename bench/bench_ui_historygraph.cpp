@@ -1,7 +1,7 @@
 // Painting a day K-line chart (seven averages, volume, MACD) of a 2500-bar stock into an image, and one
 // cursor step (the key, then the repaint it asks for) with the data box shown.
+#include "DaySource.h"
 #include "charts/HistoryGraph.h"
-#include "platform/GbkText.h"
 
 #include <QApplication>
 #include <QImage>
@@ -13,49 +13,6 @@
 #include <filesystem>
 
 namespace {
-
-class DaySource : public sorvik::TMarketSource {
-public:
-    DaySource() {
-        using namespace sorvik;
-        stock_.Code = 600000;
-        stock_.Kind = 10;
-        SetField(stock_.Name, sizeof stock_.Name, Utf8ToGbk("浦发银行"));
-        const std::size_t n = 2500;
-        stock_.History.Resize(n);
-        THistoryData& h = stock_.History;
-        float price = 10;
-        unsigned r = 7;
-        int y = 2014, m = 1, d = 1;
-        for (std::size_t i = 0; i < n; ++i) {
-            r = r * 1103515245 + 12345;
-            const float open = price;
-            price = std::max(1.0f, price + static_cast<float>(static_cast<int>(r >> 16) % 41 - 20) * 0.01f);
-            if (++d > 28) {
-                d = 1;
-                if (++m > 12) {
-                    m = 1;
-                    ++y;
-                }
-            }
-            h.Dates[i] = static_cast<uint32_t>(y * 10000 + m * 100 + d);
-            h.Open[i] = open;
-            h.Close[i] = price;
-            h.High[i] = std::max(open, price) + 0.05f * static_cast<float>((r >> 8) % 5);
-            h.Low[i] = std::min(open, price) - 0.05f * static_cast<float>((r >> 12) % 5);
-            h.Volume[i] = 100000.0f + static_cast<float>((r >> 4) % 900000);
-            h.Amount[i] = h.Volume[i] * price;
-        }
-        index_.Code = 999901;
-        index_.History = h;
-    }
-    void GetStock(int32_t, int32_t, sorvik::TStockData& into) override { into = stock_; }
-    void GetIndex(int32_t, int32_t, sorvik::TIndexData& into) override { into = index_; }
-
-private:
-    sorvik::TStockData stock_;
-    sorvik::TIndexData index_;
-};
 
 // A private copy of the shipped parameters, so the user file seeded from them lands in a temporary folder.
 sorvik::TTechParam& Store() {
@@ -74,7 +31,7 @@ sorvik::TTechParam& Store() {
 // Arguments: width, height, zoom level (18: about 250 bars at 1600 px, 10: about 1000), chips on.
 void BM_PaintHistoryGraph(benchmark::State& state) {
     const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
-    DaySource source;
+    bench::DaySource source;
     sorvik::THistoryGraph graph(nullptr, 600000, &Store());
     graph.DataCenter = &source;
     graph.SetBounds(QRect(0, 0, w, h));
@@ -111,7 +68,7 @@ BENCHMARK(BM_PaintHistoryGraph)
 // The series is computed once in the warm-up; a step must reuse it.
 void BM_CursorStep(benchmark::State& state) {
     const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
-    DaySource source;
+    bench::DaySource source;
     sorvik::THistoryGraph graph(nullptr, 600000, &Store());
     graph.DataCenter = &source;
     graph.SetBounds(QRect(0, 0, w, h));
@@ -151,12 +108,3 @@ BENCHMARK(BM_CursorStep)
     ->ReportAggregatesOnly(true);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

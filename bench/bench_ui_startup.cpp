@@ -38,6 +38,8 @@ fs::path Root() {
 }
 
 void BM_StartToFirstPaint(benchmark::State& state) {
+    // The process's own data root (indicator parameters) is the benchmark's, set before anything reads it.
+    setenv("SORVIK_HOME", Root().c_str(), 1);
     const std::string root = Root().string() + "/";
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
@@ -57,18 +59,8 @@ void BM_StartToFirstPaint(benchmark::State& state) {
         main.OnConfirmExit = [] { return true; };
         main.close();
     }
+    fs::remove_all(Root());
 }
 BENCHMARK(BM_StartToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 
 } // namespace
-
-int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    setenv("SORVIK_HOME", Root().c_str(), 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    fs::remove_all(Root());
-    return 0;
-}
