@@ -5,6 +5,7 @@
 #include "charts/DrawUtils.h"
 #include "charts/HistoryGraph.h"
 #include "platform/GbkText.h"
+#include "support/FakeMarket.h"
 #include "support/TempDir.h"
 
 #include <QDate>
@@ -20,24 +21,7 @@
 
 namespace sorvik::charttest {
 
-// Serves fixed records for any period, as the data center would after its downloads.
-class FakeSource : public TMarketSource {
-public:
-    void GetStock(int32_t code, int32_t, TStockData& into) override {
-        auto it = stocks.find(code);
-        into = it != stocks.end() ? it->second : TStockData{};
-    }
-    void GetIndex(int32_t code, int32_t, TIndexData& into) override {
-        auto it = indices.find(code);
-        into = it != indices.end() ? it->second : TIndexData{};
-    }
-    int32_t MarkedDate() const override { return marked; }
-    int32_t TradeDate() const override { return trade; }
-    std::map<int32_t, TStockData> stocks;
-    std::map<int32_t, TIndexData> indices;
-    int32_t marked = 0;
-    int32_t trade = 0;
-};
+using FakeSource = test::FakeMarket;
 
 // Counts indicator runs, so a test sees whether a paint recomputed the series.
 class CountingEngine : public TStaticTechCalcEngine {

@@ -17,9 +17,13 @@ public:
         auto it = indices.find(code);
         into = it != indices.end() ? it->second : TIndexData{};
     }
+    int32_t MarkedDate() const override { return marked; }
+    int32_t TradeDate() const override { return trade; }
 
     std::map<int32_t, TStockData> stocks;
     std::map<int32_t, TIndexData> indices;
+    int32_t marked = 0;
+    int32_t trade = 0;
 };
 
 } // namespace sorvik::test
