@@ -321,6 +321,39 @@ TEST(ControlCenter, KeysByWindow) {
     EXPECT_EQ(cc.CurrentWindow, cwtGrid);
 }
 
+TEST(ControlCenter, GroupEditModeAddsWhatTheWizardChooses) {
+    test::QuotedProcess q(test::MainMarketArgs());
+    MainStand s(&q);
+    s.LoginAs("demo", "demo");
+    ASSERT_TRUE(s.config->LoggedIn());
+    TControlCenter& cc = s.Cc();
+    // On a market tab Insert enters the mode, but a chosen stock is not added anywhere.
+    cc.ShowMarketTab(1);
+    s.Key(Qt::Key_Insert);
+    EXPECT_TRUE(cc.GroupEditMode);
+    EXPECT_TRUE(s.grid->GroupEditFlag);
+    cc.StockChosen(600000);
+    EXPECT_EQ(cc.CurrentWindow, cwtGrid);
+    s.Key(Qt::Key_Escape);
+    EXPECT_FALSE(cc.GroupEditMode);
+    EXPECT_FALSE(s.grid->GroupEditFlag);
+    EXPECT_EQ(cc.CurrentWindow, cwtGrid);
+    // On 自选股 the stock joins the group; an index is ignored; Escape ends the mode.
+    cc.ShowGridTab(TControlCenter::kFirstGroupTab, false);
+    s.Key(Qt::Key_Insert);
+    ASSERT_TRUE(cc.GroupEditMode);
+    cc.StockChosen(600000);
+    cc.IndexChosen(999901);
+    EXPECT_EQ(cc.CurrentWindow, cwtGrid);
+    EXPECT_EQ(s.center->LoadGroup("自选股"), std::vector<int32_t>{600000});
+    s.Key(Qt::Key_Escape);
+    EXPECT_FALSE(cc.GroupEditMode);
+    // Out of the mode, a chosen stock opens its chart.
+    cc.StockChosen(600000);
+    EXPECT_EQ(cc.CurrentWindow, cwtGraph);
+    EXPECT_EQ(s.graph->Holder->Code, 600000);
+}
+
 TEST(ControlCenter, FullScreenTwiceRestoresTheBars) {
     MainStand s(nullptr);
     TControlCenter& cc = s.Cc();
