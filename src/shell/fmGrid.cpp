@@ -180,6 +180,7 @@ void TfrmGrid::BuildControls() {
     view_->OnTab = [this] { ChangeTab((CurrentTab() + 1) % tabList->count()); };
     view_->OnLeftPress = [this] { MousePressed(); };
     view_->OnLeftRelease = [this] { MouseReleased(); };
+    setFocusProxy(dxGrid);
     connect(dxGrid, &QAbstractItemView::doubleClicked, this, [this] { dxGridDblClick(); });
     connect(dxGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         PopupMenuGridPopup();
@@ -397,10 +398,7 @@ void TfrmGrid::RefreshData() {
 }
 
 bool TfrmGrid::event(QEvent* e) {
-    if (IsMessage(e, WM_CHILD_REPAINT)) {
-        Colors = Theme->Colors();
-        FillRows();
-    }
+    if (IsMessage(e, WM_CHILD_REPAINT)) FillRows();
     return TfrmBaseMDI::event(e);
 }
 
@@ -449,6 +447,7 @@ void TfrmGrid::SetTopRow(int row) {
 }
 
 void TfrmGrid::FillRows() {
+    Colors = Theme->Colors();
     ApplyColors();
     ShowComments();
     if (MouseHeld) {
