@@ -4,9 +4,11 @@
 #include "platform/GbkText.h"
 #include "shell/GridModel.h"
 
+#include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -70,8 +72,17 @@ void TGridDelegate::DigitFont::Draw(QPainter& painter, qreal x, int y, std::stri
     run.setRawFont(Raw);
     run.setGlyphIndexes(glyphs);
     run.setPositions(positions);
-    run.setUnderline(Underline);
-    painter.drawGlyphRun(QPointF(x, y + Metrics.ascent()), run);
+    const qreal baseline = y + Metrics.ascent();
+    painter.drawGlyphRun(QPointF(x, baseline), run);
+    if (!Underline) return;
+    // The underline where text drawing puts it: the offset rounded up, kept inside the descent.
+    const QFontMetricsF exact(Font);
+    const qreal offset = exact.underlinePos();
+    qreal adjusted = std::ceil(offset) + 0.5;
+    if (offset <= exact.descent()) adjusted = std::min(adjusted, exact.descent() - 0.5);
+    QPen pen(painter.pen().color(), exact.lineWidth(), Qt::SolidLine, Qt::FlatCap);
+    painter.setPen(pen);
+    painter.drawLine(QLineF(std::floor(x), baseline + adjusted, std::floor(x + at), baseline + adjusted));
 }
 
 TGridDelegate::TGridDelegate(const TColorArray& colors, const QFont& font, QObject* parent)

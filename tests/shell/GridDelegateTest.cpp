@@ -45,6 +45,7 @@ TEST(GridDelegate, NumbersMatchTheSharedDrawingHelpers) {
     ASSERT_TRUE(delegate.DrawsGlyphRuns()); // else the text path would be compared with itself
     TGridModel model;
     const QRect cell(0, 0, 110, 19);
+    const QSize canvas(110, 40); // room below the cell: nothing may be drawn there
 
     struct Case {
         float prevClose, last, volume;
@@ -71,7 +72,7 @@ TEST(GridDelegate, NumbersMatchTheSharedDrawingHelpers) {
         QStyleOptionViewItem option;
         option.rect = cell;
         option.state = c.selected ? QStyle::State_Selected : QStyle::State_None;
-        QImage painted(cell.size(), QImage::Format_RGB32), expected(cell.size(), QImage::Format_RGB32);
+        QImage painted(canvas, QImage::Format_RGB32), expected(canvas, QImage::Format_RGB32);
         painted.fill(colors[Background]); // as the view fills its viewport
         {
             QPainter p(&painted);
@@ -79,6 +80,7 @@ TEST(GridDelegate, NumbersMatchTheSharedDrawingHelpers) {
         }
         {
             QPainter p(&expected);
+            p.fillRect(QRect(QPoint(0, 0), canvas), colors[Background]);
             p.fillRect(cell, colors[c.selected ? GridHighlight : Background]);
             if (c.whole) {
                 p.setFont(font);

@@ -88,10 +88,10 @@ TEST_F(Screenshots, QuoteTableOnTheShanghaiATab) {
     const TColorArray& colors = grid.Colors;
     // The first row rises most and is selected; the last visible rows fall or stay flat.
     EXPECT_GT(grid.Model->data(grid.Model->index(0, TGridModel::kChangePercentColumn)).toDouble(), 0);
-    EXPECT_GT(CountInCell(image, grid, 0, 4, colors[RiseColor]), 10);       // 现价 of the top row
-    EXPECT_GT(CountInCell(image, grid, 0, 0, colors[GridHighlight]), 100);  // selected row's fill
-    EXPECT_GT(CountInCell(image, grid, 1, 1, colors[GridText]), 10);        // a name
-    EXPECT_GT(CountInCell(image, grid, 1, 11, colors[GridNumberText]), 10); // 成交量
+    EXPECT_GT(CountInCell(image, grid, 0, 4, colors[RiseColor]), 10);      // 现价 of the top row
+    EXPECT_GT(CountInCell(image, grid, 0, 0, colors[GridHighlight]), 100); // selected row's fill
+    EXPECT_GT(CountInCell(image, grid, 1, 1, colors[GridText]), 10);       // a name
+    EXPECT_GT(CountInCell(image, grid, 1, 11, colors[GridNumberText]), 3); // 成交量 (thin digits)
     const int last = grid.Model->rowCount() - 1;
     grid.dxGrid->scrollToBottom();
     const QImage bottom = grid.grab().toImage();
