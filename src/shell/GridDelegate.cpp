@@ -27,6 +27,12 @@ int DigitSlot(char c) {
 
 TGridDelegate::DigitFont::DigitFont(const QFont& font, bool underline)
     : Font(font), Metrics(font), Raw(QRawFont::fromFont(font)), Underline(underline) {
+    // The underline where text drawing puts it: the offset rounded up, kept inside the descent.
+    const QFontMetricsF exact(font);
+    const qreal offset = exact.underlinePos();
+    UnderlineOffset = std::ceil(offset) + 0.5;
+    if (offset <= exact.descent()) UnderlineOffset = std::min(UnderlineOffset, exact.descent() - 0.5);
+    UnderlineWidth = exact.lineWidth();
     const QString chars = QString::fromLatin1(kDigitChars);
     const QList<quint32> glyphs = Raw.isValid() ? Raw.glyphIndexesForString(chars) : QList<quint32>();
     if (glyphs.size() != static_cast<qsizetype>(Glyphs.size())) {
@@ -75,14 +81,9 @@ void TGridDelegate::DigitFont::Draw(QPainter& painter, qreal x, int y, std::stri
     const qreal baseline = y + Metrics.ascent();
     painter.drawGlyphRun(QPointF(x, baseline), run);
     if (!Underline) return;
-    // The underline where text drawing puts it: the offset rounded up, kept inside the descent.
-    const QFontMetricsF exact(Font);
-    const qreal offset = exact.underlinePos();
-    qreal adjusted = std::ceil(offset) + 0.5;
-    if (offset <= exact.descent()) adjusted = std::min(adjusted, exact.descent() - 0.5);
-    QPen pen(painter.pen().color(), exact.lineWidth(), Qt::SolidLine, Qt::FlatCap);
-    painter.setPen(pen);
-    painter.drawLine(QLineF(std::floor(x), baseline + adjusted, std::floor(x + at), baseline + adjusted));
+    painter.setPen(QPen(painter.pen().color(), UnderlineWidth, Qt::SolidLine, Qt::FlatCap));
+    painter.drawLine(
+        QLineF(std::floor(x), baseline + UnderlineOffset, std::floor(x + at), baseline + UnderlineOffset));
 }
 
 TGridDelegate::TGridDelegate(const TColorArray& colors, const QFont& font, QObject* parent)

@@ -47,6 +47,8 @@ private:
         QFontMetrics Metrics;
         QRawFont Raw;
         bool Underline;
+        qreal UnderlineOffset = 0; // below the baseline
+        qreal UnderlineWidth = 1;
         bool Usable = true;
         std::array<quint32, 11> Glyphs{};
         std::array<qreal, 11> Advances{};
