@@ -81,9 +81,9 @@ void TGridDelegate::DigitFont::Draw(QPainter& painter, qreal x, int y, std::stri
     const qreal baseline = y + Metrics.ascent();
     painter.drawGlyphRun(QPointF(x, baseline), run);
     if (!Underline) return;
-    painter.setPen(QPen(painter.pen().color(), UnderlineWidth, Qt::SolidLine, Qt::FlatCap));
-    painter.drawLine(
-        QLineF(std::floor(x), baseline + UnderlineOffset, std::floor(x + at), baseline + UnderlineOffset));
+    // The line as the rectangle its flat-capped pen covers: a fill, not a stroke.
+    const qreal left = std::floor(x), lineY = baseline + UnderlineOffset - UnderlineWidth / 2;
+    painter.fillRect(QRectF(left, lineY, std::floor(x + at) - left, UnderlineWidth), painter.pen().color());
 }
 
 TGridDelegate::TGridDelegate(const TColorArray& colors, const QFont& font, QObject* parent)
