@@ -63,7 +63,7 @@ bench: deps
 # Charts and the quote table rendered from the local quote service's data, as PNG files in build/screenshots/.
 screenshots: build
 	QT_QPA_PLATFORM=offscreen SORVIK_SOURCE_DIR=$(CURDIR) build/tests/charts/test_charts --gtest_filter='Screenshots.*'
-	QT_QPA_PLATFORM=offscreen SORVIK_SOURCE_DIR=$(CURDIR) build/tests/shell/test_shell --gtest_filter='Screenshots.*'
+	QT_QPA_PLATFORM=offscreen SORVIK_SOURCE_DIR=$(CURDIR) build/tests/shell/test_shell --gtest_filter='Screenshots*'
 	@ls -1 build/screenshots/*.png
 
 format:

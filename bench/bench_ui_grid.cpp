@@ -24,8 +24,9 @@
 
 namespace sorvik {
 
-// Window switching belongs to a control-center module this program does not need; the weak
-// definition only satisfies the linker and gives way to the real one when the library has it.
+// Window switching belongs to a control-center module the library does not hold yet; the weak
+// definition only satisfies the linker. It and main() below go once the library has that module and
+// the Qt benchmarks share one entry.
 __attribute__((weak)) void TControlCenter::ShowChildWindow(TChildWindowType type) {
     CurrentWindow = type;
 }

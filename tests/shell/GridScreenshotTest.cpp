@@ -38,7 +38,7 @@ int CountInCell(const QImage& image, const TfrmGrid& grid, int row, int column, 
     return n;
 }
 
-class Screenshots : public testing::Test {
+class ScreenshotsOfTheQuoteTable : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(quoted_.Running());
@@ -79,7 +79,7 @@ protected:
     std::unique_ptr<TfrmGrid> grid_;
 };
 
-TEST_F(Screenshots, QuoteTableOnTheShanghaiATab) {
+TEST_F(ScreenshotsOfTheQuoteTable, QuoteTableOnTheShanghaiATab) {
     TfrmGrid& grid = *grid_;
     grid.ShowTabSortedByChange(1);
     ASSERT_GT(grid.Model->rowCount(), 20);
@@ -100,7 +100,7 @@ TEST_F(Screenshots, QuoteTableOnTheShanghaiATab) {
     }
 }
 
-TEST_F(Screenshots, QuoteTableOnAGroupTab) {
+TEST_F(ScreenshotsOfTheQuoteTable, QuoteTableOnAGroupTab) {
     std::vector<int32_t> codes;
     // A-shares of both markets: group files keep six digits, which name these kinds unambiguously.
     for (int32_t row = 0; row < center_->CodeTable().Count() && codes.size() < 12; row += 7) {
