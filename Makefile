@@ -64,7 +64,7 @@ bench: deps
 	cmake --build build-bench -j $(JOBS)
 	@for b in build-bench/bench/bench_*; do echo "== $$b"; $$b; done
 
-# Charts and chart windows rendered from the local quote service's data, as PNG files in build/screenshots/.
+# Charts, chart windows, the quote table and the main window from the local quote service, as PNGs in build/screenshots/
 screenshots: build
 	QT_QPA_PLATFORM=offscreen SORVIK_SOURCE_DIR=$(CURDIR) build/tests/charts/test_charts --gtest_filter='*Screenshots.*'
 	QT_QPA_PLATFORM=offscreen SORVIK_SOURCE_DIR=$(CURDIR) build/tests/shell/test_shell --gtest_filter='Screenshots*'

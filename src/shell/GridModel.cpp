@@ -100,12 +100,15 @@ bool TGridModel::ComputeOrder() {
         const Info& info = kColumns[static_cast<std::size_t>(sortColumn_)];
         const int stringIndex = indexRows_ ? info.IndexIndex : info.StockIndex;
         if (stringIndex >= 0) {
+            // The sorted column's cells side by side: the comparisons then stay in one block of memory
+            // instead of reaching into every row.
             const auto s = static_cast<std::size_t>(stringIndex);
-            const auto& all = rows_.Rows;
-            auto text = [&](int32_t row) {
-                const PMyStringArray& cells = all[static_cast<std::size_t>(row)];
-                return s < cells.size() ? cells[s].View() : std::string_view();
-            };
+            keys_.resize(n);
+            for (std::size_t i = 0; i < n; ++i) {
+                const PMyStringArray& cells = rows_.Rows[i];
+                keys_[i] = s < cells.size() ? cells[s] : TGridCell{};
+            }
+            auto text = [this](int32_t row) { return keys_[static_cast<std::size_t>(row)].View(); };
             // Equal texts keep list order in both directions, so the order is total and needs no
             // stable sort's buffer.
             if (sortOrder_ == Qt::AscendingOrder)

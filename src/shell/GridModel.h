@@ -89,6 +89,7 @@ private:
     std::vector<int32_t> order_;   // display row -> list row
     std::vector<int32_t> rank_;    // list row -> display row
     std::vector<int32_t> scratch_; // next order, reused
+    std::vector<TGridCell> keys_;  // the sorted column's cells by list row, reused
     int sortColumn_ = -1;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
 };

@@ -8,6 +8,7 @@
 #include "shell/MsgDefs.h"
 #include "shell/fmComments.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -161,6 +162,7 @@ void TfrmGrid::BuildControls() {
     dxGrid->setContextMenuPolicy(Qt::CustomContextMenu);
     dxGrid->verticalHeader()->hide();
     dxGrid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    dxGrid->verticalHeader()->setMinimumSectionSize(1); // the style's minimum would make rows taller
     dxGrid->verticalHeader()->setDefaultSectionSize(kRowHeight);
     QHeaderView* header = dxGrid->horizontalHeader();
     header->setSectionsMovable(true);
@@ -180,15 +182,24 @@ void TfrmGrid::BuildControls() {
     view_->OnTab = [this] { ChangeTab((CurrentTab() + 1) % tabList->count()); };
     view_->OnLeftPress = [this] { MousePressed(); };
     view_->OnLeftRelease = [this] { MouseReleased(); };
+    setFocusProxy(dxGrid);
     connect(dxGrid, &QAbstractItemView::doubleClicked, this, [this] { dxGridDblClick(); });
     connect(dxGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         PopupMenuGridPopup();
         PopupMenuGrid->exec(dxGrid->viewport()->mapToGlobal(at));
     });
 
+    // The bottom strip keeps the desktop's colours, not the black of the quote area.
     pnlBottom = new QWidget(this);
+    QPalette standard = QApplication::palette();
+    standard.setResolveMask(~QPalette::ResolveMask(0)); // every role set here, none taken from the window
+    pnlBottom->setPalette(standard);
+    pnlBottom->setAutoFillBackground(true);
     tabList = new QTabBar(pnlBottom);
     tabList->setShape(QTabBar::RoundedSouth);
+    QFont tabFont(QStringLiteral("宋体"));
+    tabFont.setPixelSize(12); // tabs that fit the 22-pixel strip
+    tabList->setFont(tabFont);
     tabList->setExpanding(false);
     tabList->setUsesScrollButtons(true);
     tabList->setDrawBase(false);
@@ -397,10 +408,7 @@ void TfrmGrid::RefreshData() {
 }
 
 bool TfrmGrid::event(QEvent* e) {
-    if (IsMessage(e, WM_CHILD_REPAINT)) {
-        Colors = Theme->Colors();
-        FillRows();
-    }
+    if (IsMessage(e, WM_CHILD_REPAINT)) FillRows();
     return TfrmBaseMDI::event(e);
 }
 
@@ -449,6 +457,7 @@ void TfrmGrid::SetTopRow(int row) {
 }
 
 void TfrmGrid::FillRows() {
+    Colors = Theme->Colors();
     ApplyColors();
     ShowComments();
     if (MouseHeld) {
