@@ -178,6 +178,8 @@ public:
 private:
     void PushHistory(TChildWindowType type);
     void LeaveGroupEditMode();
+    // A security chosen in the wizard becomes current and the chart window shows it.
+    void ShowChosen(int32_t code);
     bool GridShowsGroup() const;
     void AddToShownGroup(int32_t code);
     void RemoveFromShownGroup();

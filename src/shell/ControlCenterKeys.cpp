@@ -164,22 +164,20 @@ void TControlCenter::DeleteKey(uint16_t&, TShiftState) {
 
 void TControlCenter::StockChosen(int32_t code) {
     UpdateMenusForCode(false);
-    if (GroupEditMode) {
+    if (GroupEditMode)
         AddToShownGroup(code);
-        return;
-    }
-    DataCenter->SetCurrent(code);
-    if (GraphHolder) {
-        GraphHolder->ShowCode(code);
-        ResumeAndRequest();
-    }
-    ShowChildWindow(TChildWindowType::cwtGraph);
+    else
+        ShowChosen(code);
 }
 
 void TControlCenter::IndexChosen(int32_t code) {
     if (GroupEditMode) return;
     UpdateMenusForCode(true);
     if (GraphHolder) GraphHolder->SetMarketOverlay(false);
+    ShowChosen(code);
+}
+
+void TControlCenter::ShowChosen(int32_t code) {
     DataCenter->SetCurrent(code);
     if (GraphHolder) {
         GraphHolder->ShowCode(code);
