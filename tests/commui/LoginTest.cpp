@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -118,6 +119,51 @@ TEST_F(LoginTest, SilentAccountHostTimesOut) {
     dialog->btnLogin->click();
     EXPECT_EQ(dialog->StatusText(), QStringLiteral("登录失败: 超时"));
     EXPECT_LT(clock.elapsed(), 5000);
+}
+
+TEST_F(LoginTest, AnswerThatIsNotANumberIsAnAuthenticationError) {
+    test::QuotedProcess q({"--speed", "0", "--stocks", "300", "--fault", "corrupt:/soft/*"});
+    UseServer(q);
+    auto dialog = Dialog("demo", "demo");
+    dialog->show();
+    dialog->btnLogin->click();
+    EXPECT_EQ(dialog->StatusText(), QStringLiteral("登录失败: 身份验证错误。"));
+    EXPECT_FALSE(config_->LoggedIn());
+}
+
+// 停止 pressed while the dialog waits: during authentication the login fails, during the downloads the dialog
+// closes logged in without the downloads left.
+TEST_F(LoginTest, StopEndsTheWaits) {
+    struct Case {
+        const char* stalled;
+        const char* status;
+        bool loggedIn;
+    } cases[] = {
+        {"stall:/soft/*", "登录失败：用户中断。", false},
+        {"stall:/webdata3/sys/*", "", true},
+    };
+    for (const Case& c : cases) {
+        test::QuotedProcess q({"--speed", "0", "--stocks", "300", "--fault", c.stalled});
+        UseServer(q);
+        auto dialog = Dialog("demo", "demo");
+        dialog->TableWaitSeconds = dialog->FileWaitSeconds = dialog->AuthWaitSeconds = 20;
+        dialog->show();
+        QTimer::singleShot(700, dialog.get(), [&] {
+            EXPECT_EQ(dialog->btnLogin->text(), QStringLiteral("停止")) << c.stalled;
+            dialog->btnLogin->click();
+        });
+        QElapsedTimer clock;
+        clock.start();
+        dialog->btnLogin->click();
+        EXPECT_LT(clock.elapsed(), 5000) << c.stalled;
+        EXPECT_EQ(config_->LoggedIn(), c.loggedIn) << c.stalled;
+        EXPECT_EQ(dialog->btnLogin->text(), QStringLiteral("登录")) << c.stalled;
+        if (!c.loggedIn)
+            EXPECT_EQ(dialog->StatusText(), QString::fromUtf8(c.status)) << c.stalled;
+        else
+            EXPECT_EQ(dialog->result(), QDialog::Accepted) << c.stalled;
+        config_->SetLoginResult(-3);
+    }
 }
 
 TEST_F(LoginTest, TodaysCodeTableIsNotFetchedAgain) {
