@@ -1,6 +1,7 @@
 #include "MainStand.h"
 
 #include "comm/fmLogin.h"
+#include "shell/KeyCenter.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -72,6 +73,7 @@ MainStand::MainStand(const QuotedProcess* quoted) {
     cc.OnMessage = [this](const QString& text, bool) { messages.push_back(text); };
     cc.OnOpenExternal = [this](const QString& url) { opened.push_back(url); };
     main = std::make_unique<TfrmMain>(center.get(), config.get());
+    wizard = std::make_unique<TfrmPinyin>(nullptr, &GetKeyCenter());
     main->OnConfirmExit = [] { return true; };
     main->OnTerminate = [] {};
     grid = new TfrmGrid(nullptr, center.get());
@@ -87,6 +89,7 @@ MainStand::MainStand(const QuotedProcess* quoted) {
 MainStand::~MainStand() {
     TControlCenter& cc = Cc();
     main->OnConfirmExit = [] { return true; };
+    wizard.reset();
     main.reset();
     cc.OnMessage = nullptr;
     cc.OnOpenExternal = nullptr;

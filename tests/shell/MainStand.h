@@ -8,6 +8,7 @@
 #include "shell/ControlCenter.h"
 #include "shell/fmGrid.h"
 #include "shell/fmMain.h"
+#include "shell/fmPinyin.h"
 #include "support/QuotedProcess.h"
 #include "support/TempDir.h"
 
@@ -58,6 +59,7 @@ public:
     TfrmGrid* grid = nullptr;
     TfrmMultiGraph* multi = nullptr;
     TfrmGraph* graph = nullptr;
+    std::unique_ptr<TfrmPinyin> wizard;
     std::vector<QString> messages;
     std::vector<QString> opened;
 };

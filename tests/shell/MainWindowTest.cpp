@@ -321,6 +321,34 @@ TEST(ControlCenter, KeysByWindow) {
     EXPECT_EQ(cc.CurrentWindow, cwtGrid);
 }
 
+TEST(ControlCenter, TypingACodeOrPinyinJumpsToTheSecurity) {
+    test::QuotedProcess q(test::MainMarketArgs());
+    MainStand s(&q);
+    s.LoginAs("demo", "demo");
+    ASSERT_TRUE(s.config->LoggedIn());
+    auto type = [&](const char* text) {
+        for (const char* c = text; *c; ++c)
+            s.Key(*c >= 'a' && *c <= 'z' ? Qt::Key_A + (*c - 'a') : Qt::Key_0 + (*c - '0'));
+        s.Key(Qt::Key_Return);
+    };
+    s.Cc().ShowMarketTab(1);
+    type("600000");
+    EXPECT_EQ(s.Cc().CurrentWindow, cwtGraph);
+    EXPECT_EQ(s.graph->Holder->Code, 600000);
+    EXPECT_EQ(s.center->CurrentCode(), 600000);
+    EXPECT_FALSE(s.wizard->isVisible());
+    // Pinyin initials of the first Shenzhen stock's name.
+    const TCodeEntry entry = s.center->CodeTable().EntryOf(1000001);
+    ASSERT_EQ(entry.Code, 1000001);
+    std::string pinyin(entry.Pinyin, strnlen(entry.Pinyin, sizeof entry.Pinyin));
+    ASSERT_FALSE(pinyin.empty());
+    for (char& c : pinyin) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    type(pinyin.c_str());
+    EXPECT_EQ(s.graph->Holder->Code, s.center->CurrentCode());
+    EXPECT_NE(s.graph->Holder->Code, 600000);
+    EXPECT_FALSE(TDataCenter::IsIndex(s.graph->Holder->Code));
+}
+
 TEST(ControlCenter, GroupEditModeAddsWhatTheWizardChooses) {
     test::QuotedProcess q(test::MainMarketArgs());
     MainStand s(&q);
