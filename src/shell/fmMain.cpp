@@ -104,6 +104,9 @@ TfrmMain::TfrmMain(TDataCenter* dataCenter, TConfig* config)
     CreateItems();
     CreateMenus();
     CreateToolBars();
+    // The technical-analysis tools wait for the K-line chart; the control center enables them there.
+    for (QAction* action : tbTech_->actions()) action->setEnabled(false);
+    Item("btnFullOccupy")->setEnabled(false);
     Item("mnuInfo_StockInfo")->setShortcut(QKeySequence(Qt::Key_F10));
 
     Ready = false;

@@ -69,7 +69,7 @@ MainStand::MainStand(const QuotedProcess* quoted) {
     cc.FullScreen = false;
     cc.AccountToolbarsHidden = false;
     cc.RankingIndex = 0;
-    cc.KLineToolsEnabled = true;
+    cc.KLineToolsEnabled = false;
     cc.OnMessage = [this](const QString& text, bool) { messages.push_back(text); };
     cc.OnOpenExternal = [this](const QString& url) { opened.push_back(url); };
     main = std::make_unique<TfrmMain>(center.get(), config.get());
