@@ -12,7 +12,6 @@
 #include "shell/fmMain.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QElapsedTimer>

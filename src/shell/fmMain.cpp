@@ -4,7 +4,6 @@
 #include "charts/DrawUtils.h"
 #include "comm/Config.h"
 #include "datacenter/DataCenter.h"
-#include "platform/FileUtil.h"
 #include "shell/ControlCenter.h"
 #include "shell/KeyCenter.h"
 #include "shell/MsgDefs.h"
@@ -22,10 +21,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProcess>
@@ -34,7 +31,6 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QWidgetAction>
 
 #include <array>
 
