@@ -195,6 +195,19 @@ TEST(MainWindow, StripClicksOpenTheIndexOrThePortal) {
     EXPECT_TRUE(s.opened.empty());
 }
 
+TEST(MainWindow, UnhandledErrorEndsTheProgramAfterTheCleanUp) {
+    MainStand s(nullptr);
+    s.dir.Write("data/sys/Grid.cfg", "layout");
+    bool terminated = false;
+    s.main->OnTerminate = [&] { terminated = true; };
+    s.main->HandleException(QStringLiteral("boom"));
+    EXPECT_EQ(s.messages, std::vector<QString>{QStringLiteral("错误: boom")});
+    EXPECT_FALSE(fs::exists(s.dir.Path() / "data/sys/Grid.cfg"));
+    EXPECT_TRUE(fs::exists(s.dir.Path() / "data/sys/config.xml"));
+    EXPECT_TRUE(terminated);
+    EXPECT_FALSE(s.center->Online());
+}
+
 TEST(MainWindow, ConvertStartsFromBesideTheClient) {
     MainStand s(nullptr);
     // Missing: nothing starts.
