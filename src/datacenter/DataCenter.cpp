@@ -285,6 +285,14 @@ void TDataCenter::GetIndex(int32_t code, int32_t period, TIndexData& into) {
         THistoryDataCenter::BuildTodayIndexBars(into.History, tradeDate_, index);
 }
 
+TIndexNowRecord TDataCenter::IndexSnapshot(int32_t code) const {
+    std::lock_guard guard(lock_);
+    int32_t row = -1;
+    indexTable_.EntryOf(code, &row);
+    if (row < 0 || row >= static_cast<int32_t>(allIndexNow_.size())) return TIndexNowRecord{};
+    return allIndexNow_[static_cast<std::size_t>(row)];
+}
+
 TRawGridData TDataCenter::GetGridData() {
     TRawGridData grid;
     GetGridData(grid);

@@ -66,6 +66,8 @@ public:
     TIndexData GetIndex(int32_t code, int32_t period);
     void GetStock(int32_t code, int32_t period, TStockData& into) override;
     void GetIndex(int32_t code, int32_t period, TIndexData& into) override;
+    // An index's latest snapshot alone, as it stands in memory (no cache file is read); empty when unknown.
+    TIndexNowRecord IndexSnapshot(int32_t code) const;
     int32_t FindRow(int32_t code) const;
     std::string NameOf(int32_t code) const;
     static std::string DisplayCodeOf(int32_t code) { return DisplayCode(code); }

@@ -653,11 +653,10 @@ void TfrmMain::GroupChosen(int index) {
 }
 
 void TfrmMain::StripPaint(QPainter& painter) {
-    DataCenter->GetIndex(TControlCenter::kShanghaiIndex, 0, shanghai_);
-    DataCenter->GetIndex(TControlCenter::kShenzhenIndex, 0, shenzhen_);
+    // Only the two snapshots: a paint reads no file and copies no series.
     TickerBar->Canvas = &painter;
-    TickerBar->ShanghaiNow = shanghai_.Now;
-    TickerBar->ShenzhenNow = shenzhen_.Now;
+    TickerBar->ShanghaiNow = DataCenter->IndexSnapshot(TControlCenter::kShanghaiIndex);
+    TickerBar->ShenzhenNow = DataCenter->IndexSnapshot(TControlCenter::kShenzhenIndex);
     TickerBar->Draw(Config->LoggedIn());
     TickerBar->Canvas = nullptr;
 }

@@ -104,8 +104,6 @@ private:
     QToolBar* tbTech_ = nullptr;
     QToolButton* lblNewReport = nullptr;
     TfrmSplash* splash_ = nullptr;
-    TIndexData shanghai_;
-    TIndexData shenzhen_;
 
     friend class TStatusStripWidget;
 };

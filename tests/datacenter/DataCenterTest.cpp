@@ -214,6 +214,10 @@ TEST_F(DataCenterTest, IndexSnapshotAndMinutes) {
     EXPECT_FLOAT_EQ(d.Minutes[241].Price, 1241.0f);
     EXPECT_EQ(FileBytes(f.dir.File("data/min/399001.min")).size(), TLocalData::kIndexMinFileSize);
     EXPECT_FLOAT_EQ(dc.AllIndexNow()[10].Last, 1010.0f);
+    // The snapshot alone, as the ticker strip reads it; an unknown code gives an empty one.
+    EXPECT_FLOAT_EQ(dc.IndexSnapshot(1399001).Last, 1010.0f);
+    EXPECT_EQ(+dc.IndexSnapshot(1399001).RisingCount, 300);
+    EXPECT_FLOAT_EQ(dc.IndexSnapshot(1234567).Last, 0.0f);
 
     ASSERT_TRUE(dc.OnIndexNow(1399001, "399001", p.Span(60)));
     EXPECT_EQ(f.arrived.back(), (std::pair<int32_t, int32_t>{1399001, 1}));
