@@ -44,8 +44,14 @@ TEST(ScreenshotsOfTheMainWindow, LoggedInStates) {
     Save(s, "main_kline_chart.png");
 
     cc.ShowMarketTab(1);
-    ASSERT_TRUE(PumpUntil([&] { return s.center->GridCount() > 0; }, 15000));
-    Pump(1500);
+    // The table asks for one page of quotes per refresh (every 3 s); step through the pages faster until the
+    // Shanghai A rows at the top have theirs.
+    for (int page = 0; page < 20 && s.center->GetStock(600001, 0).Now.Last <= 0; ++page) {
+        s.grid->RefreshData();
+        PumpUntil([&] { return s.center->GetStock(600001, 0).Now.Last > 0; }, 500);
+    }
+    ASSERT_GT(s.center->GetStock(600001, 0).Now.Last, 0);
+    Pump(500);
     Save(s, "main_quote_grid.png");
 }
 
