@@ -1,8 +1,8 @@
 // The keyboard wizard's work per keystroke: the search over commands, indices and a 6000-stock code
 // table, and the filling of the result lines.
 #include "CodeTableBytes.h"
+#include "keys/KeyList.h"
 #include "market/CodeTable.h"
-#include "shell/KeyList.h"
 
 #include <benchmark/benchmark.h>
 

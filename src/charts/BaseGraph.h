@@ -1,9 +1,9 @@
 #pragma once
 // The common frame of the three graphs of a chart window: where the data comes from, the rectangle,
 // the colours, the mouse input and the paint call. The holder owns the graph and drives it.
-#include "charts/ColorTheme.h"
 #include "datacenter/MarketSource.h"
 #include "market/BaseDataStruct.h"
+#include "ui/ColorTheme.h"
 
 #include <QPainter>
 #include <QRect>

@@ -1,11 +1,11 @@
 #include "charts/GraphHolder.h"
 
-#include "charts/DrawUtils.h"
 #include "charts/HistoryGraph.h"
 #include "charts/MinuteGraph.h"
 #include "charts/PricePanelGraph.h"
 #include "datacenter/DataCenter.h"
 #include "platform/GbkText.h"
+#include "ui/DrawUtils.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -5,8 +5,8 @@
 // shown. The window only forwards its events and paints; the control center drives the rest.
 //
 // Call Init before anything else: the graphs exist from Init on.
-#include "charts/ColorTheme.h"
-#include "shell/VirtualKey.h"
+#include "ui/ColorTheme.h"
+#include "ui/VirtualKey.h"
 
 #include <QPainter>
 #include <QRect>
@@ -41,8 +41,6 @@ Qt::CursorShape CursorShapeOf(int16_t pointer);
 
 class TGraphHolder {
 public:
-    static constexpr int32_t kShanghaiIndex = 999901;
-    static constexpr int32_t kShenzhenIndex = 1399001;
     // The panel column: the panel gets the last 191 pixels, the charts end one pixel before it.
     static constexpr int kPanelWidth = 191;
     static constexpr int kChartGap = 192;

@@ -8,8 +8,9 @@
 // same numbers the painting uses.
 #include "analysis/KLine.h"
 #include "analysis/TechParam.h"
+#include "chartmath/KLineGeometry.h"
 #include "charts/BaseGraph.h"
-#include "shell/VirtualKey.h"
+#include "ui/VirtualKey.h"
 
 #include <QImage>
 #include <QLine>
@@ -23,67 +24,6 @@
 #include <vector>
 
 namespace sorvik {
-
-struct TZoomStep {
-    int Width = 1; // bar width in pixels
-    int Pitch = 8; // bar distance in eighths of a pixel
-};
-
-// One pane: rows Top .. Bottom (Bottom is the last row); absent panes have Shown false.
-struct TPane {
-    bool Shown = false;
-    int Top = 0;
-    int Bottom = 0;
-    int Height() const { return Bottom - Top; }
-};
-
-// Pane layout, visible window and value scales of a K-line chart; no painting.
-class TKLineGeometry {
-public:
-    static constexpr int kMaxZoom = 26;
-    static TZoomStep ZoomStep(int level);
-
-    // Lays the panes out in the outer rectangle (right and bottom just outside it).
-    void Layout(int left, int top, int right, int bottom, int layout, float mainShareKVT,
-                float volumeShareKVT, float mainShareKV, float mainShareKT);
-    // Bars that fit, window from the newest bar moved by scrollOffset (pulled back into the series).
-    void SetWindow(int64_t count, int zoomLevel, int64_t& scrollOffset);
-    bool WindowValid() const { return VisibleCount > 0 && FirstVisible <= LastVisible; }
-
-    // Centre x of bar i.
-    int BarX(int64_t i) const;
-    // The bar whose slot holds x, clamped into the window.
-    int64_t BarAt(int x) const;
-    int PriceY(double v) const { return ValueY(Main, PriceMax, PriceMin, v); }
-    int TechY(double v) const;
-    int VolumeY(double v) const;
-    // The price at row y of the main pane.
-    double PriceAt(int y) const;
-    static int ValueY(const TPane& pane, double max, double min, double v);
-
-    // Padding of the price scale, the minimum range of GridCount ticks, the fixed percent scale.
-    void FinishPriceScale(bool threeDecimals);
-    void FinishVolumeScale(float maxVolume) { VolumeMax = maxVolume * 1.05; }
-
-    int PaneLeft = 0, PaneRight = 0;
-    int Left = 0, Top = 0, Right = 0, Bottom = 0;
-    TPane Main, Volume, Tech;
-    int GridCount = 4;
-
-    int64_t FirstVisible = 0, LastVisible = -1, VisibleCount = 0;
-    int BarWidth = 7, BarPitch = 64;
-
-    double PriceMax = 0, PriceMin = 0, VolumeMax = 0, TechMax = 0, TechMin = 0;
-    bool TechMirrored = false;
-};
-
-// The price-axis steps: the step and the unit its first line is rounded down to.
-struct TAxisStep {
-    double Step = 0;
-    double Unit = 0;
-};
-// The grid step for a price range over gridCount rows within a pane of paneHeight pixels.
-TAxisStep PriceAxisStep(double priceMin, double priceMax, int gridCount, int paneTop, int paneBottom);
 
 // What the data box shows for one bar.
 struct TDataBoxValues {
@@ -107,7 +47,6 @@ class THistoryGraph : public TBaseGraph {
 public:
     enum TLayout : int { kKVT = 0, kKV = 1, kK = 2, kKT = 3, kT = 4 };
     enum TBarKind : int { kCandles = 0, kAmerican = 1, kCloseLine = 2 };
-    static constexpr int32_t kMarketIndex = 999901;
     // PointerState values.
     enum TPointer : int { kDragDataBox = 0, kDragDivider = 2, kDragChart = 3, kIdle = 4 };
     static constexpr int kDataBoxWidth = 105, kDataBoxHeight = 160;

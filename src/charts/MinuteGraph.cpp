@@ -1,8 +1,8 @@
 #include "charts/MinuteGraph.h"
 
-#include "charts/DrawUtils.h"
 #include "market/TimeUtils.h"
 #include "platform/GbkText.h"
+#include "ui/DrawUtils.h"
 
 #include <QFontMetrics>
 
@@ -80,17 +80,16 @@ void TMinuteGraph::ComputeScale(bool index) {
 
 // ---- geometry ----
 
+TMinuteGeometry TMinuteGraph::Geometry() const {
+    return TMinuteGeometry{Left, Top, Right, Bottom, PrevClose(), TopPrice};
+}
+
 int TMinuteGraph::MinuteX(int minute) const {
-    return Rnd(Left + 62 + static_cast<double>(PlotWidth()) * minute / 242.0);
+    return Geometry().MinuteX(minute);
 }
 
 int TMinuteGraph::PriceY(float price) const {
-    const int g = PlotHeight();
-    const int h3 = g / 3;
-    const double span = static_cast<double>(TopPrice) - PrevClose();
-    int y = Top + 20 + h3;
-    if (span != 0) y = Rnd(Top + 20 + h3 - (static_cast<double>(price) - PrevClose()) * (g / 3.0) / span);
-    return std::clamp(y, Top + 21, std::max(Top + 21, Bottom - 16 - h3));
+    return Geometry().PriceY(price);
 }
 
 double TMinuteGraph::LimitRatio(const QString& name) {
@@ -432,8 +431,7 @@ bool TMinuteGraph::MouseDown(QObject*, Qt::MouseButton, Qt::KeyboardModifiers, i
 void TMinuteGraph::MouseMove(QObject*, Qt::KeyboardModifiers, int x, int y) {
     if (CursorOn) {
         CursorX = x;
-        const int W = PlotWidth();
-        if (W > 0) CursorIndex = (x - (Left + 62)) * 242 / W;
+        if (PlotWidth() > 0) CursorIndex = Geometry().MinuteAt(x);
     }
     if (Dragging) {
         BoxX = x;
@@ -446,7 +444,7 @@ void TMinuteGraph::MouseUp(QObject*, Qt::MouseButton, Qt::KeyboardModifiers, int
 }
 
 void TMinuteGraph::UpdateCursorX() {
-    CursorX = Left + 62 + (PlotWidth() * CursorIndex) / 241;
+    CursorX = Geometry().CursorX(CursorIndex);
 }
 
 void TMinuteGraph::CursorLeft() {

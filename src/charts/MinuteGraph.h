@@ -2,6 +2,7 @@
 // The intraday chart of one stock or index: price (and average) curves against the previous close on a
 // symmetric scale, index strength bars, minute volumes, time axis, title with limit prices, a dotted
 // cursor and a draggable box with the values of the minute under it.
+#include "chartmath/MinuteGeometry.h"
 #include "charts/BaseGraph.h"
 
 #include <QLine>
@@ -48,8 +49,9 @@ public:
     bool BoxHit(int x, int y) const;
 
     // Geometry of the plot, exposed for the holder and for tests.
-    int PlotWidth() const { return Right - Left - 122; }
-    int PlotHeight() const { return Bottom - Top - 35; }
+    TMinuteGeometry Geometry() const;
+    int PlotWidth() const { return Geometry().PlotWidth(); }
+    int PlotHeight() const { return Geometry().PlotHeight(); }
     int MinuteX(int minute) const;
     int PriceY(float price) const;
     // Limit-up and limit-down ratio by the name's prefix; 0 when the security has no limits.

@@ -1,8 +1,8 @@
 #include "charts/PricePanelGraph.h"
 
-#include "charts/DrawUtils.h"
 #include "market/TimeUtils.h"
 #include "platform/GbkText.h"
+#include "ui/DrawUtils.h"
 
 #include <algorithm>
 #include <cmath>
@@ -73,7 +73,7 @@ void TPricePanelGraph::LoadData() {
         return;
     }
     DataCenter->GetStock(Code, 0, StockRec);
-    DataCenter->GetIndex(StockRec.Kind > 9 ? 999901 : 1399001, 0, IndexRec);
+    DataCenter->GetIndex(StockRec.Kind > 9 ? kShanghaiIndex : kShenzhenIndex, 0, IndexRec);
 }
 
 bool TPricePanelGraph::TabHit(int x, int y, int& tab) const {

@@ -1,6 +1,6 @@
 #include "charts/StatusBar.h"
 
-#include "charts/DrawUtils.h"
+#include "ui/DrawUtils.h"
 
 #include <cmath>
 

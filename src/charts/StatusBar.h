@@ -1,8 +1,8 @@
 #pragma once
 // The 36-pixel strip along the bottom of the main window: the Shanghai composite and the Shenzhen component
 // index side by side, and the title box with the login lamp. Drawn straight onto the main window's painter.
-#include "charts/ColorTheme.h"
 #include "market/BaseDataStruct.h"
+#include "ui/ColorTheme.h"
 
 #include <QPainter>
 #include <QRect>

@@ -2,8 +2,8 @@
 
 #include "charts/HistoryGraph.h"
 #include "datacenter/DataCenter.h"
-#include "shell/ControlCenter.h"
-#include "shell/MsgDefs.h"
+#include "ui/IControlCenter.h"
+#include "ui/MsgDefs.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -20,18 +20,15 @@ TfrmGraph::TfrmGraph(QWidget* parent, TDataCenter* dataCenter, const TTechParam*
     setWindowTitle(QStringLiteral("分时走势"));
     setMouseTracking(true);
     Holder->DataCenter = DataCenter;
-    Holder->Init(TGraphHolder::kShanghaiIndex);
+    Holder->Init(kShanghaiIndex);
     Holder->SetBounds(rect());
     Holder->SetDrawOwner(this);
-    CtrlCenter->GraphHolder = Holder.get();
-    DataCenter->SetCurrent(TGraphHolder::kShanghaiIndex);
+    DataCenter->SetCurrent(kShanghaiIndex);
     tmrRefresh.setInterval(kRefreshInterval);
     Holder->RequestCodeMinutes();
 }
 
-TfrmGraph::~TfrmGraph() {
-    if (CtrlCenter->GraphHolder == Holder.get()) CtrlCenter->GraphHolder = nullptr;
-}
+TfrmGraph::~TfrmGraph() = default;
 
 void TfrmGraph::RefreshData() {
     Holder->RequestData();
@@ -82,12 +79,12 @@ void TfrmGraph::mouseMoveEvent(QMouseEvent* event) {
 void TfrmGraph::mouseReleaseEvent(QMouseEvent* event) {
     const QPoint at = event->position().toPoint();
     if (event->button() == Qt::RightButton) {
-        CtrlCenter->ResetKLine();
+        if (CtrlCenter) CtrlCenter->ResetKLine();
         return;
     }
     if (event->button() != Qt::LeftButton) return;
     Holder->MouseUp(this, event->button(), event->modifiers(), at.x(), at.y());
-    if (Holder->DrawTool() != 0)
+    if (Holder->DrawTool() != 0 && CtrlCenter)
         CtrlCenter->SelectDrawTool(Holder->DrawTool());
     else if (Holder->NeedsRepaint)
         RequestRepaint();
@@ -97,12 +94,12 @@ void TfrmGraph::mouseDoubleClickEvent(QMouseEvent*) {
     Holder->DblClick(this, MouseX, MouseY);
     // A double-clicked ex-rights marker would open the ex-rights record dialog, which the client does not
     // have yet: it opens nothing.
-    if (Holder->OpenDeals)
-        CtrlCenter->ShowDeals();
-    else if (Holder->NeedsRepaint)
+    if (Holder->OpenDeals) {
+        if (CtrlCenter) CtrlCenter->ShowDeals();
+    } else if (Holder->NeedsRepaint)
         RequestRepaint();
     else if (Holder->ChartKind == 1 && !Holder->MarkerHit && Holder->LegendHit &&
-             !Holder->LegendName.isEmpty())
+             !Holder->LegendName.isEmpty() && CtrlCenter)
         CtrlCenter->ConfigureIndicator(Holder->LegendName.toStdString());
 }
 

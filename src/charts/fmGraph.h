@@ -3,7 +3,7 @@
 // it. Everything inside belongs to its graph holder; the window forwards mouse events, paints and asks
 // the holder for data on its 8-second refresh.
 #include "charts/GraphHolder.h"
-#include "shell/fmBaseMDI.h"
+#include "ui/fmBaseMDI.h"
 
 #include <memory>
 

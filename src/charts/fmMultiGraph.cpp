@@ -1,10 +1,10 @@
 #include "charts/fmMultiGraph.h"
 
-#include "charts/DrawUtils.h"
 #include "datacenter/DataCenter.h"
 #include "market/TimeUtils.h"
 #include "platform/GbkText.h"
-#include "shell/ControlCenter.h"
+#include "ui/DrawUtils.h"
+#include "ui/IControlCenter.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -80,8 +80,8 @@ void TfrmMultiGraph::RefreshData() {
             const int32_t i = PerPage * Page + col * Dim + row;
             if (i < CodeCount) DataCenter->RequestMinutes(Codes[static_cast<std::size_t>(i)]);
         }
-    DataCenter->RequestNow(999901);
-    DataCenter->RequestNow(1399001);
+    DataCenter->RequestNow(kShanghaiIndex);
+    DataCenter->RequestNow(kShenzhenIndex);
 }
 
 int32_t TfrmMultiGraph::CodeIndexAt(int x, int y) const {
@@ -106,7 +106,7 @@ void TfrmMultiGraph::mouseDoubleClickEvent(QMouseEvent*) {
     if (i < 0) return;
     const int32_t code = Codes[static_cast<std::size_t>(i)];
     DataCenter->SetNavList(DataCenter->GetNavList(), code);
-    CtrlCenter->ShowMinuteChart(code);
+    if (CtrlCenter) CtrlCenter->ShowMinuteChart(code);
 }
 
 void TfrmMultiGraph::paintEvent(QPaintEvent*) {

@@ -2,7 +2,7 @@
 // The multi-chart window: a page of 4, 9 or 16 small intraday charts of the securities in the data
 // center's navigation list, filled column by column. It draws the cells itself with the drawing helpers.
 #include "market/BaseDataStruct.h"
-#include "shell/fmBaseMDI.h"
+#include "ui/fmBaseMDI.h"
 
 #include <QLine>
 #include <QPoint>

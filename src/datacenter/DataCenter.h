@@ -174,6 +174,8 @@ public:
     // Slots: set them before going online and leave them while requests run.
     DataArrivedFn OnDataArrived;
     GroupsChangedFn OnGroupsChanged;
+    // Worker thread: the account host answered the end of the session (ResetLogin).
+    std::function<void()> OnLoginReset;
 
 private:
     using Handler = bool (TDataCenter::*)(int32_t, const std::string&, TBytes);

@@ -40,6 +40,9 @@ enum class TChildWindowType {
 // Internal codes: Shenzhen = 1000000 + six-digit code, Shanghai = the code itself,
 // the ten Shanghai indices 999901..999910.
 constexpr int32_t kShenzhenOffset = 1000000;
+// The two composite indices the client opens with and shows in its ticker.
+constexpr int32_t kShanghaiIndex = 999901;
+constexpr int32_t kShenzhenIndex = kShenzhenOffset + 399001;
 
 bool IsIndexCode(int32_t code);
 bool IsShanghaiCode(int32_t code);

@@ -3,21 +3,20 @@
 #include "analysis/TechParam.h"
 #include "charts/GraphHolder.h"
 #include "comm/Config.h"
-#include "comm/fmLogin.h"
+#include "commui/fmLogin.h"
 #include "datacenter/DataCenter.h"
 #include "platform/FileUtil.h"
-#include "shell/MsgDefs.h"
-#include "shell/fmBaseMDI.h"
 #include "shell/fmGrid.h"
-#include "shell/fmMain.h"
+#include "ui/MsgDefs.h"
+#include "ui/fmBaseMDI.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QDesktopServices>
-#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QThread>
+#include <QTimer>
 #include <QToolBar>
 #include <QUrl>
 
@@ -27,22 +26,26 @@ namespace sorvik {
 
 namespace {
 
-// Data notices arrive on the worker thread; this object lives on the GUI thread and turns each notice,
-// posted to it, into the repaint decision there, so the worker never reads the control center's state.
+// The data center's notices arrive on its worker thread; this object lives on the GUI thread and turns
+// each one, posted to it, into the decision there, so the worker never reads the control center's state.
 class TDataNoticeReceiver : public QObject {
 public:
-    static QEvent::Type NoticeType() {
-        static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
-        return type;
-    }
-
     explicit TDataNoticeReceiver(TControlCenter& center) : center_(center) {}
 
     bool event(QEvent* event) override {
-        if (event->type() != NoticeType()) return QObject::event(event);
-        center_.RefreshForData(static_cast<int32_t>(static_cast<TMessageEvent*>(event)->WParam));
-        return true;
+        if (IsMessage(event, WM_DATA_ARRIVED)) {
+            center_.RefreshForData(static_cast<int32_t>(static_cast<TMessageEvent*>(event)->WParam));
+            return true;
+        }
+        if (IsMessage(event, WM_LOGIN_RESET)) {
+            if (LogoutWait) LogoutWait->quit();
+            return true;
+        }
+        return QObject::event(event);
     }
+
+    // The loop of a running WaitForLogout, which the session's end quits.
+    QEventLoop* LogoutWait = nullptr;
 
 private:
     TControlCenter& center_;
@@ -53,14 +56,22 @@ private:
 TControlCenter::TControlCenter()
     : ColorTheme(TColorTheme::Acquire()), notices_(std::make_unique<TDataNoticeReceiver>(*this)) {
     ColorTheme->SetTheme(0);
+    SetControlCenterLink(this);
 }
 
-TControlCenter::~TControlCenter() = default;
+TControlCenter::~TControlCenter() {
+    if (ControlCenterLink() == this) SetControlCenterLink(nullptr);
+}
 
 TControlCenter& TControlCenterFactory::GetControlCenter() {
     static TControlCenter center;
     return center;
 }
+
+namespace {
+// The control center exists from the start of the program, before any window asks for it.
+[[maybe_unused]] const TControlCenter& startUp = TControlCenterFactory::GetControlCenter();
+} // namespace
 
 void TControlCenter::RegisterWindow(TChildWindowType type, TfrmBaseMDI* window) {
     windows_[static_cast<int>(type)] = window;
@@ -89,25 +100,24 @@ void TControlCenter::RefreshCurrent() {
     if (CurrentWindow != TChildWindowType::cwtAccount) RefreshWindow(CurrentWindow);
 }
 
-QAction* TControlCenter::Item(const char* name) const {
-    return MainForm ? MainForm->findChild<QAction*>(QLatin1String(name)) : nullptr;
+QAction* TControlCenter::Item(TMainItem item) const {
+    return Main ? Main->Item(item) : nullptr;
 }
 
 QWidget* TControlCenter::Bar(int index) const {
-    auto* main = qobject_cast<TfrmMain*>(MainForm);
-    return main ? main->Bar(index) : nullptr;
+    return Main ? Main->Bar(index) : nullptr;
 }
 
-QComboBox* TControlCenter::Combo(const char* name) const {
-    return MainForm ? MainForm->findChild<QComboBox*>(QLatin1String(name)) : nullptr;
+QComboBox* TControlCenter::Combo(TMainCombo combo) const {
+    return Main ? Main->Combo(combo) : nullptr;
 }
 
-void TControlCenter::SetItemChecked(const char* name, bool on) const {
-    if (QAction* action = Item(name)) action->setChecked(on);
+void TControlCenter::SetItemChecked(TMainItem item, bool on) const {
+    if (QAction* action = Item(item)) action->setChecked(on);
 }
 
-void TControlCenter::SetItemEnabled(const char* name, bool on) const {
-    if (QAction* action = Item(name)) action->setEnabled(on);
+void TControlCenter::SetItemEnabled(TMainItem item, bool on) const {
+    if (QAction* action = Item(item)) action->setEnabled(on);
 }
 
 void TControlCenter::Message(const QString& text, bool error) {
@@ -126,7 +136,8 @@ void TControlCenter::RefreshStatusBar() {
 }
 
 void TControlCenter::SetColorTheme(int theme) {
-    static const char* const items[] = {"mnuColor_Black", "mnuColor_Yellow", "mnuColor_White", "mnuColor_BW"};
+    static const TMainItem items[] = {TMainItem::mnuColor_Black, TMainItem::mnuColor_Yellow,
+                                      TMainItem::mnuColor_White, TMainItem::mnuColor_BW};
     if (theme >= 0 && theme < TColorTheme::kThemeCount) {
         ColorTheme->SetTheme(static_cast<uint8_t>(theme));
         SetItemChecked(items[theme], true);
@@ -150,15 +161,15 @@ void TControlCenter::ToggleFullScreen() {
 }
 
 void TControlCenter::FillGroupList() {
-    auto* main = qobject_cast<TfrmMain*>(MainForm);
-    QComboBox* groups = Combo("mnuGroupList");
-    if (!main || !groups || !DataCenter) return;
-    main->SystemToolBar()->setUpdatesEnabled(false);
+    QComboBox* groups = Combo(TMainCombo::mnuGroupList);
+    if (!groups || !DataCenter) return;
+    QWidget* bar = Bar(1);
+    bar->setUpdatesEnabled(false);
     groups->clear();
     for (const std::string& name : DataCenter->GroupNames()) groups->addItem(QString::fromStdString(name));
     groups->setCurrentIndex(0);
-    main->SystemToolBar()->setUpdatesEnabled(true);
-    main->Ready = true;
+    bar->setUpdatesEnabled(true);
+    Main->GroupListFilled();
 }
 
 QString TControlCenter::PortalUrl(const std::string& path) const {
@@ -227,18 +238,22 @@ void TControlCenter::Logout() {
 }
 
 void TControlCenter::WaitForLogout(int seconds) {
-    QElapsedTimer clock;
-    clock.start();
-    while (Config && Config->LoggedIn() && clock.elapsed() / 1000 <= seconds) {
-        QCoreApplication::processEvents();
-        QThread::msleep(100);
-    }
+    if (!Config || !Config->LoggedIn()) return;
+    auto* notices = static_cast<TDataNoticeReceiver*>(notices_.get());
+    QEventLoop loop;
+    QTimer::singleShot((seconds + 1) * 1000, &loop, &QEventLoop::quit);
+    notices->LogoutWait = &loop;
+    // The answer may have come between the request and this loop.
+    if (Config->LoggedIn()) loop.exec();
+    notices->LogoutWait = nullptr;
 }
 
-void TControlCenter::DataArrived(int32_t, int32_t kind) {
-    QCoreApplication::postEvent(
-        notices_.get(),
-        new TMessageEvent(static_cast<TWindowMessage>(TDataNoticeReceiver::NoticeType()), kind));
+void TControlCenter::DataArrived(int32_t code, int32_t kind) {
+    PostMessage(notices_.get(), WM_DATA_ARRIVED, kind, code);
+}
+
+void TControlCenter::LoginReset() {
+    PostMessage(notices_.get(), WM_LOGIN_RESET);
 }
 
 void TControlCenter::RefreshForData(int32_t kind) {
@@ -290,7 +305,8 @@ void TControlCenter::ShowDeals() {
         break;
     }
     case cwtGraph:
-        target = GraphHolder && GraphHolder->ChartKind == 1 ? cwtDayLine : (index ? cwtIndexDeal : cwtDeal);
+        target =
+            GraphHolder() && GraphHolder()->ChartKind == 1 ? cwtDayLine : (index ? cwtIndexDeal : cwtDeal);
         break;
     case cwtF10Info:
         target = index ? cwtIndexDeal : cwtDeal;

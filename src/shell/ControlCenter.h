@@ -4,9 +4,11 @@
 // the history for Escape, keeps the main window's bars in step with what is shown, and tells the data
 // center and the chart window's graph holder what to show. It never draws: it posts WM_CHILD_REPAINT /
 // WM_STATUS_REPAINT. GUI thread only, except DataArrived, which only posts events.
-#include "charts/ColorTheme.h"
 #include "market/TypeDefs.h"
-#include "shell/VirtualKey.h"
+#include "shell/MainItems.h"
+#include "ui/ColorTheme.h"
+#include "ui/IControlCenter.h"
+#include "ui/VirtualKey.h"
 
 #include <QString>
 
@@ -31,25 +33,25 @@ class TfrmMultiGraph;
 class TGraphHolder;
 class TKeyCenter;
 
-class TControlCenter {
+class TControlCenter : public IControlCenter {
 public:
-    static constexpr int32_t kShanghaiIndex = 999901;
-    static constexpr int32_t kShenzhenIndex = 1399001;
     static constexpr int kWindowCount = 9;
     static constexpr int kFirstGroupTab = 7;
 
     TControlCenter();
-    ~TControlCenter();
+    ~TControlCenter() override;
     TControlCenter(const TControlCenter&) = delete;
     TControlCenter& operator=(const TControlCenter&) = delete;
 
     // --- wiring ---
     // Each child window registers itself when it is created and leaves when it is destroyed.
-    void RegisterWindow(TChildWindowType type, TfrmBaseMDI* window);
-    void UnregisterWindow(TChildWindowType type, TfrmBaseMDI* window);
+    void RegisterWindow(TChildWindowType type, TfrmBaseMDI* window) override;
+    void UnregisterWindow(TChildWindowType type, TfrmBaseMDI* window) override;
     TfrmBaseMDI* Window(TChildWindowType type) const { return windows_[static_cast<int>(type)]; }
     TfrmGrid* Grid() const;
     TfrmMultiGraph* MultiGraph() const;
+    // The chart window's graph holder; null while there is no chart window.
+    TGraphHolder* GraphHolder() const;
 
     // --- window switching ---
     void ShowChildWindow(TChildWindowType type);
@@ -59,7 +61,7 @@ public:
     void RefreshWindow(TChildWindowType type);
 
     // --- security and chart selection ---
-    void ShowMinuteChart(int32_t code);
+    void ShowMinuteChart(int32_t code) override;
     void ShowKLineChart(int32_t code);
     void ToggleChartKind();
     void ShowChartKind(int kind);
@@ -75,7 +77,8 @@ public:
     void ShowMarketTab(int tab);
     void ShowGridTab(int tab, bool sortByChange);
     void ShowGroup(const std::string& name);
-    void ShowDeals();
+    void ShowDeals() override;
+    void ShowGroupTab(const std::string& name) override;
     void ShowF10();
     void ShowMultiGraph();
     void ShowRanking(const std::string& code);
@@ -93,10 +96,10 @@ public:
     void SetQuanDirection(int direction);
     void ToggleQuanDirection();
     void SetAutoQuan(bool on);
-    void SelectDrawTool(int tool);
+    void SelectDrawTool(int tool) override;
     void ResetChartState();
-    void ResetKLine();
-    void ConfigureIndicator(const std::string& name);
+    void ResetKLine() override;
+    void ConfigureIndicator(const std::string& name) override;
     void ZoomIn();
     void ZoomOut();
 
@@ -117,14 +120,14 @@ public:
     void Login();
     void Logout();
     void SetLoginState(bool on);
-    // Waits, pumping events, until the session is closed or more than seconds have passed.
+    // Runs an event loop until the session is closed or more than seconds have passed.
     void WaitForLogout(int seconds);
 
     // --- commands, keys and data notices ---
     void RegisterCommands();
     // Key-down of the main window and every child window: to the wizard, unless the chart's text tool
     // is writing.
-    void KeyDown(uint16_t& key, TShiftState shift);
+    void KeyDown(uint16_t& key, TShiftState shift) override;
     void FunctionKey(uint16_t& key, TShiftState shift);
     void NavigationKey(uint16_t& key, TShiftState shift);
     void EscapeKey(uint16_t& key, TShiftState shift);
@@ -135,22 +138,24 @@ public:
     void EnterGroupEditMode();
     // Worker thread: only posts a notice; RefreshForData decides on the GUI thread what repaints.
     void DataArrived(int32_t code, int32_t kind);
+    // Worker thread: the account host answered the end of the session; ends WaitForLogout.
+    void LoginReset();
     void RefreshForData(int32_t kind);
 
-    // --- bar items of the main window, found by name; none without a main window ---
-    QAction* Item(const char* name) const;
+    // --- bar items of the main window; none without a main window ---
+    QAction* Item(TMainItem item) const;
     // Bar 0 the menu bar, 1 the system toolbar, 2 the technical-analysis toolbar.
     QWidget* Bar(int index) const;
-    QComboBox* Combo(const char* name) const;
-    void SetItemChecked(const char* name, bool on) const;
-    void SetItemEnabled(const char* name, bool on) const;
+    QComboBox* Combo(TMainCombo combo) const;
+    void SetItemChecked(TMainItem item, bool on) const;
+    void SetItemEnabled(TMainItem item, bool on) const;
 
     TChildWindowType CurrentWindow = TChildWindowType::cwtGraph;
-    TGraphHolder* GraphHolder = nullptr;
     TDataCenter* DataCenter = nullptr;
     TKeyCenter* KeyCenter = nullptr;
     TConfig* Config = nullptr;
-    QWidget* MainForm = nullptr; // the main window (TfrmMain)
+    QWidget* MainForm = nullptr; // the main window (TfrmMain), the parent of message boxes
+    IMainWindow* Main = nullptr; // the same window's bars and items
     std::shared_ptr<TColorTheme> ColorTheme;
     bool KLineToolsEnabled = false;
     bool AccountToolbarsHidden = false;

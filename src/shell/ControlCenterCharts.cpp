@@ -2,11 +2,12 @@
 // how the main window's bars follow it.
 #include "charts/GraphHolder.h"
 #include "charts/HistoryGraph.h"
+#include "charts/fmGraph.h"
 #include "charts/fmMultiGraph.h"
 #include "datacenter/DataCenter.h"
 #include "shell/ControlCenter.h"
-#include "shell/fmBaseMDI.h"
 #include "shell/fmGrid.h"
+#include "ui/fmBaseMDI.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -21,24 +22,29 @@ namespace {
 
 constexpr int32_t kFirstShanghaiAShare = 600000;
 
-const char* const kKLineTools[] = {
-    "btnPeriods",       "btnTechs",      "btnKLineDisplayMode", "btnChips",       "btnDrawSelect",
-    "btnDrawLine",      "btnDrawPLine",  "btnDrawGoldLine",     "btnDrawGanLine", "btnDrawText",
-    "btnQuanDirection", "btnResetKLine", "btnAutoQuan",         "btnCrossCursor", "btnFullOccupy",
+const TMainItem kKLineTools[] = {
+    TMainItem::btnPeriods,   TMainItem::btnTechs,         TMainItem::btnKLineDisplayMode,
+    TMainItem::btnChips,     TMainItem::btnDrawSelect,    TMainItem::btnDrawLine,
+    TMainItem::btnDrawPLine, TMainItem::btnDrawGoldLine,  TMainItem::btnDrawGanLine,
+    TMainItem::btnDrawText,  TMainItem::btnQuanDirection, TMainItem::btnResetKLine,
+    TMainItem::btnAutoQuan,  TMainItem::btnCrossCursor,   TMainItem::btnFullOccupy,
 };
 
 // Draw buttons of tools 1..6.
-const std::array<const char*, 6> kDrawButtons = {"btnDrawSelect", "btnDrawLine",    "btnDrawGoldLine",
-                                                 "btnDrawPLine",  "btnDrawGanLine", "btnDrawText"};
+const std::array<TMainItem, 6> kDrawButtons = {TMainItem::btnDrawSelect,   TMainItem::btnDrawLine,
+                                               TMainItem::btnDrawGoldLine, TMainItem::btnDrawPLine,
+                                               TMainItem::btnDrawGanLine,  TMainItem::btnDrawText};
 
 // Menu items and combo rows of the display modes 0..4.
-const std::array<const char*, 5> kDisplayModeItems = {
-    "mnuHistory_DisplayMode_KVT", "mnuHistory_DisplayMode_KV", "mnuHistory_DisplayMode_K",
-    "mnuHistory_DisplayMode_KT", "mnuHistory_DisplayMode_T"};
+const std::array<TMainItem, 5> kDisplayModeItems = {
+    TMainItem::mnuHistory_DisplayMode_KVT, TMainItem::mnuHistory_DisplayMode_KV,
+    TMainItem::mnuHistory_DisplayMode_K, TMainItem::mnuHistory_DisplayMode_KT,
+    TMainItem::mnuHistory_DisplayMode_T};
 const std::array<int, 5> kDisplayModeRows = {1, 0, 2, 3, 4};
 
-const std::array<const char*, 3> kKLineStyleItems = {"mnuHistory_KLineCandle", "mnuHistory_KLineAmerican",
-                                                     "mnuHistory_KLineSingleLine"};
+const std::array<TMainItem, 3> kKLineStyleItems = {TMainItem::mnuHistory_KLineCandle,
+                                                   TMainItem::mnuHistory_KLineAmerican,
+                                                   TMainItem::mnuHistory_KLineSingleLine};
 
 const QString kQuanUp = QStringLiteral("向上复权");
 const QString kQuanDown = QStringLiteral("向下复权");
@@ -60,29 +66,37 @@ private:
     bool was_;
 };
 
+// The box standing at a toolbar item's place, if any.
+QComboBox* ComboOfItem(const TControlCenter& cc, TMainItem item) {
+    switch (item) {
+    case TMainItem::btnPeriods:
+        return cc.Combo(TMainCombo::btnPeriods);
+    case TMainItem::btnTechs:
+        return cc.Combo(TMainCombo::btnTechs);
+    case TMainItem::btnKLineDisplayMode:
+        return cc.Combo(TMainCombo::btnKLineDisplayMode);
+    default:
+        return nullptr;
+    }
+}
+
 // A bar item is an action or, for the combos, the combo itself.
-void EnableItem(const TControlCenter& cc, const char* name, bool on) {
-    cc.SetItemEnabled(name, on);
-    if (QComboBox* combo = cc.Combo(name)) combo->setEnabled(on);
+void EnableItem(const TControlCenter& cc, TMainItem item, bool on) {
+    cc.SetItemEnabled(item, on);
+    if (QComboBox* combo = ComboOfItem(cc, item)) combo->setEnabled(on);
 }
 
 // Selects a combo row without running the combo's own command again.
-void SelectComboRow(const TControlCenter& cc, const char* name, int row) {
-    if (QComboBox* combo = cc.Combo(name)) {
+void SelectComboRow(const TControlCenter& cc, TMainCombo which, int row) {
+    if (QComboBox* combo = cc.Combo(which)) {
         const QSignalBlocker block(combo);
         combo->setCurrentIndex(row);
     }
 }
 
-QToolBar* Toolbar(const TControlCenter& cc, const QString& caption) {
-    if (!cc.MainForm) return nullptr;
-    for (QToolBar* bar : cc.MainForm->findChildren<QToolBar*>())
-        if (bar->windowTitle() == caption) return bar;
-    return nullptr;
-}
-
-void ShowToolbar(const TControlCenter& cc, const QString& caption, bool shown) {
-    if (QToolBar* bar = Toolbar(cc, caption)) bar->setVisible(shown);
+// Bar 1 the system toolbar, 2 the technical-analysis toolbar.
+void ShowToolbar(const TControlCenter& cc, int bar, bool shown) {
+    if (QWidget* toolbar = cc.Bar(bar)) toolbar->setVisible(shown);
 }
 
 bool CurrentIsIndex(const TControlCenter& cc) {
@@ -90,10 +104,15 @@ bool CurrentIsIndex(const TControlCenter& cc) {
 }
 
 int32_t CurrentCodeOf(const TControlCenter& cc) {
-    return cc.DataCenter ? cc.DataCenter->CurrentCode() : TControlCenter::kShanghaiIndex;
+    return cc.DataCenter ? cc.DataCenter->CurrentCode() : kShanghaiIndex;
 }
 
 } // namespace
+
+TGraphHolder* TControlCenter::GraphHolder() const {
+    auto* chart = qobject_cast<TfrmGraph*>(Window(TChildWindowType::cwtGraph));
+    return chart ? chart->Holder.get() : nullptr;
+}
 
 TfrmMultiGraph* TControlCenter::MultiGraph() const {
     return qobject_cast<TfrmMultiGraph*>(Window(TChildWindowType::cwtMultiGraph));
@@ -101,7 +120,7 @@ TfrmMultiGraph* TControlCenter::MultiGraph() const {
 
 void TControlCenter::ResumeAndRequest() {
     if (DataCenter) DataCenter->ResumeWorker();
-    if (GraphHolder) GraphHolder->RequestData();
+    if (GraphHolder()) GraphHolder()->RequestData();
     RefreshWindow(TChildWindowType::cwtGraph);
 }
 
@@ -109,7 +128,7 @@ void TControlCenter::ResumeAndRequest() {
 
 void TControlCenter::ShowChildWindow(TChildWindowType type) {
     SelectDrawTool(0);
-    const QString systemBar = QStringLiteral("系统工具条"), techBar = QStringLiteral("技术分析工具条");
+    constexpr int systemBar = 1, techBar = 2;
     if (type == TChildWindowType::cwtAccount && !AccountToolbarsHidden) {
         AccountToolbarsHidden = true;
         UpdatesLock batch(MainForm);
@@ -137,9 +156,7 @@ void TControlCenter::ShowChildWindow(TChildWindowType type) {
         // The window in front is the one whose timer runs, also for the first window at start.
         if (!window->Active()) window->SetActive(true);
         if (changed) {
-            if (MainForm)
-                if (auto* stack = MainForm->findChild<QStackedWidget*>(QStringLiteral("ChildStack")))
-                    stack->setCurrentWidget(window);
+            if (QStackedWidget* stack = Main ? Main->ChildStack() : nullptr) stack->setCurrentWidget(window);
             window->raise();
             window->setFocus();
         }
@@ -174,33 +191,33 @@ void TControlCenter::ShowChildWindow(TChildWindowType type) {
 void TControlCenter::SetKLineToolsEnabled(bool on) {
     if (KLineToolsEnabled == on) return;
     UpdatesLock batch(MainForm);
-    for (const char* name : kKLineTools) EnableItem(*this, name, on);
+    for (TMainItem item : kKLineTools) EnableItem(*this, item, on);
     KLineToolsEnabled = on;
 }
 
 void TControlCenter::UpdateWindowButtons() {
     const bool kline =
-        CurrentWindow == TChildWindowType::cwtGraph && GraphHolder && GraphHolder->ChartKind == 1;
+        CurrentWindow == TChildWindowType::cwtGraph && GraphHolder() && GraphHolder()->ChartKind == 1;
     SetKLineToolsEnabled(kline);
     switch (CurrentWindow) {
     case TChildWindowType::cwtGrid:
-        SetItemChecked("btnGrid", true);
+        SetItemChecked(TMainItem::btnGrid, true);
         break;
     case TChildWindowType::cwtGraph:
-        SetItemChecked(kline ? "btnKLine" : "btnMinute", true);
+        SetItemChecked(kline ? TMainItem::btnKLine : TMainItem::btnMinute, true);
         break;
     case TChildWindowType::cwtMultiGraph:
-        SetItemChecked("btnMultiGraph", true);
+        SetItemChecked(TMainItem::btnMultiGraph, true);
         break;
     case TChildWindowType::cwtChart:
-        SetItemChecked("btnCharts", true);
+        SetItemChecked(TMainItem::btnCharts, true);
         break;
     case TChildWindowType::cwtDeal:
     case TChildWindowType::cwtIndexDeal:
-        SetItemChecked("btnDeal", true);
+        SetItemChecked(TMainItem::btnDeal, true);
         break;
     case TChildWindowType::cwtF10Info:
-        SetItemChecked("btnF10Info", true);
+        SetItemChecked(TMainItem::btnF10Info, true);
         break;
     default:
         break;
@@ -208,46 +225,46 @@ void TControlCenter::UpdateWindowButtons() {
 }
 
 void TControlCenter::UpdateMenusForCode(bool isIndex) {
-    SetItemEnabled("mnuHistory_DayLine", false);
-    SetItemEnabled("mnuRealTime_Stock", false);
+    SetItemEnabled(TMainItem::mnuHistory_DayLine, false);
+    SetItemEnabled(TMainItem::mnuRealTime_Stock, false);
     if (isIndex) {
-        SetItemEnabled("mnuHistory_Chips", false);
-        SetItemEnabled("mnuHistory_Quans", false);
-        SetItemEnabled("btnChips", false);
-        SetItemEnabled("btnAutoQuan", false);
+        SetItemEnabled(TMainItem::mnuHistory_Chips, false);
+        SetItemEnabled(TMainItem::mnuHistory_Quans, false);
+        SetItemEnabled(TMainItem::btnChips, false);
+        SetItemEnabled(TMainItem::btnAutoQuan, false);
         return;
     }
-    SetItemEnabled("mnuHistory_Chips", true);
-    SetItemEnabled("mnuHistory_Quans", true);
-    if (CurrentWindow != TChildWindowType::cwtGraph || !GraphHolder) return;
-    if (GraphHolder->ChartKind == 0) {
-        SetItemEnabled("mnuHistory_DayLine", true);
+    SetItemEnabled(TMainItem::mnuHistory_Chips, true);
+    SetItemEnabled(TMainItem::mnuHistory_Quans, true);
+    if (CurrentWindow != TChildWindowType::cwtGraph || !GraphHolder()) return;
+    if (GraphHolder()->ChartKind == 0) {
+        SetItemEnabled(TMainItem::mnuHistory_DayLine, true);
         SetKLineToolsEnabled(false);
     } else {
-        SetItemEnabled("mnuRealTime_Stock", true);
+        SetItemEnabled(TMainItem::mnuRealTime_Stock, true);
         SetKLineToolsEnabled(true);
         // An index shown before disabled these two; the tool switch above does not touch them when the
         // tools were already on.
-        SetItemEnabled("btnChips", true);
-        SetItemEnabled("btnAutoQuan", GraphHolder->Period <= TBaseKLine::kMonth);
+        SetItemEnabled(TMainItem::btnChips, true);
+        SetItemEnabled(TMainItem::btnAutoQuan, GraphHolder()->Period <= TBaseKLine::kMonth);
     }
 }
 
 // ---- security and chart selection ----
 
 void TControlCenter::ShowMinuteChart(int32_t code) {
-    if (GraphHolder) GraphHolder->ShowCode(code);
+    if (GraphHolder()) GraphHolder()->ShowCode(code);
     SetKLineToolsEnabled(false);
-    SetItemChecked("btnMinute", true);
-    if (GraphHolder) GraphHolder->SetChartKind(0);
+    SetItemChecked(TMainItem::btnMinute, true);
+    if (GraphHolder()) GraphHolder()->SetChartKind(0);
     ResumeAndRequest();
     ShowChildWindow(TChildWindowType::cwtGraph);
 }
 
 void TControlCenter::ShowKLineChart(int32_t code) {
-    if (GraphHolder) {
-        GraphHolder->ShowCode(code);
-        GraphHolder->SetChartKind(1);
+    if (GraphHolder()) {
+        GraphHolder()->ShowCode(code);
+        GraphHolder()->SetChartKind(1);
     }
     ResumeAndRequest();
     ShowChildWindow(TChildWindowType::cwtGraph);
@@ -255,9 +272,9 @@ void TControlCenter::ShowKLineChart(int32_t code) {
 
 void TControlCenter::ToggleChartKind() {
     SelectDrawTool(0);
-    if (!GraphHolder) return;
+    if (!GraphHolder()) return;
     const int32_t code = CurrentCodeOf(*this);
-    if (GraphHolder->ChartKind == 0)
+    if (GraphHolder()->ChartKind == 0)
         ShowKLineChart(code);
     else
         ShowMinuteChart(code);
@@ -265,10 +282,10 @@ void TControlCenter::ToggleChartKind() {
 
 void TControlCenter::ShowChartKind(int kind) {
     SelectDrawTool(0);
-    if (!GraphHolder) return;
-    const int32_t code = GraphHolder->Code;
-    GraphHolder->SetChartKind(static_cast<uint8_t>(kind));
-    GraphHolder->ShowCode(code);
+    if (!GraphHolder()) return;
+    const int32_t code = GraphHolder()->Code;
+    GraphHolder()->SetChartKind(static_cast<uint8_t>(kind));
+    GraphHolder()->ShowCode(code);
     ResumeAndRequest();
     ShowChildWindow(TChildWindowType::cwtGraph);
 }
@@ -277,9 +294,9 @@ void TControlCenter::ShowIndex(int32_t code, int kind) {
     SelectDrawTool(0);
     ResetChartState();
     if (DataCenter) DataCenter->SetCurrent(code);
-    if (GraphHolder) {
-        GraphHolder->ShowCode(code);
-        if (kind == 0 || kind == 1) GraphHolder->SetChartKind(static_cast<uint8_t>(kind));
+    if (GraphHolder()) {
+        GraphHolder()->ShowCode(code);
+        if (kind == 0 || kind == 1) GraphHolder()->SetChartKind(static_cast<uint8_t>(kind));
     }
     ResumeAndRequest();
     ShowChildWindow(TChildWindowType::cwtGraph);
@@ -290,9 +307,9 @@ void TControlCenter::ShowMarketIndexMinute(const std::string& which) {
     // Only the two market indices have a command; anything else names no security.
     if (code == 0) return;
     if (DataCenter) DataCenter->SetCurrent(code);
-    if (GraphHolder) {
-        GraphHolder->SetChartKind(0);
-        GraphHolder->ShowCode(code);
+    if (GraphHolder()) {
+        GraphHolder()->SetChartKind(0);
+        GraphHolder()->ShowCode(code);
     }
     ResumeAndRequest();
     ShowMinuteChart(code);
@@ -302,8 +319,8 @@ void TControlCenter::NextStock() {
     SelectDrawTool(0);
     if (!DataCenter) return;
     const int32_t code = DataCenter->Next();
-    if (CurrentWindow == TChildWindowType::cwtGraph && GraphHolder) {
-        GraphHolder->ShowCode(code);
+    if (CurrentWindow == TChildWindowType::cwtGraph && GraphHolder()) {
+        GraphHolder()->ShowCode(code);
         ResumeAndRequest();
     } else if (CurrentWindow == TChildWindowType::cwtMultiGraph) {
         if (TfrmMultiGraph* multi = MultiGraph()) {
@@ -318,8 +335,8 @@ void TControlCenter::PrevStock() {
     SelectDrawTool(0);
     if (!DataCenter) return;
     const int32_t code = DataCenter->Prev();
-    if (CurrentWindow == TChildWindowType::cwtGraph && GraphHolder) {
-        GraphHolder->ShowCode(code);
+    if (CurrentWindow == TChildWindowType::cwtGraph && GraphHolder()) {
+        GraphHolder()->ShowCode(code);
         ResumeAndRequest();
     } else if (CurrentWindow == TChildWindowType::cwtMultiGraph) {
         if (TfrmMultiGraph* multi = MultiGraph()) {
@@ -362,19 +379,20 @@ void TControlCenter::ShowMultiGraph() {
 void TControlCenter::SetPeriod(int kind) {
     SelectDrawTool(0);
     ShowKLineChart(CurrentCodeOf(*this));
-    SelectComboRow(*this, "btnPeriods", kind - 1);
-    if (kind == TBaseKLine::kDay) SetItemChecked("mnuHistory_Period_Day", true);
-    if (kind == TBaseKLine::kWeek) SetItemChecked("mnuHistory_Period_Week", true);
-    if (kind == TBaseKLine::kMonth) SetItemChecked("mnuHistory_Period_Month", true);
+    SelectComboRow(*this, TMainCombo::btnPeriods, kind - 1);
+    if (kind == TBaseKLine::kDay) SetItemChecked(TMainItem::mnuHistory_Period_Day, true);
+    if (kind == TBaseKLine::kWeek) SetItemChecked(TMainItem::mnuHistory_Period_Week, true);
+    if (kind == TBaseKLine::kMonth) SetItemChecked(TMainItem::mnuHistory_Period_Month, true);
     // Minute bars have no ex-rights adjustment; day bars of a stock get the button back.
-    SetItemEnabled("btnAutoQuan", kind <= TBaseKLine::kMonth && !CurrentIsIndex(*this));
-    if (GraphHolder) GraphHolder->SetPeriod(static_cast<uint8_t>(kind));
+    SetItemEnabled(TMainItem::btnAutoQuan, kind <= TBaseKLine::kMonth && !CurrentIsIndex(*this));
+    if (GraphHolder()) GraphHolder()->SetPeriod(static_cast<uint8_t>(kind));
     RefreshWindow(TChildWindowType::cwtGraph);
 }
 
 void TControlCenter::CyclePeriod() {
-    if (CurrentWindow != TChildWindowType::cwtGraph || !GraphHolder || GraphHolder->ChartKind != 1) return;
-    const int current = GraphHolder->Period;
+    if (CurrentWindow != TChildWindowType::cwtGraph || !GraphHolder() || GraphHolder()->ChartKind != 1)
+        return;
+    const int current = GraphHolder()->Period;
     // Day, week, month and around; a minute period past the last one goes back to day bars.
     const int next = current == TBaseKLine::kMonth || current >= TBaseKLine::kSixtyMinutes ? 1 : current + 1;
     SetPeriod(next);
@@ -382,20 +400,20 @@ void TControlCenter::CyclePeriod() {
 
 void TControlCenter::SetMAMode(int mode) {
     SelectDrawTool(0);
-    if (GraphHolder) GraphHolder->SetMAGroup(mode);
+    if (GraphHolder()) GraphHolder()->SetMAGroup(mode);
     RefreshWindow(TChildWindowType::cwtGraph);
 }
 
 void TControlCenter::SelectIndicator(const std::string& name) {
-    if (CurrentWindow != TChildWindowType::cwtGraph || !GraphHolder) return;
+    if (CurrentWindow != TChildWindowType::cwtGraph || !GraphHolder()) return;
     SelectDrawTool(0);
-    if (QComboBox* combo = Combo("btnTechs")) {
+    if (QComboBox* combo = Combo(TMainCombo::btnTechs)) {
         const QSignalBlocker block(combo);
         combo->setCurrentIndex(combo->findText(QString::fromStdString(name)));
     }
-    GraphHolder->SetIndicator(name);
-    if (GraphHolder->Layout() == THistoryGraph::kKV || GraphHolder->Layout() == THistoryGraph::kK)
-        GraphHolder->SetLayout(THistoryGraph::kKVT);
+    GraphHolder()->SetIndicator(name);
+    if (GraphHolder()->Layout() == THistoryGraph::kKV || GraphHolder()->Layout() == THistoryGraph::kK)
+        GraphHolder()->SetLayout(THistoryGraph::kKVT);
     ResumeAndRequest();
     ShowChildWindow(TChildWindowType::cwtGraph);
 }
@@ -403,60 +421,60 @@ void TControlCenter::SelectIndicator(const std::string& name) {
 void TControlCenter::SetDisplayMode(int mode) {
     SelectDrawTool(0);
     if (mode < 0 || mode >= static_cast<int>(kDisplayModeItems.size())) return;
-    if (GraphHolder) GraphHolder->SetLayout(mode);
+    if (GraphHolder()) GraphHolder()->SetLayout(mode);
     SetItemChecked(kDisplayModeItems[static_cast<std::size_t>(mode)], true);
-    SelectComboRow(*this, "btnKLineDisplayMode", kDisplayModeRows[static_cast<std::size_t>(mode)]);
+    SelectComboRow(*this, TMainCombo::btnKLineDisplayMode, kDisplayModeRows[static_cast<std::size_t>(mode)]);
     RefreshWindow(TChildWindowType::cwtGraph);
 }
 
 void TControlCenter::SetKLineStyle(int style) {
     SelectDrawTool(0);
     if (style < 0 || style >= static_cast<int>(kKLineStyleItems.size())) return;
-    if (GraphHolder) GraphHolder->SetBarKind(style);
+    if (GraphHolder()) GraphHolder()->SetBarKind(style);
     SetItemChecked(kKLineStyleItems[static_cast<std::size_t>(style)], true);
     RefreshWindow(TChildWindowType::cwtGraph);
 }
 
 void TControlCenter::ToggleChips() {
-    if (!GraphHolder) return;
-    const bool on = !GraphHolder->ShowChips;
-    GraphHolder->SetShowChips(on);
-    SetItemChecked("btnChips", on);
-    SetItemChecked("mnuHistory_Chips", on);
+    if (!GraphHolder()) return;
+    const bool on = !GraphHolder()->ShowChips;
+    GraphHolder()->SetShowChips(on);
+    SetItemChecked(TMainItem::btnChips, on);
+    SetItemChecked(TMainItem::mnuHistory_Chips, on);
     RefreshWindow(TChildWindowType::cwtGraph);
 }
 
 void TControlCenter::SetCrossCursor(bool on) {
     SelectDrawTool(0);
-    if (GraphHolder) GraphHolder->SetCrossCursor(on);
-    SetItemChecked("btnCrossCursor", on);
+    if (GraphHolder()) GraphHolder()->SetCrossCursor(on);
+    SetItemChecked(TMainItem::btnCrossCursor, on);
     RefreshWindow(TChildWindowType::cwtGraph);
 }
 
 void TControlCenter::SetQuanDirection(int direction) {
     SelectDrawTool(0);
     if (direction != 0 && direction != 1) return;
-    if (QAction* button = Item("btnQuanDirection")) {
+    if (QAction* button = Item(TMainItem::btnQuanDirection)) {
         button->setText(direction == 0 ? kQuanUp : kQuanDown);
         button->setToolTip(button->text());
     }
-    if (GraphHolder) {
-        GraphHolder->SetAdjustMode(static_cast<uint8_t>(direction));
-        GraphHolder->SetPartialAdjustDate(0);
+    if (GraphHolder()) {
+        GraphHolder()->SetAdjustMode(static_cast<uint8_t>(direction));
+        GraphHolder()->SetPartialAdjustDate(0);
     }
     RefreshWindow(TChildWindowType::cwtGraph);
 }
 
 void TControlCenter::ToggleQuanDirection() {
     // The button's caption tells the direction; without a main window the chart's own mode does.
-    bool up = GraphHolder && GraphHolder->HistoryGraph && GraphHolder->HistoryGraph->AdjustMode == 0;
-    if (QAction* button = Item("btnQuanDirection")) up = button->text() == kQuanUp;
+    bool up = GraphHolder() && GraphHolder()->HistoryGraph && GraphHolder()->HistoryGraph->AdjustMode == 0;
+    if (QAction* button = Item(TMainItem::btnQuanDirection)) up = button->text() == kQuanUp;
     SetQuanDirection(up ? 1 : 0);
 }
 
 void TControlCenter::SetAutoQuan(bool on) {
-    SetItemChecked("btnAutoQuan", on);
-    if (GraphHolder) GraphHolder->SetAutoAdjust(on);
+    SetItemChecked(TMainItem::btnAutoQuan, on);
+    if (GraphHolder()) GraphHolder()->SetAutoAdjust(on);
     RefreshWindow(TChildWindowType::cwtGraph);
 }
 
@@ -467,22 +485,22 @@ void TControlCenter::SelectDrawTool(int tool) {
         for (std::size_t i = 0; i < kDrawButtons.size(); ++i)
             SetItemChecked(kDrawButtons[i], static_cast<int>(i) + 1 == tool);
     }
-    if (GraphHolder) GraphHolder->SetDrawTool(tool);
+    if (GraphHolder()) GraphHolder()->SetDrawTool(tool);
 }
 
 void TControlCenter::ResetChartState() {
-    if (GraphHolder) {
-        GraphHolder->SetMAGroup(DefaultMAMode);
-        GraphHolder->SetMarketOverlay(false);
+    if (GraphHolder()) {
+        GraphHolder()->SetMAGroup(DefaultMAMode);
+        GraphHolder()->SetMarketOverlay(false);
     }
-    SetPeriod(GraphHolder ? GraphHolder->Period : int{TBaseKLine::kDay});
+    SetPeriod(GraphHolder() ? GraphHolder()->Period : int{TBaseKLine::kDay});
     SelectDrawTool(0);
 }
 
 void TControlCenter::ResetKLine() {
-    if (GraphHolder) {
-        GraphHolder->ResetView();
-        GraphHolder->ResetModes();
+    if (GraphHolder()) {
+        GraphHolder()->ResetView();
+        GraphHolder()->ResetModes();
     }
     ResetChartState();
     SetAutoQuan(false);
@@ -491,12 +509,12 @@ void TControlCenter::ResetKLine() {
 }
 
 void TControlCenter::ZoomIn() {
-    if (GraphHolder) GraphHolder->ZoomIn();
+    if (GraphHolder()) GraphHolder()->ZoomIn();
     RefreshWindow(TChildWindowType::cwtGraph);
 }
 
 void TControlCenter::ZoomOut() {
-    if (GraphHolder) GraphHolder->ZoomOut();
+    if (GraphHolder()) GraphHolder()->ZoomOut();
     RefreshWindow(TChildWindowType::cwtGraph);
 }
 

@@ -38,6 +38,10 @@ void TControlCenter::ShowGroup(const std::string& name) {
     ShowChildWindow(TChildWindowType::cwtGrid);
 }
 
+void TControlCenter::ShowGroupTab(const std::string& name) {
+    if (TfrmGrid* grid = Grid()) grid->ShowGroupTab(name);
+}
+
 bool TControlCenter::GridShowsGroup() const {
     const TfrmGrid* grid = Grid();
     return grid && grid->CurrentTab() >= kFirstGroupTab;

@@ -4,8 +4,7 @@
 #include "comm/Config.h"
 #include "datacenter/DataCenter.h"
 #include "shell/ControlCenter.h"
-#include "shell/fmBaseMDI.h"
-#include "shell/fmMain.h"
+#include "ui/fmBaseMDI.h"
 
 namespace sorvik {
 
@@ -17,7 +16,7 @@ constexpr int kTextTool = 6;
 
 void TControlCenter::KeyDown(uint16_t& key, TShiftState shift) {
     // While the text tool writes on the K-line chart its keys belong to the chart.
-    if (GraphHolder && GraphHolder->DrawTool() == kTextTool) return;
+    if (GraphHolder() && GraphHolder()->DrawTool() == kTextTool) return;
     if (OnKeyDown) OnKeyDown(key, shift);
 }
 
@@ -54,7 +53,7 @@ void TControlCenter::FunctionKey(uint16_t& key, TShiftState shift) {
 
 void TControlCenter::NavigationKey(uint16_t& key, TShiftState shift) {
     using enum TChildWindowType;
-    const bool chart = CurrentWindow == cwtGraph && GraphHolder;
+    const bool chart = CurrentWindow == cwtGraph && GraphHolder();
     switch (key) {
     case VK_PRIOR:
         PrevStock();
@@ -66,18 +65,18 @@ void TControlCenter::NavigationKey(uint16_t& key, TShiftState shift) {
     case VK_HOME:
         if (!chart) break;
         if (key == VK_END)
-            GraphHolder->KeyEnd();
+            GraphHolder()->KeyEnd();
         else
-            GraphHolder->KeyHome();
+            GraphHolder()->KeyHome();
         RefreshWindow(cwtGraph);
         break;
     case VK_LEFT:
     case VK_RIGHT:
         if (!chart) break;
         if (key == VK_LEFT)
-            GraphHolder->StepLeft(shift);
+            GraphHolder()->StepLeft(shift);
         else
-            GraphHolder->StepRight(shift);
+            GraphHolder()->StepRight(shift);
         RefreshWindow(cwtGraph);
         break;
     case VK_UP:
@@ -106,8 +105,8 @@ void TControlCenter::EnterKey(uint16_t&, TShiftState) {
 }
 
 void TControlCenter::TabKey(uint16_t&, TShiftState) {
-    if (CurrentWindow != TChildWindowType::cwtGraph || !GraphHolder) return;
-    GraphHolder->SetPanelShown(!GraphHolder->PanelShown);
+    if (CurrentWindow != TChildWindowType::cwtGraph || !GraphHolder()) return;
+    GraphHolder()->SetPanelShown(!GraphHolder()->PanelShown);
     RefreshWindow(TChildWindowType::cwtGraph);
 }
 
@@ -121,12 +120,12 @@ void TControlCenter::EscapeKey(uint16_t&, TShiftState) {
             GoBack();
         break;
     case cwtGraph:
-        if (!GraphHolder) {
+        if (!GraphHolder()) {
             GoBack();
-        } else if (GraphHolder->DrawTool() != 0) {
+        } else if (GraphHolder()->DrawTool() != 0) {
             SelectDrawTool(0);
             RefreshWindow(cwtGraph);
-        } else if (GraphHolder->CancelTransient()) {
+        } else if (GraphHolder()->CancelTransient()) {
             GoBack();
         } else {
             RefreshWindow(cwtGraph);
@@ -144,9 +143,9 @@ void TControlCenter::InsertKey(uint16_t&, TShiftState) {
     using enum TChildWindowType;
     if (CurrentWindow == cwtGrid) {
         EnterGroupEditMode();
-    } else if (CurrentWindow == cwtGraph && GraphHolder) {
-        GraphHolder->KeyInsert();
-        GraphHolder->RequestPanelData();
+    } else if (CurrentWindow == cwtGraph && GraphHolder()) {
+        GraphHolder()->KeyInsert();
+        GraphHolder()->RequestPanelData();
         RefreshWindow(cwtGraph);
     }
 }
@@ -155,9 +154,9 @@ void TControlCenter::DeleteKey(uint16_t&, TShiftState) {
     using enum TChildWindowType;
     if (CurrentWindow == cwtGrid) {
         RemoveFromShownGroup();
-    } else if (CurrentWindow == cwtGraph && GraphHolder) {
-        GraphHolder->KeyDelete();
-        GraphHolder->RequestPanelData();
+    } else if (CurrentWindow == cwtGraph && GraphHolder()) {
+        GraphHolder()->KeyDelete();
+        GraphHolder()->RequestPanelData();
         RefreshWindow(cwtGraph);
     }
 }
@@ -173,43 +172,42 @@ void TControlCenter::StockChosen(int32_t code) {
 void TControlCenter::IndexChosen(int32_t code) {
     if (GroupEditMode) return;
     UpdateMenusForCode(true);
-    if (GraphHolder) GraphHolder->SetMarketOverlay(false);
+    if (GraphHolder()) GraphHolder()->SetMarketOverlay(false);
     ShowChosen(code);
 }
 
 void TControlCenter::ShowChosen(int32_t code) {
     DataCenter->SetCurrent(code);
-    if (GraphHolder) {
-        GraphHolder->ShowCode(code);
+    if (GraphHolder()) {
+        GraphHolder()->ShowCode(code);
         ResumeAndRequest();
     }
     ShowChildWindow(TChildWindowType::cwtGraph);
 }
 
 void TControlCenter::SetLoginState(bool on) {
-    auto* main = qobject_cast<TfrmMain*>(MainForm);
     if (on) {
-        if (main) main->tmrSystemCheck.start();
-        SetItemEnabled("btnLogin", false);
-        SetItemEnabled("btnLogout", true);
+        if (Main) Main->SetSystemCheckRunning(true);
+        SetItemEnabled(TMainItem::btnLogin, false);
+        SetItemEnabled(TMainItem::btnLogout, true);
         if (DataCenter) {
             DataCenter->SetBaseUrl(Config ? Config->ServerUrl() : std::string());
             DataCenter->SetOnline(true);
         }
         WindowHistory.clear();
         if (DataCenter) DataCenter->SetCurrent(kShanghaiIndex);
-        if (GraphHolder) {
-            GraphHolder->ShowCode(kShanghaiIndex);
-            GraphHolder->SetChartKind(0);
-            GraphHolder->RequestData();
+        if (GraphHolder()) {
+            GraphHolder()->ShowCode(kShanghaiIndex);
+            GraphHolder()->SetChartKind(0);
+            GraphHolder()->RequestData();
         }
         ShowChildWindow(TChildWindowType::cwtGraph);
     } else {
-        if (main) main->tmrSystemCheck.stop();
+        if (Main) Main->SetSystemCheckRunning(false);
         if (Config) Config->SetLoginResult(-3);
         if (DataCenter) DataCenter->SetOnline(false);
-        SetItemEnabled("btnLogin", true);
-        SetItemEnabled("btnLogout", false);
+        SetItemEnabled(TMainItem::btnLogin, true);
+        SetItemEnabled(TMainItem::btnLogout, false);
     }
     RefreshStatusBar();
 }

@@ -1,8 +1,8 @@
 #include "shell/GridDelegate.h"
 
-#include "charts/DrawUtils.h"
 #include "platform/GbkText.h"
 #include "shell/GridModel.h"
+#include "ui/DrawUtils.h"
 
 #include <QFontMetricsF>
 #include <QGlyphRun>

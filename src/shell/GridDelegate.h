@@ -5,7 +5,7 @@
 // TGridModel (no per-cell variants). Numbers are laid out as DrawNumberSong and TextOutRight lay them
 // out, but drawn as glyph runs from a per-font table of the digit glyphs: a screen holds some eight
 // hundred numbers, and shaping each one as text costs most of a refresh.
-#include "charts/ColorTheme.h"
+#include "ui/ColorTheme.h"
 
 #include <QAbstractItemDelegate>
 #include <QFont>

@@ -6,8 +6,8 @@
 // resets the model.
 //
 // Columns are the union of the stock and index columns; the window hides the set that does not apply.
-#include "charts/ColorTheme.h"
 #include "market/GridData.h"
+#include "ui/ColorTheme.h"
 
 #include <QAbstractTableModel>
 

@@ -3,8 +3,8 @@
 #include "market/BaseDataStruct.h"
 #include "market/CodeTable.h"
 #include "platform/GbkText.h"
-#include "shell/MsgDefs.h"
 #include "shell/fmPinyin.h"
+#include "ui/MsgDefs.h"
 
 #include <QGuiApplication>
 #include <QScreen>

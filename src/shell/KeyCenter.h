@@ -5,8 +5,8 @@
 // Delete and the navigation keys only while no typing is in progress; digits and letters open the wizard
 // and search. A choice in the wizard becomes a command of the command table, an index or a stock handed
 // to the handler slots. GUI thread only.
-#include "shell/KeyList.h"
-#include "shell/VirtualKey.h"
+#include "keys/KeyList.h"
+#include "ui/VirtualKey.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,8 +1,8 @@
 #include "shell/fmComments.h"
 
-#include "charts/DrawUtils.h"
 #include "shell/ControlCenter.h"
-#include "shell/VirtualKey.h"
+#include "ui/DrawUtils.h"
+#include "ui/VirtualKey.h"
 
 #include <QKeyEvent>
 

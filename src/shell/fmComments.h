@@ -2,7 +2,7 @@
 // The hint window of the quote table's group-edit mode: borderless, always on top, slightly
 // transparent, showing two lines of red text. Keys typed while it has the focus go to the control
 // center like those of any child window, so codes can be typed into the keyboard wizard.
-#include "shell/fmBase.h"
+#include "ui/fmBase.h"
 
 #include <QLabel>
 

@@ -1,12 +1,12 @@
 #include "shell/fmGrid.h"
 
-#include "charts/DrawUtils.h"
 #include "datacenter/DataCenter.h"
 #include "platform/FileUtil.h"
 #include "shell/GridDelegate.h"
 #include "shell/GridModel.h"
-#include "shell/MsgDefs.h"
 #include "shell/fmComments.h"
+#include "ui/DrawUtils.h"
+#include "ui/MsgDefs.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -8,7 +8,7 @@
 // Files: data/sys/Tabs.cfg (the group tabs shown, one name a line, read at creation, written when the
 // window goes away) and data/sys/Grid.cfg (the column layout, QHeaderView::saveState).
 #include "market/GridData.h"
-#include "shell/fmBaseMDI.h"
+#include "ui/fmBaseMDI.h"
 
 #include <QString>
 

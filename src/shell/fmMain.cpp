@@ -1,18 +1,18 @@
 #include "shell/fmMain.h"
 
 #include "analysis/TechParam.h"
-#include "charts/DrawUtils.h"
 #include "comm/Config.h"
 #include "datacenter/DataCenter.h"
 #include "shell/ControlCenter.h"
 #include "shell/KeyCenter.h"
-#include "shell/MsgDefs.h"
-#include "shell/VirtualKey.h"
 #include "shell/fmAbout.h"
-#include "shell/fmBaseMDI.h"
 #include "shell/fmExit.h"
 #include "shell/fmGrid.h"
 #include "shell/fmSplash.h"
+#include "ui/DrawUtils.h"
+#include "ui/MsgDefs.h"
+#include "ui/VirtualKey.h"
+#include "ui/fmBaseMDI.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -36,6 +36,8 @@
 
 namespace sorvik {
 
+using enum TMainItem;
+
 namespace {
 
 QString Text(const char* utf8) {
@@ -43,10 +45,22 @@ QString Text(const char* utf8) {
 }
 
 struct TCodeItem {
-    const char* Name;
+    TMainItem Name;
     const char* Caption;
     int32_t Code;
 };
+
+// One place on a menu or toolbar: an item or a separator.
+struct TBarEntry {
+    TBarEntry(TMainItem item) : Item(item) {}
+    TMainItem Item;
+    bool Separator = false;
+};
+const TBarEntry kSep = [] {
+    TBarEntry entry(TMainItem::btnLogin);
+    entry.Separator = true;
+    return entry;
+}();
 
 } // namespace
 
@@ -102,8 +116,8 @@ TfrmMain::TfrmMain(TDataCenter* dataCenter, TConfig* config)
     CreateToolBars();
     // The technical-analysis tools wait for the K-line chart; the control center enables them there.
     for (QAction* action : tbTech_->actions()) action->setEnabled(false);
-    Item("btnFullOccupy")->setEnabled(false);
-    Item("mnuInfo_StockInfo")->setShortcut(QKeySequence(Qt::Key_F10));
+    Item(btnFullOccupy)->setEnabled(false);
+    Item(mnuInfo_StockInfo)->setShortcut(QKeySequence(Qt::Key_F10));
 
     Ready = false;
     BlinkCount = 0;
@@ -121,6 +135,7 @@ TfrmMain::TfrmMain(TDataCenter* dataCenter, TConfig* config)
     keys.MainWindow = this;
     TControlCenter& center = *CtrlCenter;
     center.MainForm = this;
+    center.Main = this;
     center.DataCenter = DataCenter;
     center.Config = Config;
     center.KeyCenter = &keys;
@@ -128,6 +143,7 @@ TfrmMain::TfrmMain(TDataCenter* dataCenter, TConfig* config)
     center.SetKLineToolsEnabled(false);
     center.FillGroupList();
     DataCenter->OnDataArrived = [&center](int32_t code, int32_t kind) { center.DataArrived(code, kind); };
+    DataCenter->OnLoginReset = [&center] { center.LoginReset(); };
     DataCenter->OnGroupsChanged = [this] {
         Ready = false;
         CtrlCenter->FillGroupList();
@@ -158,45 +174,65 @@ void TfrmMain::AttachKeyHandlers(TKeyCenter& keys, TControlCenter& center) {
 TfrmMain::~TfrmMain() {
     DataCenter->OnDataArrived = nullptr;
     DataCenter->OnGroupsChanged = nullptr;
+    DataCenter->OnLoginReset = nullptr;
     TKeyCenter& keys = GetKeyCenter();
     if (keys.MainWindow == this) keys.MainWindow = nullptr;
     if (CtrlCenter->MainForm == this) {
         CtrlCenter->MainForm = nullptr;
+        CtrlCenter->Main = nullptr;
         CtrlCenter->OnKeyDown = nullptr;
     }
 }
 
-QAction* TfrmMain::AddItem(const char* name, const QString& caption, std::function<void()> run) {
+void TfrmMain::SetItem(TMainItem item, QAction* action) {
+    action->setObjectName(QLatin1String(NameOf(item)));
+    items_[static_cast<std::size_t>(item)] = action;
+}
+
+QAction* TfrmMain::AddItem(TMainItem item, const QString& caption, std::function<void()> run) {
     auto* action = new QAction(caption, this);
-    action->setObjectName(QLatin1String(name));
     action->setToolTip(caption);
     connect(action, &QAction::triggered, this, [run = std::move(run)] { run(); });
-    items_[name] = action;
+    SetItem(item, action);
     return action;
 }
 
-QAction* TfrmMain::AddCheckItem(const char* name, const QString& caption, std::function<void(bool)> run) {
+QAction* TfrmMain::AddCheckItem(TMainItem item, const QString& caption, std::function<void(bool)> run) {
     auto* action = new QAction(caption, this);
-    action->setObjectName(QLatin1String(name));
     action->setToolTip(caption);
     action->setCheckable(true);
     connect(action, &QAction::triggered, this, [run = std::move(run)](bool checked) { run(checked); });
-    items_[name] = action;
+    SetItem(item, action);
     return action;
 }
 
-QComboBox* TfrmMain::AddCombo(const char* name, const QStringList& entries, int width) {
+QComboBox* TfrmMain::AddCombo(TMainCombo which, TMainItem item, const QStringList& entries, int width) {
     auto* combo = new QComboBox(this);
-    combo->setObjectName(QLatin1String(name));
+    combo->setObjectName(QLatin1String(NameOf(item)));
     combo->addItems(entries);
     combo->setMinimumWidth(width);
     combo->setFocusPolicy(Qt::NoFocus);
+    combos_[static_cast<std::size_t>(which)] = combo;
     return combo;
 }
 
-QAction* TfrmMain::Item(const std::string& name) const {
-    auto it = items_.find(name);
-    return it == items_.end() ? nullptr : it->second;
+QAction* TfrmMain::Item(TMainItem item) const {
+    return items_[static_cast<std::size_t>(item)];
+}
+
+QComboBox* TfrmMain::Combo(TMainCombo combo) const {
+    return combos_[static_cast<std::size_t>(combo)];
+}
+
+void TfrmMain::SetSystemCheckRunning(bool on) {
+    if (on)
+        tmrSystemCheck.start();
+    else
+        tmrSystemCheck.stop();
+}
+
+void TfrmMain::GroupListFilled() {
+    Ready = true;
 }
 
 QWidget* TfrmMain::Bar(int index) const {
@@ -214,29 +250,29 @@ QWidget* TfrmMain::Bar(int index) const {
 
 void TfrmMain::CreateItems() {
     TControlCenter& c = *CtrlCenter;
-    AddItem("btnLogin", Text("登录(&L)"), [&c] { c.Login(); });
-    AddItem("btnLogout", Text("登出"), [&c] { c.Logout(); })->setEnabled(false);
-    AddItem("mnuExit", Text("退出"), [this] { close(); });
+    AddItem(btnLogin, Text("登录(&L)"), [&c] { c.Login(); });
+    AddItem(btnLogout, Text("登出"), [&c] { c.Logout(); })->setEnabled(false);
+    AddItem(mnuExit, Text("退出"), [this] { close(); });
 
-    static const std::array<const char*, 7> marketItems = {
-        "mnuListPrice_Index", "mnuListPrice_SHA", "mnuListPrice_SHB", "mnuListPrice_SHC",
-        "mnuListPrice_SZA",   "mnuListPrice_SZB", "mnuListPrice_SZC"};
+    static const std::array<TMainItem, 7> marketItems = {
+        mnuListPrice_Index, mnuListPrice_SHA, mnuListPrice_SHB, mnuListPrice_SHC,
+        mnuListPrice_SZA,   mnuListPrice_SZB, mnuListPrice_SZC};
     static const std::array<const char*, 7> marketCaptions = {"指数报价", "上证Ａ股", "上证Ｂ股", "上证基金",
                                                               "深证Ａ股", "深证Ｂ股", "深证基金"};
     for (int tab = 0; tab < 7; ++tab)
         AddItem(marketItems[tab], Text(marketCaptions[tab]), [&c, tab] { c.ShowMarketTab(tab); });
-    AddItem("mnuListPrice_Custom", Text("自选股"), [&c] { c.ShowGridTab(7, false); });
+    AddItem(mnuListPrice_Custom, Text("自选股"), [&c] { c.ShowGridTab(7, false); });
 
-    static const std::array<const char*, 6> changeItems = {"mnuListPriceChart_SHA", "mnuListPriceChart_SHB",
-                                                           "mnuListPriceChart_SHC", "mnuListPriceChart_SZA",
-                                                           "mnuListPriceChart_SZB", "mnuListPriceChart_SZC"};
+    static const std::array<TMainItem, 6> changeItems = {mnuListPriceChart_SHA, mnuListPriceChart_SHB,
+                                                         mnuListPriceChart_SHC, mnuListPriceChart_SZA,
+                                                         mnuListPriceChart_SZB, mnuListPriceChart_SZC};
     static const std::array<const char*, 6> changeCaptions = {
         "上Ａ涨跌排名", "上Ｂ涨跌排名", "上基金涨跌排名", "深Ａ涨跌排名", "深Ｂ涨跌排名", "深基金涨跌排名"};
     for (int i = 0; i < 6; ++i)
         AddItem(changeItems[i], Text(changeCaptions[i]), [&c, i] { c.ShowGridTab(i + 1, true); });
 
-    static const std::array<const char*, 4> rankingItems = {
-        "mnuListPriceCharts_SHA", "dxBarButton1", "mnuListPriceCharts_SZA", "mnuListPriceCharts_SZB"};
+    static const std::array<TMainItem, 4> rankingItems = {mnuListPriceCharts_SHA, dxBarButton1,
+                                                          mnuListPriceCharts_SZA, mnuListPriceCharts_SZB};
     static const std::array<const char*, 4> rankingCaptions = {"上Ａ综合排名", "上Ｂ综合排名", "深Ａ综合排名",
                                                                "深Ｂ综合排名"};
     for (int i = 0; i < 4; ++i) {
@@ -245,102 +281,98 @@ void TfrmMain::CreateItems() {
     }
 
     static const TCodeItem minuteIndices[] = {
-        {"mnuRealTimeIndex_Sh", "上证指数", 999901},
-        {"mnuRealTimeIndexOthers_SHA", "上证Ａ股", 999902},
-        {"mnuRealTimeIndexOthers_SHB", "上证Ｂ股", 999903},
-        {"mnuRealTimeIndexOthers_SHC", "上证基金", 999910},
-        {"mnuRealTimeIndexOthers_Sh30", "上证３０", 999909},
-        {"mnuRealTimeIndex_Sz", "深证指数", 1399001},
-        {"mnuRealTimeIndexOthers_SZA", "深证Ａ股", 1399002},
-        {"mnuRealTimeIndexOthers_SZB", "深证Ｂ股", 1399003},
-        {"mnuRealTimeIndexOthers_SZC", "深证基金", 1399305},
-        {"mnuRealTimeIndexOthers_SzComposite", "深证综合", 1399006},
+        {mnuRealTimeIndex_Sh, "上证指数", kShanghaiIndex},
+        {mnuRealTimeIndexOthers_SHA, "上证Ａ股", 999902},
+        {mnuRealTimeIndexOthers_SHB, "上证Ｂ股", 999903},
+        {mnuRealTimeIndexOthers_SHC, "上证基金", 999910},
+        {mnuRealTimeIndexOthers_Sh30, "上证３０", 999909},
+        {mnuRealTimeIndex_Sz, "深证指数", kShenzhenIndex},
+        {mnuRealTimeIndexOthers_SZA, "深证Ａ股", 1399002},
+        {mnuRealTimeIndexOthers_SZB, "深证Ｂ股", 1399003},
+        {mnuRealTimeIndexOthers_SZC, "深证基金", 1399305},
+        {mnuRealTimeIndexOthers_SzComposite, "深证综合", 1399006},
     };
     for (const TCodeItem& item : minuteIndices) {
         const int32_t code = item.Code;
         AddItem(item.Name, Text(item.Caption), [&c, code] { c.ShowIndex(code, 0); });
     }
     static const TCodeItem dayIndices[] = {
-        {"mnuHistory_IndexSH", "上证指数", 999901},   {"mnuHistory_IndexSHA", "上证Ａ股", 999902},
-        {"mnuHistory_IndexSHB", "上证Ｂ股", 999903},  {"mnuHistory_IndexSZ", "深证成指", 1399001},
-        {"mnuHistory_IndexSZA", "深证Ａ股", 1399002}, {"mnuHistory_IndexSZB", "深证Ｂ股", 1399003},
+        {mnuHistory_IndexSH, "上证指数", kShanghaiIndex}, {mnuHistory_IndexSHA, "上证Ａ股", 999902},
+        {mnuHistory_IndexSHB, "上证Ｂ股", 999903},        {mnuHistory_IndexSZ, "深证成指", kShenzhenIndex},
+        {mnuHistory_IndexSZA, "深证Ａ股", 1399002},       {mnuHistory_IndexSZB, "深证Ｂ股", 1399003},
     };
     for (const TCodeItem& item : dayIndices) {
         const int32_t code = item.Code;
         AddItem(item.Name, Text(item.Caption), [&c, code] { c.ShowIndex(code, 1); });
     }
-    AddItem("mnuRealTime_Stock", Text("个股走势"), [&c] { c.ShowChartKind(0); })->setEnabled(false);
-    AddItem("mnuHistory_DayLine", Text("个股日Ｋ线"), [&c] { c.ShowChartKind(1); })->setEnabled(false);
+    AddItem(mnuRealTime_Stock, Text("个股走势"), [&c] { c.ShowChartKind(0); })->setEnabled(false);
+    AddItem(mnuHistory_DayLine, Text("个股日Ｋ线"), [&c] { c.ShowChartKind(1); })->setEnabled(false);
 
     // The window buttons form one radio group: the one of the window in front is pressed.
     auto* windowGroup = new QActionGroup(this);
     windowGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
-    auto windowButton = [&](const char* name, const char* caption, std::function<void()> run) {
+    auto windowButton = [&](TMainItem name, const char* caption, std::function<void()> run) {
         QAction* action = AddItem(name, Text(caption), std::move(run));
         action->setCheckable(true);
         windowGroup->addAction(action);
         return action;
     };
-    windowButton("btnGrid", "报价表", [&c] { c.ShowGridTab(-1, false); });
-    windowButton("btnMinute", "走势图", [this, &c] {
+    windowButton(btnGrid, "报价表", [&c] { c.ShowGridTab(-1, false); });
+    windowButton(btnMinute, "走势图", [this, &c] {
         c.ShowMinuteChart(DataCenter->CurrentCode());
     })->setChecked(true);
-    windowButton("btnKLine", "K线图", [this, &c] { c.ShowKLineChart(DataCenter->CurrentCode()); });
-    windowButton("btnDeal", "成交明细", [&c] { c.ShowDeals(); });
-    windowButton("btnF10Info", "公司资料", [&c] { c.ShowF10(); });
-    windowButton("btnMultiGraph", "多股同列", [&c] { c.ShowMultiGraph(); });
-    windowButton("btnCharts", "排行榜", [&c] { c.CycleRanking(); });
-    AddItem("mnuInfo_StockInfo", Text("个股资料"), [&c] { c.ShowF10(); });
+    windowButton(btnKLine, "K线图", [this, &c] { c.ShowKLineChart(DataCenter->CurrentCode()); });
+    windowButton(btnDeal, "成交明细", [&c] { c.ShowDeals(); });
+    windowButton(btnF10Info, "公司资料", [&c] { c.ShowF10(); });
+    windowButton(btnMultiGraph, "多股同列", [&c] { c.ShowMultiGraph(); });
+    windowButton(btnCharts, "排行榜", [&c] { c.CycleRanking(); });
+    AddItem(mnuInfo_StockInfo, Text("个股资料"), [&c] { c.ShowF10(); });
 
-    AddItem("btnPageUp", Text("向前翻页"), [&c] { c.PrevStock(); });
-    AddItem("btnPageDown", Text("向后翻页"), [&c] { c.NextStock(); });
-    AddItem("btnZoomIn", Text("放大显示"), [&c] { c.ZoomIn(); });
-    AddItem("btnZoomOut", Text("缩小显示"), [&c] { c.ZoomOut(); });
+    AddItem(btnPageUp, Text("向前翻页"), [&c] { c.PrevStock(); });
+    AddItem(btnPageDown, Text("向后翻页"), [&c] { c.NextStock(); });
+    AddItem(btnZoomIn, Text("放大显示"), [&c] { c.ZoomIn(); });
+    AddItem(btnZoomOut, Text("缩小显示"), [&c] { c.ZoomOut(); });
 
-    auto radio = [this](std::initializer_list<const char*> names) {
+    auto radio = [this](std::initializer_list<TMainItem> names) {
         auto* group = new QActionGroup(this);
-        for (const char* name : names) {
+        for (TMainItem name : names) {
             QAction* action = Item(name);
             action->setCheckable(true);
             group->addAction(action);
         }
         Item(*names.begin())->setChecked(true);
     };
-    AddItem("mnuHistory_Period_Day", Text("日线"), [&c] { c.SetPeriod(1); });
-    AddItem("mnuHistory_Period_Week", Text("周线"), [&c] { c.SetPeriod(2); });
-    AddItem("mnuHistory_Period_Month", Text("月线"), [&c] { c.SetPeriod(3); });
-    radio({"mnuHistory_Period_Day", "mnuHistory_Period_Week", "mnuHistory_Period_Month"});
+    AddItem(mnuHistory_Period_Day, Text("日线"), [&c] { c.SetPeriod(1); });
+    AddItem(mnuHistory_Period_Week, Text("周线"), [&c] { c.SetPeriod(2); });
+    AddItem(mnuHistory_Period_Month, Text("月线"), [&c] { c.SetPeriod(3); });
+    radio({mnuHistory_Period_Day, mnuHistory_Period_Week, mnuHistory_Period_Month});
 
-    AddItem("mnuHistory_DisplayMode_KVT", Text("Ｋ线 + 量 + 指标"), [&c] { c.SetDisplayMode(0); });
-    AddItem("mnuHistory_DisplayMode_KV", Text("Ｋ线 + 量"), [&c] { c.SetDisplayMode(1); });
-    AddItem("mnuHistory_DisplayMode_K", Text("Ｋ线"), [&c] { c.SetDisplayMode(2); });
-    AddItem("mnuHistory_DisplayMode_KT", Text("Ｋ线 + 指标"), [&c] { c.SetDisplayMode(3); });
-    AddItem("mnuHistory_DisplayMode_T", Text("指标"), [&c] { c.SetDisplayMode(4); });
-    radio({"mnuHistory_DisplayMode_KVT", "mnuHistory_DisplayMode_KV", "mnuHistory_DisplayMode_K",
-           "mnuHistory_DisplayMode_KT", "mnuHistory_DisplayMode_T"});
+    AddItem(mnuHistory_DisplayMode_KVT, Text("Ｋ线 + 量 + 指标"), [&c] { c.SetDisplayMode(0); });
+    AddItem(mnuHistory_DisplayMode_KV, Text("Ｋ线 + 量"), [&c] { c.SetDisplayMode(1); });
+    AddItem(mnuHistory_DisplayMode_K, Text("Ｋ线"), [&c] { c.SetDisplayMode(2); });
+    AddItem(mnuHistory_DisplayMode_KT, Text("Ｋ线 + 指标"), [&c] { c.SetDisplayMode(3); });
+    AddItem(mnuHistory_DisplayMode_T, Text("指标"), [&c] { c.SetDisplayMode(4); });
+    radio({mnuHistory_DisplayMode_KVT, mnuHistory_DisplayMode_KV, mnuHistory_DisplayMode_K,
+           mnuHistory_DisplayMode_KT, mnuHistory_DisplayMode_T});
 
-    AddItem("mnuHistory_KLineCandle", Text("蜡烛图"), [&c] { c.SetKLineStyle(0); });
-    AddItem("mnuHistory_KLineAmerican", Text("美国线"), [&c] { c.SetKLineStyle(1); });
-    AddItem("mnuHistory_KLineSingleLine", Text("走势线"), [&c] { c.SetKLineStyle(2); });
-    radio({"mnuHistory_KLineCandle", "mnuHistory_KLineAmerican", "mnuHistory_KLineSingleLine"});
+    AddItem(mnuHistory_KLineCandle, Text("蜡烛图"), [&c] { c.SetKLineStyle(0); });
+    AddItem(mnuHistory_KLineAmerican, Text("美国线"), [&c] { c.SetKLineStyle(1); });
+    AddItem(mnuHistory_KLineSingleLine, Text("走势线"), [&c] { c.SetKLineStyle(2); });
+    radio({mnuHistory_KLineCandle, mnuHistory_KLineAmerican, mnuHistory_KLineSingleLine});
 
     // The indicator dialogs are not part of this client yet: their items stay disabled.
-    AddItem("mnuHistory_MAConfig", Text("均线设置"), [&c] {
-        c.ConfigureIndicator("MA1");
-    })->setEnabled(false);
-    AddItem("mnuTech_ParamConfig", Text("修改参数"), [&c] {
-        c.ConfigureIndicator("MACD");
-    })->setEnabled(false);
-    AddItem("btnParamConfig", Text("参数设置"), [&c] { c.ConfigureIndicator("MACD"); })->setEnabled(false);
-    AddItem("mnuTech_Custom", Text("自定义指标"), [] {})->setEnabled(false);
+    AddItem(mnuHistory_MAConfig, Text("均线设置"), [&c] { c.ConfigureIndicator("MA1"); })->setEnabled(false);
+    AddItem(mnuTech_ParamConfig, Text("修改参数"), [&c] { c.ConfigureIndicator("MACD"); })->setEnabled(false);
+    AddItem(btnParamConfig, Text("参数设置"), [&c] { c.ConfigureIndicator("MACD"); })->setEnabled(false);
+    AddItem(mnuTech_Custom, Text("自定义指标"), [] {})->setEnabled(false);
 
-    AddCheckItem("mnuHistory_Chips", Text("筹码分布"), [&c](bool) { c.ToggleChips(); })->setChecked(true);
-    AddCheckItem("btnChips", Text("筹码"), [&c](bool) { c.ToggleChips(); })->setChecked(true);
-    AddItem("btnQuanDirection", Text("向上复权"), [&c] { c.ToggleQuanDirection(); });
-    AddCheckItem("btnAutoQuan", Text("自动复权"), [&c](bool on) { c.SetAutoQuan(on); });
-    AddCheckItem("btnCrossCursor", Text("十字光标"), [&c](bool on) { c.SetCrossCursor(on); });
-    AddItem("btnResetKLine", Text("复位"), [&c] { c.ResetKLine(); });
-    AddItem("btnFullOccupy", Text("放大选中区域"), [&c] {
+    AddCheckItem(mnuHistory_Chips, Text("筹码分布"), [&c](bool) { c.ToggleChips(); })->setChecked(true);
+    AddCheckItem(btnChips, Text("筹码"), [&c](bool) { c.ToggleChips(); })->setChecked(true);
+    AddItem(btnQuanDirection, Text("向上复权"), [&c] { c.ToggleQuanDirection(); });
+    AddCheckItem(btnAutoQuan, Text("自动复权"), [&c](bool on) { c.SetAutoQuan(on); });
+    AddCheckItem(btnCrossCursor, Text("十字光标"), [&c](bool on) { c.SetCrossCursor(on); });
+    AddItem(btnResetKLine, Text("复位"), [&c] { c.ResetKLine(); });
+    AddItem(btnFullOccupy, Text("放大选中区域"), [&c] {
         uint16_t key = VK_RETURN;
         c.EnterKey(key, 0);
     });
@@ -348,46 +380,46 @@ void TfrmMain::CreateItems() {
     auto* drawGroup = new QActionGroup(this);
     drawGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
     struct TDrawItem {
-        const char* Name;
+        TMainItem Name;
         const char* Caption;
         int Tool;
     };
-    static const TDrawItem drawItems[] = {
-        {"btnDrawSelect", "选择", 1},         {"btnDrawLine", "直线", 2},      {"btnDrawPLine", "平行线", 4},
-        {"btnDrawGoldLine", "黄金分割线", 3}, {"btnDrawGanLine", "甘氏线", 5}, {"btnDrawText", "写字", 6}};
+    static const TDrawItem drawItems[] = {{btnDrawSelect, "选择", 1},    {btnDrawLine, "直线", 2},
+                                          {btnDrawPLine, "平行线", 4},   {btnDrawGoldLine, "黄金分割线", 3},
+                                          {btnDrawGanLine, "甘氏线", 5}, {btnDrawText, "写字", 6}};
     for (const TDrawItem& item : drawItems) {
         const int tool = item.Tool;
         drawGroup->addAction(AddCheckItem(item.Name, Text(item.Caption),
                                           [&c, tool](bool on) { c.SelectDrawTool(on ? tool : 0); }));
     }
 
-    static const std::array<const char*, 4> themeItems = {"mnuColor_Black", "mnuColor_Yellow",
-                                                          "mnuColor_White", "mnuColor_BW"};
+    static const std::array<TMainItem, 4> themeItems = {mnuColor_Black, mnuColor_Yellow, mnuColor_White,
+                                                        mnuColor_BW};
     static const std::array<const char*, 4> themeCaptions = {"黑底经典", "黄色舒服", "白色淡雅", "黑白分明"};
     for (int theme = 0; theme < 4; ++theme)
         AddItem(themeItems[theme], Text(themeCaptions[theme]), [&c, theme] { c.SetColorTheme(theme); });
-    radio({"mnuColor_Black", "mnuColor_Yellow", "mnuColor_White", "mnuColor_BW"});
+    radio({mnuColor_Black, mnuColor_Yellow, mnuColor_White, mnuColor_BW});
 
-    AddCheckItem("btnSystemToolBar", Text("系统工具条"), [this, &c](bool) {
+    AddCheckItem(btnSystemToolBar, Text("系统工具条"), [this, &c](bool) {
         tbSystem_->setVisible(!tbSystem_->isVisible());
-        Item("btnSystemToolBar")->setChecked(tbSystem_->isVisible());
+        Item(btnSystemToolBar)->setChecked(tbSystem_->isVisible());
         c.RefreshCurrent();
     })->setChecked(true);
-    AddCheckItem("btnTechAnalysisToolBar", Text("技术分析工具条"), [this, &c](bool) {
+    AddCheckItem(btnTechAnalysisToolBar, Text("技术分析工具条"), [this, &c](bool) {
         tbTech_->setVisible(!tbTech_->isVisible());
-        Item("btnTechAnalysisToolBar")->setChecked(tbTech_->isVisible());
+        Item(btnTechAnalysisToolBar)->setChecked(tbTech_->isVisible());
         c.RefreshCurrent();
     })->setChecked(true);
 
     // The data manager, account, ranking, deal, information and report windows are not part of this client
     // yet: their items stay visible but disabled.
-    AddItem("btnDataMan", Text("数据管理"), [] {})->setEnabled(false);
-    AddItem("btnAccountMan", Text("权益管理"), [&c] {
+    AddItem(btnDataMan, Text("数据管理"), [] {})->setEnabled(false);
+    AddItem(btnAccountMan, Text("权益管理"), [&c] {
         c.ShowChildWindow(TChildWindowType::cwtAccount);
     })->setEnabled(false);
-    AddItem("mnuExperts_Report", Text("Tarvo专家报告"), [] {})->setEnabled(false);
+    AddItem(mnuExperts_Report, Text("Tarvo专家报告"), [] {})->setEnabled(false);
 
-    AddItem("mnuInfo_StockComments", Text("个股点评"), [this, &c] {
+    AddItem(mnuInfo_StockComments, Text("个股点评"), [this, &c] {
         const int32_t code = DataCenter->CurrentCode();
         if (TDataCenter::IsIndex(code))
             c.OpenUrl(c.PortalUrl("/forsoftware/show0.asp?type=4"), true);
@@ -397,72 +429,71 @@ void TfrmMain::CreateItems() {
                 true);
     });
     struct TPortalItem {
-        const char* Name;
+        TMainItem Name;
         const char* Caption;
         int Type;
     };
-    static const TPortalItem reportItems[] = {{"btnRealTimeComments", "即时解盘", 1},
-                                              {"mnuInfo_MarketReport", "大盘综述", 2},
-                                              {"mnuInfo_Gossips", "市场传闻", 3},
-                                              {"mnuInfo_Blackhorses", "黑马推荐", 4},
-                                              {"mnuInfo_ExpertsOnline", "专家在线", 5}};
+    static const TPortalItem reportItems[] = {{btnRealTimeComments, "即时解盘", 1},
+                                              {mnuInfo_MarketReport, "大盘综述", 2},
+                                              {mnuInfo_Gossips, "市场传闻", 3},
+                                              {mnuInfo_Blackhorses, "黑马推荐", 4},
+                                              {mnuInfo_ExpertsOnline, "专家在线", 5}};
     for (const TPortalItem& item : reportItems) {
         const std::string path = "/fsweb/ForSoftware/show0.asp?type=" + std::to_string(item.Type);
         AddItem(item.Name, Text(item.Caption), [&c, path] { c.OpenUrl(c.PortalUrl(path), true); });
     }
-    AddItem("mnuInfo_FinanceReport", Text("财务报表"), [this, &c] {
+    AddItem(mnuInfo_FinanceReport, Text("财务报表"), [this, &c] {
         const int32_t code = DataCenter->CurrentCode();
         if (!TDataCenter::IsIndex(code))
             c.OpenUrl(c.PortalUrl("/forsoftware/show.asp?type=2&code=" + TDataCenter::DisplayCodeOf(code)),
                       true);
     });
-    AddItem("mnuSoftwareUpgrade", Text("软件升级"),
+    AddItem(mnuSoftwareUpgrade, Text("软件升级"),
             [&c] { c.OpenUrl(c.PortalUrl("/forsoftware/download.asp"), true); });
-    AddItem("mmuQMV", Text("Marvex资讯(&J)"), [&c] { c.OpenUrl(QString(), true); });
-    AddItem("mnuTools_Convert", Text("代码转换"), [this] { StartConvert(); });
+    AddItem(mmuQMV, Text("Marvex资讯(&J)"), [&c] { c.OpenUrl(QString(), true); });
+    AddItem(mnuTools_Convert, Text("代码转换"), [this] { StartConvert(); });
 
-    AddItem("mnuHelp_UserGuide", Text("操作说明"), [&c] { c.ShowHelpTopic("menu.htm"); });
-    AddItem("mnuHelp_KeysList", Text("快捷键列表"), [&c] { c.ShowHelpTopic("shortcutkey.htm#singleKey"); });
-    AddItem("mnuHelp_Techs", Text("指标说明"), [&c] { c.ShowHelpTopic("guide.htm"); });
-    AddItem("btnSystemHelp", Text("系统帮助"), [&c] { c.ShowHelpTopic("cover.htm"); });
-    AddItem("mnuHelp_About", Text("关于"), [this] {
+    AddItem(mnuHelp_UserGuide, Text("操作说明"), [&c] { c.ShowHelpTopic("menu.htm"); });
+    AddItem(mnuHelp_KeysList, Text("快捷键列表"), [&c] { c.ShowHelpTopic("shortcutkey.htm#singleKey"); });
+    AddItem(mnuHelp_Techs, Text("指标说明"), [&c] { c.ShowHelpTopic("guide.htm"); });
+    AddItem(btnSystemHelp, Text("系统帮助"), [&c] { c.ShowHelpTopic("cover.htm"); });
+    AddItem(mnuHelp_About, Text("关于"), [this] {
         TfrmAbout about(this);
         about.exec();
     });
 
     // Windows that are not part of this client yet: their items stay visible but disabled.
-    for (const char* name :
-         {"btnDeal", "btnF10Info", "mnuInfo_StockInfo", "btnCharts", "mnuListPriceCharts_SHA", "dxBarButton1",
-          "mnuListPriceCharts_SZA", "mnuListPriceCharts_SZB"})
+    for (TMainItem name : {btnDeal, btnF10Info, mnuInfo_StockInfo, btnCharts, mnuListPriceCharts_SHA,
+                           dxBarButton1, mnuListPriceCharts_SZA, mnuListPriceCharts_SZB})
         Item(name)->setEnabled(false);
 }
 
 void TfrmMain::CreateMenus() {
     QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenuBar"));
-    auto add = [this](QMenu* menu, std::initializer_list<const char*> names) {
-        for (const char* name : names) {
-            if (name[0] == '|')
+    auto add = [this](QMenu* menu, std::initializer_list<TBarEntry> entries) {
+        for (const TBarEntry& entry : entries) {
+            if (entry.Separator)
                 menu->addSeparator();
             else
-                menu->addAction(Item(name));
+                menu->addAction(Item(entry.Item));
         }
     };
     QMenu* system = bar->addMenu(Text("系统(&S)"));
-    add(system, {"btnLogin", "btnLogout", "|", "mnuExit"});
+    add(system, {btnLogin, btnLogout, kSep, mnuExit});
 
     QMenu* quotes = bar->addMenu(Text("报价分析(&L)"));
-    add(quotes, {"mnuListPrice_Index", "|", "mnuListPrice_SHA", "mnuListPrice_SHB", "mnuListPrice_SHC"});
+    add(quotes, {mnuListPrice_Index, kSep, mnuListPrice_SHA, mnuListPrice_SHB, mnuListPrice_SHC});
     QMenu* shRanks = quotes->addMenu(Text("上证排行榜"));
-    add(shRanks, {"mnuListPriceChart_SHA", "mnuListPriceChart_SHB", "mnuListPriceChart_SHC", "|",
-                  "mnuListPriceCharts_SHA", "dxBarButton1"});
+    add(shRanks, {mnuListPriceChart_SHA, mnuListPriceChart_SHB, mnuListPriceChart_SHC, kSep,
+                  mnuListPriceCharts_SHA, dxBarButton1});
     quotes->addSeparator();
-    add(quotes, {"mnuListPrice_SZA", "mnuListPrice_SZB", "mnuListPrice_SZC"});
+    add(quotes, {mnuListPrice_SZA, mnuListPrice_SZB, mnuListPrice_SZC});
     QMenu* szRanks = quotes->addMenu(Text("深证排行榜"));
-    add(szRanks, {"mnuListPriceChart_SZA", "mnuListPriceChart_SZB", "mnuListPriceChart_SZC", "|",
-                  "mnuListPriceCharts_SZA", "mnuListPriceCharts_SZB"});
+    add(szRanks, {mnuListPriceChart_SZA, mnuListPriceChart_SZB, mnuListPriceChart_SZC, kSep,
+                  mnuListPriceCharts_SZA, mnuListPriceCharts_SZB});
     quotes->addSeparator();
-    add(quotes, {"mnuListPrice_Custom"});
+    add(quotes, {mnuListPrice_Custom});
     // The group combo of the toolbar, as a submenu of the group names.
     QMenu* groups = quotes->addMenu(Text("板块"));
     connect(groups, &QMenu::aboutToShow, this, [this, groups] {
@@ -474,25 +505,25 @@ void TfrmMain::CreateMenus() {
     });
 
     QMenu* realtime = bar->addMenu(Text("即时分析(&R)"));
-    add(realtime, {"mnuRealTimeIndex_Sh"});
-    add(realtime->addMenu(Text("上证分类")), {"mnuRealTimeIndexOthers_SHA", "mnuRealTimeIndexOthers_SHB",
-                                              "mnuRealTimeIndexOthers_SHC", "mnuRealTimeIndexOthers_Sh30"});
+    add(realtime, {mnuRealTimeIndex_Sh});
+    add(realtime->addMenu(Text("上证分类")), {mnuRealTimeIndexOthers_SHA, mnuRealTimeIndexOthers_SHB,
+                                              mnuRealTimeIndexOthers_SHC, mnuRealTimeIndexOthers_Sh30});
     realtime->addSeparator();
-    add(realtime, {"mnuRealTimeIndex_Sz"});
+    add(realtime, {mnuRealTimeIndex_Sz});
     add(realtime->addMenu(Text("深证分类")),
-        {"mnuRealTimeIndexOthers_SZA", "mnuRealTimeIndexOthers_SZB", "mnuRealTimeIndexOthers_SZC",
-         "mnuRealTimeIndexOthers_SzComposite"});
+        {mnuRealTimeIndexOthers_SZA, mnuRealTimeIndexOthers_SZB, mnuRealTimeIndexOthers_SZC,
+         mnuRealTimeIndexOthers_SzComposite});
     realtime->addSeparator();
-    add(realtime, {"mnuRealTime_Stock", "btnDeal", "|", "btnMultiGraph"});
+    add(realtime, {mnuRealTime_Stock, btnDeal, kSep, btnMultiGraph});
 
     QMenu* history = bar->addMenu(Text("技术分析(&H)"));
     add(history->addMenu(Text("指数日Ｋ线")),
-        {"mnuHistory_IndexSH", "mnuHistory_IndexSHA", "mnuHistory_IndexSHB", "|", "mnuHistory_IndexSZ",
-         "mnuHistory_IndexSZA", "mnuHistory_IndexSZB"});
-    add(history, {"mnuHistory_DayLine", "|"});
+        {mnuHistory_IndexSH, mnuHistory_IndexSHA, mnuHistory_IndexSHB, kSep, mnuHistory_IndexSZ,
+         mnuHistory_IndexSZA, mnuHistory_IndexSZB});
+    add(history, {mnuHistory_DayLine, kSep});
     add(history->addMenu(Text("Ｋ线周期")),
-        {"mnuHistory_Period_Day", "mnuHistory_Period_Week", "mnuHistory_Period_Month"});
-    add(history->addMenu(Text("均线系统")), {"mnuHistory_MAConfig"});
+        {mnuHistory_Period_Day, mnuHistory_Period_Week, mnuHistory_Period_Month});
+    add(history->addMenu(Text("均线系统")), {mnuHistory_MAConfig});
     // The indicator combo of the toolbar, as a submenu of the indicator names.
     QMenu* techs = history->addMenu(Text("分析指标"));
     QMenu* techNames = techs->addMenu(Text("指标"));
@@ -504,32 +535,32 @@ void TfrmMain::CreateMenus() {
                                      [this, name] { CtrlCenter->SelectIndicator(name); });
         }
     });
-    add(techs, {"|", "mnuTech_ParamConfig", "|", "mnuTech_Custom"});
-    add(history, {"mnuHistory_Chips"});
-    add(history->addMenu(Text("复权除权")), {"btnQuanDirection", "|", "btnAutoQuan"});
+    add(techs, {kSep, mnuTech_ParamConfig, kSep, mnuTech_Custom});
+    add(history, {mnuHistory_Chips});
+    QMenu* quans = history->addMenu(Text("复权除权"));
+    SetItem(mnuHistory_Quans, quans->menuAction());
+    add(quans, {btnQuanDirection, kSep, btnAutoQuan});
     add(history->addMenu(Text("显示模式")),
-        {"mnuHistory_DisplayMode_KV", "mnuHistory_DisplayMode_KVT", "mnuHistory_DisplayMode_K",
-         "mnuHistory_DisplayMode_KT", "mnuHistory_DisplayMode_T"});
+        {mnuHistory_DisplayMode_KV, mnuHistory_DisplayMode_KVT, mnuHistory_DisplayMode_K,
+         mnuHistory_DisplayMode_KT, mnuHistory_DisplayMode_T});
     add(history->addMenu(Text("主图类型")),
-        {"mnuHistory_KLineCandle", "mnuHistory_KLineAmerican", "mnuHistory_KLineSingleLine"});
+        {mnuHistory_KLineCandle, mnuHistory_KLineAmerican, mnuHistory_KLineSingleLine});
 
     QMenu* info = bar->addMenu(Text("基本面分析(&I)"));
-    add(info,
-        {"mnuInfo_StockInfo", "mnuInfo_FinanceReport", "mnuInfo_StockComments", "|", "mnuInfo_MarketReport",
-         "btnRealTimeComments", "mnuInfo_Gossips", "mnuInfo_Blackhorses", "|", "mnuInfo_ExpertsOnline"});
+    add(info, {mnuInfo_StockInfo, mnuInfo_FinanceReport, mnuInfo_StockComments, kSep, mnuInfo_MarketReport,
+               btnRealTimeComments, mnuInfo_Gossips, mnuInfo_Blackhorses, kSep, mnuInfo_ExpertsOnline});
 
-    add(bar->addMenu(Text("Tarvo专家(&E)")), {"mnuExperts_Report"});
+    add(bar->addMenu(Text("Tarvo专家(&E)")), {mnuExperts_Report});
 
     QMenu* tools = bar->addMenu(Text("工具(&T)"));
-    add(tools, {"btnDataMan", "btnAccountMan", "|"});
-    add(tools->addMenu(Text("颜色配置")),
-        {"mnuColor_Black", "mnuColor_Yellow", "mnuColor_White", "mnuColor_BW"});
-    add(tools->addMenu(Text("显示工具条")), {"btnSystemToolBar", "btnTechAnalysisToolBar"});
-    add(tools, {"|", "mnuSoftwareUpgrade", "mnuTools_Convert"});
+    add(tools, {btnDataMan, btnAccountMan, kSep});
+    add(tools->addMenu(Text("颜色配置")), {mnuColor_Black, mnuColor_Yellow, mnuColor_White, mnuColor_BW});
+    add(tools->addMenu(Text("显示工具条")), {btnSystemToolBar, btnTechAnalysisToolBar});
+    add(tools, {kSep, mnuSoftwareUpgrade, mnuTools_Convert});
 
     add(bar->addMenu(Text("帮助(&A)")),
-        {"mnuHelp_UserGuide", "mnuHelp_KeysList", "mnuHelp_Techs", "|", "mnuHelp_About"});
-    bar->addAction(Item("mmuQMV"));
+        {mnuHelp_UserGuide, mnuHelp_KeysList, mnuHelp_Techs, kSep, mnuHelp_About});
+    bar->addAction(Item(mmuQMV));
 }
 
 void TfrmMain::CreateToolBars() {
@@ -537,21 +568,20 @@ void TfrmMain::CreateToolBars() {
     tbSystem_->setObjectName(QStringLiteral("SystemToolBar"));
     tbSystem_->setMovable(false);
     tbSystem_->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    auto add = [this](QToolBar* bar, std::initializer_list<const char*> names) {
-        for (const char* name : names) {
-            if (name[0] == '|')
+    auto add = [this](QToolBar* bar, std::initializer_list<TBarEntry> entries) {
+        for (const TBarEntry& entry : entries) {
+            if (entry.Separator)
                 bar->addSeparator();
             else
-                bar->addAction(Item(name));
+                bar->addAction(Item(entry.Item));
         }
     };
-    add(tbSystem_, {"btnLogin", "btnLogout", "|", "btnGrid"});
+    add(tbSystem_, {btnLogin, btnLogout, kSep, btnGrid});
     // The quote-table button drops down the market tabs, 自选股 and the groups.
     auto* pmuGroupList = new QMenu(this);
     pmuGroupList->setObjectName(QStringLiteral("pmuGroupList"));
-    for (const char* name :
-         {"mnuListPrice_Index", "mnuListPrice_SHA", "mnuListPrice_SHB", "mnuListPrice_SHC",
-          "mnuListPrice_SZA", "mnuListPrice_SZB", "mnuListPrice_SZC", "mnuListPrice_Custom"})
+    for (TMainItem name : {mnuListPrice_Index, mnuListPrice_SHA, mnuListPrice_SHB, mnuListPrice_SHC,
+                           mnuListPrice_SZA, mnuListPrice_SZB, mnuListPrice_SZC, mnuListPrice_Custom})
         pmuGroupList->addAction(Item(name));
     QMenu* groups = pmuGroupList->addMenu(Text("板块"));
     connect(groups, &QMenu::aboutToShow, this, [this, groups] {
@@ -560,75 +590,72 @@ void TfrmMain::CreateToolBars() {
             groups->addAction(QString::fromStdString(name), this,
                               [this, name] { CtrlCenter->ShowGroup(name); });
     });
-    Item("btnGrid")->setMenu(pmuGroupList);
-    if (auto* button = qobject_cast<QToolButton*>(tbSystem_->widgetForAction(Item("btnGrid"))))
+    Item(btnGrid)->setMenu(pmuGroupList);
+    if (auto* button = qobject_cast<QToolButton*>(tbSystem_->widgetForAction(Item(btnGrid))))
         button->setPopupMode(QToolButton::MenuButtonPopup);
-    add(tbSystem_, {"btnMinute",
-                    "btnKLine",
-                    "btnDeal",
-                    "btnF10Info",
-                    "btnMultiGraph",
-                    "btnCharts",
-                    "|",
-                    "btnPageUp",
-                    "btnPageDown",
-                    "btnZoomIn",
-                    "btnZoomOut",
-                    "|",
-                    "mnuExperts_Report",
-                    "mnuInfo_Blackhorses",
-                    "btnDataMan",
-                    "btnAccountMan",
-                    "mnuHistory_MAConfig",
-                    "btnParamConfig",
-                    "mnuSoftwareUpgrade",
-                    "|",
-                    "btnSystemHelp",
-                    "|"});
-    QComboBox* groupList = AddCombo("mnuGroupList", {}, 108);
+    add(tbSystem_, {btnMinute,
+                    btnKLine,
+                    btnDeal,
+                    btnF10Info,
+                    btnMultiGraph,
+                    btnCharts,
+                    kSep,
+                    btnPageUp,
+                    btnPageDown,
+                    btnZoomIn,
+                    btnZoomOut,
+                    kSep,
+                    mnuExperts_Report,
+                    mnuInfo_Blackhorses,
+                    btnDataMan,
+                    btnAccountMan,
+                    mnuHistory_MAConfig,
+                    btnParamConfig,
+                    mnuSoftwareUpgrade,
+                    kSep,
+                    btnSystemHelp,
+                    kSep});
+    QComboBox* groupList = AddCombo(TMainCombo::mnuGroupList, mnuGroupList, {}, 108);
     groupList->setMaxVisibleItems(12);
     connect(groupList, &QComboBox::activated, this, &TfrmMain::GroupChosen);
-    tbSystem_->addWidget(groupList);
+    SetItem(mnuGroupList, tbSystem_->addWidget(groupList));
     lblNewReport = new QToolButton(this);
     lblNewReport->setText(Text(" 新报告 "));
     lblNewReport->setObjectName(QStringLiteral("lblNewReport"));
     lblNewReport->setAutoRaise(true);
     connect(lblNewReport, &QToolButton::clicked, this, &TfrmMain::StopNewReportBlink);
     QAction* newReport = tbSystem_->addWidget(lblNewReport);
-    newReport->setObjectName(QStringLiteral("btnNewReport"));
+    SetItem(btnNewReport, newReport);
     newReport->setVisible(false);
-    items_["btnNewReport"] = newReport;
 
     tbTech_ = addToolBar(Text("技术分析工具条"));
     tbTech_->setObjectName(QStringLiteral("TechToolBar"));
     tbTech_->setMovable(false);
     tbTech_->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    QComboBox* periods = AddCombo("btnPeriods", {Text("日线"), Text("周线"), Text("月线")}, 60);
+    QComboBox* periods =
+        AddCombo(TMainCombo::btnPeriods, btnPeriods, {Text("日线"), Text("周线"), Text("月线")}, 60);
     connect(periods, &QComboBox::activated, this, [this](int index) { CtrlCenter->SetPeriod(index + 1); });
-    QComboBox* techs = AddCombo("btnTechs", {}, 80);
+    QComboBox* techs = AddCombo(TMainCombo::btnTechs, btnTechs, {}, 80);
     techs->setMaxVisibleItems(36);
     connect(techs, &QComboBox::activated, this, [this, techs](int) {
         if (Ready) CtrlCenter->SelectIndicator(techs->currentText().toStdString());
     });
     QComboBox* modes =
-        AddCombo("btnKLineDisplayMode",
+        AddCombo(TMainCombo::btnKLineDisplayMode, btnKLineDisplayMode,
                  {Text("Ｋ线+量"), Text("Ｋ线+量+指标"), Text("Ｋ线"), Text("Ｋ线+指标"), Text("指标")}, 100);
     connect(modes, &QComboBox::activated, this, [this](int index) {
         static const int modeOfItem[] = {1, 0, 2, 3, 4};
         if (index >= 0 && index < 5) CtrlCenter->SetDisplayMode(modeOfItem[index]);
     });
-    for (QComboBox* combo : {periods, techs, modes}) {
-        QAction* action = tbTech_->addWidget(combo);
-        action->setObjectName(combo->objectName());
-        items_[combo->objectName().toStdString()] = action;
-    }
-    add(tbTech_,
-        {"btnQuanDirection", "|", "btnChips", "btnCrossCursor", "btnResetKLine", "|", "btnDrawSelect",
-         "btnDrawLine", "btnDrawPLine", "btnDrawGoldLine", "btnDrawGanLine", "btnDrawText"});
+    for (auto [combo, item] :
+         {std::pair{periods, btnPeriods}, std::pair{techs, btnTechs}, std::pair{modes, btnKLineDisplayMode}})
+        SetItem(item, tbTech_->addWidget(combo));
+    add(tbTech_, {btnQuanDirection, kSep, btnChips, btnCrossCursor, btnResetKLine, kSep, btnDrawSelect,
+                  btnDrawLine, btnDrawPLine, btnDrawGoldLine, btnDrawGanLine, btnDrawText});
 }
 
 void TfrmMain::FillIndicators() {
-    auto* techs = findChild<QComboBox*>(QStringLiteral("btnTechs"));
+    QComboBox* techs = Combo(TMainCombo::btnTechs);
     tbTech_->setUpdatesEnabled(false);
     techs->clear();
     for (const std::string& name : TTechParamFactory::GetTechParam().Names())
@@ -646,7 +673,7 @@ void TfrmMain::AddChildWindow(TfrmBaseMDI* window) {
 }
 
 void TfrmMain::GroupChosen(int index) {
-    auto* groups = findChild<QComboBox*>(QStringLiteral("mnuGroupList"));
+    QComboBox* groups = Combo(TMainCombo::mnuGroupList);
     if (!Ready || index < 0 || groups->count() == 0) return;
     const std::string name = groups->itemText(index).toStdString();
     if (QFileInfo::exists(QString::fromStdString(DataCenter->GroupFile(name)))) CtrlCenter->ShowGroup(name);
@@ -655,8 +682,8 @@ void TfrmMain::GroupChosen(int index) {
 void TfrmMain::StripPaint(QPainter& painter) {
     // Only the two snapshots: a paint reads no file and copies no series.
     TickerBar->Canvas = &painter;
-    TickerBar->ShanghaiNow = DataCenter->IndexSnapshot(TControlCenter::kShanghaiIndex);
-    TickerBar->ShenzhenNow = DataCenter->IndexSnapshot(TControlCenter::kShenzhenIndex);
+    TickerBar->ShanghaiNow = DataCenter->IndexSnapshot(kShanghaiIndex);
+    TickerBar->ShenzhenNow = DataCenter->IndexSnapshot(kShenzhenIndex);
     TickerBar->Draw(Config->LoggedIn());
     TickerBar->Canvas = nullptr;
 }
@@ -664,10 +691,10 @@ void TfrmMain::StripPaint(QPainter& painter) {
 void TfrmMain::StripClick(int x) {
     switch (TickerBar->HitTest(x)) {
     case TStatusBar::kShanghai:
-        CtrlCenter->ShowIndex(TControlCenter::kShanghaiIndex, 4);
+        CtrlCenter->ShowIndex(kShanghaiIndex, 4);
         break;
     case TStatusBar::kShenzhen:
-        CtrlCenter->ShowIndex(TControlCenter::kShenzhenIndex, 4);
+        CtrlCenter->ShowIndex(kShenzhenIndex, 4);
         break;
     default:
         CtrlCenter->OpenUrl(QString(), true);
@@ -719,7 +746,7 @@ void TfrmMain::NewReportArrived() {
 }
 
 void TfrmMain::NewReportTick() {
-    Item("btnNewReport")->setVisible(true);
+    Item(btnNewReport)->setVisible(true);
     ++BlinkCount;
     const bool odd = BlinkCount % 2 == 1;
     lblNewReport->setStyleSheet(odd ? QStringLiteral("color: red; background: silver;")
@@ -730,7 +757,7 @@ void TfrmMain::NewReportTick() {
 void TfrmMain::StopNewReportBlink() {
     tmrNewReport.stop();
     BlinkCount = 0;
-    Item("btnNewReport")->setVisible(false);
+    Item(btnNewReport)->setVisible(false);
 }
 
 bool TfrmMain::StartConvert() {

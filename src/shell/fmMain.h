@@ -4,13 +4,14 @@
 // center operation.
 #include "charts/StatusBar.h"
 #include "market/BaseDataStruct.h"
+#include "shell/MainItems.h"
 
 #include <QDateTime>
 #include <QMainWindow>
 #include <QTimer>
 
+#include <array>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -29,7 +30,7 @@ class TfrmBaseMDI;
 class TfrmSplash;
 class TKeyCenter;
 
-class TfrmMain : public QMainWindow {
+class TfrmMain : public QMainWindow, public IMainWindow {
     Q_OBJECT
 public:
     static constexpr int kSystemCheckInterval = 600000;
@@ -42,13 +43,16 @@ public:
 
     // A child window joins the stack between the bars and the strip.
     void AddChildWindow(TfrmBaseMDI* window);
-    QStackedWidget* ChildStack() const { return stack_; }
+    QStackedWidget* ChildStack() const override { return stack_; }
     QWidget* StatusStrip() const { return strip_; }
     QToolBar* SystemToolBar() const { return tbSystem_; }
     QToolBar* TechToolBar() const { return tbTech_; }
     // Bar 0 the menu bar, 1 the system toolbar, 2 the technical-analysis toolbar.
-    QWidget* Bar(int index) const;
-    QAction* Item(const std::string& name) const;
+    QWidget* Bar(int index) const override;
+    QAction* Item(TMainItem item) const override;
+    QComboBox* Combo(TMainCombo combo) const override;
+    void SetSystemCheckRunning(bool on) override;
+    void GroupListFilled() override;
     void SetSplash(TfrmSplash* splash) { splash_ = splash; }
 
     // Runs the morning check for the given moment; true when it logged out and in again.
@@ -88,16 +92,18 @@ private:
     void CreateItems();
     void CreateMenus();
     void CreateToolBars();
-    QAction* AddItem(const char* name, const QString& caption, std::function<void()> run);
-    QAction* AddCheckItem(const char* name, const QString& caption, std::function<void(bool)> run);
-    QComboBox* AddCombo(const char* name, const QStringList& items, int width);
+    void SetItem(TMainItem item, QAction* action);
+    QAction* AddItem(TMainItem item, const QString& caption, std::function<void()> run);
+    QAction* AddCheckItem(TMainItem item, const QString& caption, std::function<void(bool)> run);
+    QComboBox* AddCombo(TMainCombo which, TMainItem item, const QStringList& entries, int width);
     void FillIndicators();
     void GroupChosen(int index);
     void StripPaint(QPainter& painter);
     void StripClick(int x);
     void SystemCheckTick();
 
-    std::map<std::string, QAction*> items_;
+    std::array<QAction*, kMainItemCount> items_{};
+    std::array<QComboBox*, kMainComboCount> combos_{};
     QStackedWidget* stack_ = nullptr;
     QWidget* strip_ = nullptr;
     QToolBar* tbSystem_ = nullptr;

@@ -1,10 +1,10 @@
 #include "shell/fmPinyin.h"
 
-#include "charts/DrawUtils.h"
 #include "platform/GbkText.h"
 #include "shell/KeyCenter.h"
-#include "shell/MsgDefs.h"
-#include "shell/VirtualKey.h"
+#include "ui/DrawUtils.h"
+#include "ui/MsgDefs.h"
+#include "ui/VirtualKey.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>

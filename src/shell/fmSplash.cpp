@@ -1,8 +1,8 @@
 #include "shell/fmSplash.h"
 
-#include "charts/DrawUtils.h"
 #include "shell/ControlCenter.h"
-#include "shell/MsgDefs.h"
+#include "ui/DrawUtils.h"
+#include "ui/MsgDefs.h"
 
 #include <QGuiApplication>
 #include <QLabel>

@@ -1,5 +1,5 @@
-#include "charts/DrawUtils.h"
-#include "charts/ColorTheme.h"
+#include "ui/DrawUtils.h"
+#include "ui/ColorTheme.h"
 
 #include <QFontInfo>
 #include <QImage>

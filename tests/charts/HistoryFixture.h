@@ -2,11 +2,11 @@
 // Series, a fake market source and a fixture shared by the K-line chart tests: the graph paints into an
 // 800 x 600 image from fixed records, with a private copy of the shipped indicator parameters.
 #include "analysis/TechEngine.h"
-#include "charts/DrawUtils.h"
 #include "charts/HistoryGraph.h"
 #include "platform/GbkText.h"
 #include "support/FakeMarket.h"
 #include "support/TempDir.h"
+#include "ui/DrawUtils.h"
 
 #include <QDate>
 #include <QImage>

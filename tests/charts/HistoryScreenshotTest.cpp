@@ -109,7 +109,7 @@ TEST_F(Screenshots, KLineDayWeekAndMinuteCharts) {
     const int32_t stock = market.StockWithEventSince(20230601);
     ASSERT_NE(stock, 0);
     market.Fetch(stock);
-    market.Fetch(THistoryGraph::kMarketIndex);
+    market.Fetch(kShanghaiIndex);
     TTechParam store(ParamDir(dir));
 
     struct Shot {
@@ -157,7 +157,7 @@ TEST_F(Screenshots, KLineCrossCursorAndDataBox) {
     const int32_t stock = market.StockWithEventSince(20230601);
     ASSERT_NE(stock, 0);
     market.Fetch(stock);
-    market.Fetch(THistoryGraph::kMarketIndex);
+    market.Fetch(kShanghaiIndex);
     TTechParam store(ParamDir(dir));
 
     TColorTheme::Acquire()->SetTheme(0);

@@ -1,6 +1,6 @@
 #include "charts/MinuteGraph.h"
-#include "charts/DrawUtils.h"
 #include "platform/GbkText.h"
+#include "ui/DrawUtils.h"
 
 #include "support/FakeMarket.h"
 

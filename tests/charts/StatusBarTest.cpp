@@ -1,5 +1,5 @@
 #include "charts/StatusBar.h"
-#include "charts/DrawUtils.h"
+#include "ui/DrawUtils.h"
 
 #include <QImage>
 

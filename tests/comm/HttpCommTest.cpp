@@ -1,7 +1,7 @@
 #include "comm/HttpComm.h"
 
-#include "LoopbackServer.h"
 #include "Recorder.h"
+#include "support/LoopbackServer.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

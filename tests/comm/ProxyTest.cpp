@@ -1,8 +1,8 @@
 #include "comm/HttpComm.h"
 
-#include "LoopbackServer.h"
 #include "ProxyFixture.h"
 #include "Recorder.h"
+#include "support/LoopbackServer.h"
 #include "support/TempDir.h"
 
 #include <fstream>

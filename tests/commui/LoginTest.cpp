@@ -1,6 +1,6 @@
 #include "comm/Config.h"
-#include "comm/fmLogin.h"
-#include "comm/fmProxyConfig.h"
+#include "commui/fmLogin.h"
+#include "commui/fmProxyConfig.h"
 #include "market/TimeUtils.h"
 #include "support/ByteBuilder.h"
 #include "support/QuotedProcess.h"

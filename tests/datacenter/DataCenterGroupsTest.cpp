@@ -1,5 +1,5 @@
 // Stock groups: the text files in data/group, their names and the messages of failed operations.
-#include "DataCenterFixture.h"
+#include "support/DataCenterFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The data center against the local quote service on loopback: what lands in the records must be what
 // the service served, read here straight from its bytes by the payload offset tables.
-#include "DataCenterFixture.h"
 #include "platform/FileUtil.h"
 #include "platform/ZipReader.h"
+#include "support/DataCenterFixture.h"
 #include "support/QuotedProcess.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The URLs the data center asks for, seen by a loopback server: request operations, the grid cycle and
 // the history decision.
-#include "DataCenterFixture.h"
-#include "comm/LoopbackServer.h"
+#include "support/DataCenterFixture.h"
+#include "support/LoopbackServer.h"
 
 #include <gtest/gtest.h>
 

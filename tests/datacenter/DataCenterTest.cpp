@@ -1,5 +1,5 @@
 // The data center's records and payload handlers, fed with payload bytes written from the offset tables.
-#include "DataCenterFixture.h"
+#include "support/DataCenterFixture.h"
 
 #include "platform/FileUtil.h"
 #include "platform/GbkText.h"

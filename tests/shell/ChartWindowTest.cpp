@@ -1,6 +1,5 @@
 // The chart and multi-chart windows with the control center, against the local quote service: what they
 // show, which downloads they ask for, when they repaint, and how the control center pages and switches.
-#include "ChartStand.h"
 #include "charts/GraphHolder.h"
 #include "charts/HistoryGraph.h"
 #include "charts/MinuteGraph.h"
@@ -8,6 +7,7 @@
 #include "charts/fmGraph.h"
 #include "charts/fmMultiGraph.h"
 #include "shell/ControlCenter.h"
+#include "support/ChartStand.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -91,11 +91,11 @@ protected:
 test::QuotedProcess* ChartWindowTest::quoted = nullptr;
 
 TEST_F(ChartWindowTest, RegistersItsHolderAndStartsOnTheShanghaiIndex) {
-    EXPECT_EQ(cc().GraphHolder, &holder());
+    EXPECT_EQ(cc().GraphHolder(), &holder());
     EXPECT_EQ(cc().Window(TChildWindowType::cwtGraph), graph.get());
     EXPECT_EQ(cc().MultiGraph(), multi.get());
-    EXPECT_EQ(holder().Code, TGraphHolder::kShanghaiIndex);
-    EXPECT_EQ(stand->center->CurrentCode(), TGraphHolder::kShanghaiIndex);
+    EXPECT_EQ(holder().Code, kShanghaiIndex);
+    EXPECT_EQ(stand->center->CurrentCode(), kShanghaiIndex);
     EXPECT_EQ(graph->tmrRefresh.interval(), 8000);
     EXPECT_EQ(multi->tmrRefresh.interval(), 30000);
     EXPECT_EQ(multi->windowTitle(), QStringLiteral("多股同列"));
@@ -442,34 +442,50 @@ TEST_F(ChartWindowTest, KeysReachTheControlCenterButNotFromAnEditBox) {
     cc().OnKeyDown = nullptr;
 }
 
-// The main window's bars as the control center finds them: actions, combos and toolbars by name, and
+// The main window's bars as the control center reaches them: typed items and boxes, the toolbars and
 // the stack of child windows.
+class BarsStandIn : public QWidget, public IMainWindow {
+public:
+    QAction* Item(TMainItem item) const override { return items[static_cast<std::size_t>(item)]; }
+    QComboBox* Combo(TMainCombo combo) const override { return combos[static_cast<std::size_t>(combo)]; }
+    QWidget* Bar(int index) const override { return index == 1 ? system : index == 2 ? tech : nullptr; }
+    QStackedWidget* ChildStack() const override { return stack; }
+    void SetSystemCheckRunning(bool) override {}
+    void GroupListFilled() override {}
+
+    std::array<QAction*, kMainItemCount> items{};
+    std::array<QComboBox*, kMainComboCount> combos{};
+    QStackedWidget* stack = new QStackedWidget(this);
+    QToolBar* tech = new QToolBar(QStringLiteral("技术分析工具条"), this);
+    QToolBar* system = new QToolBar(QStringLiteral("系统工具条"), this);
+};
+
 TEST_F(ChartWindowTest, BarItemsAndTheWindowStackFollowTheWindowInFront) {
-    QWidget main;
-    auto* stack = new QStackedWidget(&main);
-    stack->setObjectName(QStringLiteral("ChildStack"));
-    auto* tech = new QToolBar(QStringLiteral("技术分析工具条"), &main);
-    auto* system = new QToolBar(QStringLiteral("系统工具条"), &main);
-    auto action = [&](const char* name) {
+    using enum TMainItem;
+    BarsStandIn main;
+    QStackedWidget* stack = main.stack;
+    QToolBar* tech = main.tech;
+    QToolBar* system = main.system;
+    auto action = [&](TMainItem name) {
         auto* a = new QAction(&main);
-        a->setObjectName(QLatin1String(name));
         a->setCheckable(true);
+        main.items[static_cast<std::size_t>(name)] = a;
         return a;
     };
-    auto combo = [&](const char* name, int rows) {
+    auto combo = [&](TMainCombo name, int rows) {
         auto* c = new QComboBox(tech);
-        c->setObjectName(QLatin1String(name));
         for (int i = 0; i < rows; ++i) c->addItem(QString::number(i));
+        main.combos[static_cast<std::size_t>(name)] = c;
         return c;
     };
-    for (const char* name : {"btnMinute", "btnKLine", "btnMultiGraph", "btnChips", "btnAutoQuan",
-                             "btnCrossCursor", "btnDrawLine", "mnuHistory_Period_Week", "mnuHistory_Chips",
-                             "mnuHistory_DayLine", "mnuRealTime_Stock", "mnuHistory_DisplayMode_KVT"})
+    for (TMainItem name : {btnMinute, btnKLine, btnMultiGraph, btnChips, btnAutoQuan, btnCrossCursor,
+                           btnDrawLine, mnuHistory_Period_Week, mnuHistory_Chips, mnuHistory_Quans,
+                           mnuHistory_DayLine, mnuRealTime_Stock, mnuHistory_DisplayMode_KVT})
         action(name);
-    QAction* quan = action("btnQuanDirection");
+    QAction* quan = action(btnQuanDirection);
     quan->setText(QStringLiteral("向上复权"));
-    QComboBox* periods = combo("btnPeriods", 3);
-    QComboBox* modes = combo("btnKLineDisplayMode", 5);
+    QComboBox* periods = combo(TMainCombo::btnPeriods, 3);
+    QComboBox* modes = combo(TMainCombo::btnKLineDisplayMode, 5);
     int periodSignals = 0;
     QObject::connect(periods, &QComboBox::currentIndexChanged, [&] { ++periodSignals; });
     // The windows move into the stack; the test still owns them.
@@ -479,47 +495,50 @@ TEST_F(ChartWindowTest, BarItemsAndTheWindowStackFollowTheWindowInFront) {
     stack->addWidget(multi.get());
     main.show();
     cc().MainForm = &main;
-    const auto item = [&](const char* name) { return main.findChild<QAction*>(QLatin1String(name)); };
+    cc().Main = &main;
+    const auto item = [&](TMainItem name) { return main.Item(name); };
 
     stand->center->SetCurrent(stock);
     cc().ShowKLineChart(stock);
     EXPECT_TRUE(cc().KLineToolsEnabled);
-    EXPECT_TRUE(item("btnKLine")->isChecked());
-    EXPECT_TRUE(item("btnChips")->isEnabled());
+    EXPECT_TRUE(item(btnKLine)->isChecked());
+    EXPECT_TRUE(item(btnChips)->isEnabled());
     EXPECT_TRUE(periods->isEnabled());
-    EXPECT_TRUE(item("mnuRealTime_Stock")->isEnabled());
-    EXPECT_FALSE(item("mnuHistory_DayLine")->isEnabled());
+    EXPECT_TRUE(item(mnuRealTime_Stock)->isEnabled());
+    EXPECT_FALSE(item(mnuHistory_DayLine)->isEnabled());
     cc().SetPeriod(2);
     EXPECT_EQ(periods->currentIndex(), 1);
     EXPECT_EQ(periodSignals, 0) << "the combo follows without running its command again";
-    EXPECT_TRUE(item("mnuHistory_Period_Week")->isChecked());
+    EXPECT_TRUE(item(mnuHistory_Period_Week)->isChecked());
     cc().SetDisplayMode(0);
     EXPECT_EQ(modes->currentIndex(), 1);
-    EXPECT_TRUE(item("mnuHistory_DisplayMode_KVT")->isChecked());
+    EXPECT_TRUE(item(mnuHistory_DisplayMode_KVT)->isChecked());
     cc().ToggleQuanDirection();
     EXPECT_EQ(quan->text(), QStringLiteral("向下复权"));
     cc().SelectDrawTool(2);
-    EXPECT_TRUE(item("btnDrawLine")->isChecked());
+    EXPECT_TRUE(item(btnDrawLine)->isChecked());
     cc().SelectDrawTool(0);
-    EXPECT_FALSE(item("btnDrawLine")->isChecked());
+    EXPECT_FALSE(item(btnDrawLine)->isChecked());
 
     // An index's K-line chart has no chips; the next stock gets them back.
     cc().ShowIndex(999901, 1);
-    EXPECT_FALSE(item("btnChips")->isEnabled());
+    EXPECT_FALSE(item(btnChips)->isEnabled());
+    EXPECT_FALSE(item(mnuHistory_Quans)->isEnabled()) << "an index has no ex-rights";
     cc().ShowKLineChart(stock);
     stand->center->SetCurrent(stock);
     cc().ShowChildWindow(TChildWindowType::cwtGraph);
-    EXPECT_TRUE(item("btnChips")->isEnabled());
+    EXPECT_TRUE(item(btnChips)->isEnabled());
+    EXPECT_TRUE(item(mnuHistory_Quans)->isEnabled());
 
     cc().ShowMinuteChart(stock);
     EXPECT_FALSE(cc().KLineToolsEnabled);
     EXPECT_FALSE(periods->isEnabled());
-    EXPECT_TRUE(item("btnMinute")->isChecked());
-    EXPECT_TRUE(item("mnuHistory_DayLine")->isEnabled());
+    EXPECT_TRUE(item(btnMinute)->isChecked());
+    EXPECT_TRUE(item(mnuHistory_DayLine)->isEnabled());
 
     cc().ShowChildWindow(TChildWindowType::cwtMultiGraph);
     EXPECT_EQ(stack->currentWidget(), multi.get());
-    EXPECT_TRUE(item("btnMultiGraph")->isChecked());
+    EXPECT_TRUE(item(btnMultiGraph)->isChecked());
     cc().ShowChildWindow(TChildWindowType::cwtAccount);
     EXPECT_TRUE(cc().AccountToolbarsHidden);
     EXPECT_FALSE(tech->isVisible());
@@ -531,6 +550,7 @@ TEST_F(ChartWindowTest, BarItemsAndTheWindowStackFollowTheWindowInFront) {
     EXPECT_TRUE(main.updatesEnabled());
 
     cc().MainForm = nullptr;
+    cc().Main = nullptr;
     stack->removeWidget(graph.get());
     stack->removeWidget(multi.get());
     graph->setParent(nullptr);

@@ -21,7 +21,7 @@ protected:
                                    dir_.Path() / "techparam.xml");
         params_ = std::make_unique<TTechParam>(dir_.Path().string() + "/");
         holder = std::make_unique<TGraphHolder>(nullptr, params_.get());
-        holder->Init(TGraphHolder::kShanghaiIndex);
+        holder->Init(kShanghaiIndex);
         holder->SetBounds(QRect(0, 0, 800, 600));
     }
 
@@ -40,7 +40,7 @@ TEST_F(GraphHolderTest, StartsAsIntradayChartOfTheShanghaiIndexWithMacdAndChips)
     EXPECT_TRUE(holder->HistoryGraph->ShowChips);
     EXPECT_EQ(holder->HistoryGraph->TechName, "MACD");
     EXPECT_EQ(holder->DrawTool(), 0);
-    EXPECT_EQ(holder->ShownCode(), TGraphHolder::kShanghaiIndex);
+    EXPECT_EQ(holder->ShownCode(), kShanghaiIndex);
 }
 
 TEST_F(GraphHolderTest, PanelTakesTheRightColumnAndHidingItWidensTheCharts) {
@@ -65,7 +65,7 @@ TEST_F(GraphHolderTest, PanelTakesTheRightColumnAndHidingItWidensTheCharts) {
 TEST_F(GraphHolderTest, ShowingTheCodeAlreadyShownKeepsTheChartState) {
     holder->MinuteGraph->CursorOn = true;
     holder->MinuteGraph->CursorIndex = 57;
-    holder->ShowCode(TGraphHolder::kShanghaiIndex);
+    holder->ShowCode(kShanghaiIndex);
     EXPECT_TRUE(holder->MinuteGraph->CursorOn);
     EXPECT_EQ(holder->MinuteGraph->CursorIndex, 57);
 
@@ -75,7 +75,7 @@ TEST_F(GraphHolderTest, ShowingTheCodeAlreadyShownKeepsTheChartState) {
                                     static_cast<const TBaseGraph*>(holder->MinuteGraph.get()),
                                     static_cast<const TBaseGraph*>(holder->HistoryGraph.get())}) {
         EXPECT_EQ(graph->Code, 1000001);
-        EXPECT_EQ(graph->PreviousCode, TGraphHolder::kShanghaiIndex);
+        EXPECT_EQ(graph->PreviousCode, kShanghaiIndex);
     }
 }
 
@@ -208,8 +208,8 @@ TEST_F(GraphHolderTest, DoubleClickOnThePanelPages) {
     // The market page of a Shenzhen stock switches to the Shenzhen index; of a Shanghai one to Shanghai.
     const Case cases[] = {{0, 1000001, true, 1000001},
                           {1, 1000001, false, 1000001},
-                          {2, 1000001, false, TGraphHolder::kShenzhenIndex},
-                          {2, 600000, false, TGraphHolder::kShanghaiIndex}};
+                          {2, 1000001, false, kShenzhenIndex},
+                          {2, 600000, false, kShanghaiIndex}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "page " << int(c.page) << " code " << c.code);
         holder->ShowCode(c.code);

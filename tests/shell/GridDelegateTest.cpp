@@ -1,9 +1,9 @@
 // The quote table's cell painter against the shared drawing helpers: a number drawn from the digit
 // glyph table must come out exactly as DrawNumberSong / TextOutRight draw it, in the cell's colour.
 #include "shell/GridDelegate.h"
-#include "charts/DrawUtils.h"
 #include "market/DataConvert.h"
 #include "shell/GridModel.h"
+#include "ui/DrawUtils.h"
 
 #include <QImage>
 #include <QPainter>

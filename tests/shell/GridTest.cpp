@@ -1,9 +1,9 @@
 // The quote table window offscreen: its tabs and their lists, sorting, the refresh that keeps the
 // selected security in place, the group commands with their messages and refusals, keys and files.
-#include "GridFixture.h"
 #include "shell/GridModel.h"
-#include "shell/MsgDefs.h"
 #include "shell/fmComments.h"
+#include "support/GridFixture.h"
+#include "ui/MsgDefs.h"
 
 #include <QHeaderView>
 #include <QLineEdit>

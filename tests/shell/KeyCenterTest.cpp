@@ -1,8 +1,8 @@
 #include "shell/KeyCenter.h"
 
-#include "KeyTables.h"
 #include "market/BaseDataStruct.h"
 #include "shell/fmPinyin.h"
+#include "support/KeyTables.h"
 
 #include <QApplication>
 #include <QKeyEvent>

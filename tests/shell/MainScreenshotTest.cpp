@@ -1,5 +1,5 @@
 // Pictures of the main window, logged in to the local quote service without a person (make screenshots).
-#include "MainStand.h"
+#include "support/MainStand.h"
 
 #include "charts/GraphHolder.h"
 
@@ -32,7 +32,7 @@ TEST(ScreenshotsOfTheMainWindow, LoggedInStates) {
     TControlCenter& cc = s.Cc();
     TIndexData index;
     ASSERT_TRUE(PumpUntil([&] {
-        s.center->GetIndex(TControlCenter::kShanghaiIndex, 0, index);
+        s.center->GetIndex(kShanghaiIndex, 0, index);
         return index.Now.Last > 0 && index.Minutes[0].Price > 0;
     }));
     Save(s, "main_minute_chart.png");

@@ -1,19 +1,19 @@
 // The main window and the control center together: bars at start, login and logout against the local
 // quote service, the close sequence, the morning check, the new-report label, the ticker strip's clicks,
 // commands and keys.
-#include "MainStand.h"
 #include "charts/GraphHolder.h"
 #include "charts/HistoryGraph.h"
 #include "charts/fmGraph.h"
 #include "charts/fmMultiGraph.h"
 #include "comm/Config.h"
-#include "comm/fmLogin.h"
+#include "commui/fmLogin.h"
 #include "datacenter/DataCenter.h"
 #include "shell/ControlCenter.h"
 #include "shell/KeyCenter.h"
-#include "shell/MsgDefs.h"
 #include "shell/fmGrid.h"
 #include "shell/fmMain.h"
+#include "support/MainStand.h"
+#include "ui/MsgDefs.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -50,13 +51,14 @@ TEST(MainWindow, BarsAtStart) {
                          "系统(&S) 报价分析(&L) 即时分析(&R) 技术分析(&H) 基本面分析(&I) Tarvo专家(&E) "
                          "工具(&T) 帮助(&A) Marvex资讯(&J)")
                          .split(QLatin1Char(' ')));
-    EXPECT_TRUE(s.Item("btnLogin")->isEnabled());
-    EXPECT_FALSE(s.Item("btnLogout")->isEnabled());
-    EXPECT_TRUE(s.Item("btnChips")->isChecked());
-    EXPECT_TRUE(s.Item("btnMinute")->isChecked());
+    EXPECT_TRUE(s.Item(TMainItem::btnLogin)->isEnabled());
+    EXPECT_FALSE(s.Item(TMainItem::btnLogout)->isEnabled());
+    EXPECT_TRUE(s.Item(TMainItem::btnChips)->isChecked());
+    EXPECT_TRUE(s.Item(TMainItem::btnMinute)->isChecked());
     // The K-line tools wait for the K-line chart.
-    for (const char* name : {"btnPeriods", "btnTechs", "btnChips", "btnDrawLine", "btnCrossCursor"})
-        EXPECT_FALSE(s.Item(name)->isEnabled()) << name;
+    for (TMainItem item : {TMainItem::btnPeriods, TMainItem::btnTechs, TMainItem::btnChips,
+                           TMainItem::btnDrawLine, TMainItem::btnCrossCursor})
+        EXPECT_FALSE(s.Item(item)->isEnabled()) << NameOf(item);
     auto* techs = s.main->findChild<QComboBox*>(QStringLiteral("btnTechs"));
     EXPECT_GT(techs->count(), 20);
     EXPECT_EQ(techs->currentIndex(), 0);
@@ -67,6 +69,25 @@ TEST(MainWindow, BarsAtStart) {
     EXPECT_FALSE(s.main->tmrSystemCheck.isActive());
 }
 
+// Every item the control center reaches exists from the start, under its name, and every box too.
+TEST(MainWindow, EveryNamedItemExistsAtStart) {
+    MainStand s(nullptr);
+    for (std::size_t i = 0; i < kMainItemCount; ++i) {
+        const auto item = static_cast<TMainItem>(i);
+        QAction* action = s.main->Item(item);
+        ASSERT_NE(action, nullptr) << NameOf(item);
+        EXPECT_EQ(action->objectName(), QLatin1String(NameOf(item)));
+        EXPECT_EQ(s.Cc().Item(item), action) << NameOf(item);
+    }
+    for (TMainCombo combo : {TMainCombo::btnPeriods, TMainCombo::btnTechs, TMainCombo::btnKLineDisplayMode,
+                             TMainCombo::mnuGroupList})
+        EXPECT_NE(s.main->Combo(combo), nullptr) << static_cast<int>(combo);
+    // The 复权除权 submenu is an item too: its action is the menu's.
+    auto* quans = s.main->Item(TMainItem::mnuHistory_Quans)->menu();
+    ASSERT_NE(quans, nullptr);
+    EXPECT_EQ(quans->title(), QStringLiteral("复权除权"));
+}
+
 TEST(MainWindow, LoginAndLogoutFollowTheSession) {
     test::QuotedProcess q(test::MainMarketArgs());
     ASSERT_TRUE(q.Running());
@@ -74,8 +95,8 @@ TEST(MainWindow, LoginAndLogoutFollowTheSession) {
     s.Cc().ShowMarketTab(1);
     s.LoginAs("demo", "demo");
     ASSERT_TRUE(s.config->LoggedIn());
-    EXPECT_FALSE(s.Item("btnLogin")->isEnabled());
-    EXPECT_TRUE(s.Item("btnLogout")->isEnabled());
+    EXPECT_FALSE(s.Item(TMainItem::btnLogin)->isEnabled());
+    EXPECT_TRUE(s.Item(TMainItem::btnLogout)->isEnabled());
     EXPECT_TRUE(s.main->tmrSystemCheck.isActive());
     EXPECT_TRUE(s.center->Online());
     // The session starts on the Shanghai composite's minute chart with a fresh history.
@@ -91,8 +112,8 @@ TEST(MainWindow, LoginAndLogoutFollowTheSession) {
     EXPECT_LT(clock.elapsed(), 5500);
     EXPECT_FALSE(s.config->LoggedIn());
     EXPECT_FALSE(s.center->Online());
-    EXPECT_TRUE(s.Item("btnLogin")->isEnabled());
-    EXPECT_FALSE(s.Item("btnLogout")->isEnabled());
+    EXPECT_TRUE(s.Item(TMainItem::btnLogin)->isEnabled());
+    EXPECT_FALSE(s.Item(TMainItem::btnLogout)->isEnabled());
     EXPECT_FALSE(s.main->tmrSystemCheck.isActive());
 }
 
@@ -102,8 +123,8 @@ TEST(MainWindow, RefusedLoginLeavesTheClientLoggedOut) {
     s.LoginAs("demo", "wrong");
     EXPECT_FALSE(s.config->LoggedIn());
     EXPECT_FALSE(s.center->Online());
-    EXPECT_TRUE(s.Item("btnLogin")->isEnabled());
-    EXPECT_FALSE(s.Item("btnLogout")->isEnabled());
+    EXPECT_TRUE(s.Item(TMainItem::btnLogin)->isEnabled());
+    EXPECT_FALSE(s.Item(TMainItem::btnLogout)->isEnabled());
 }
 
 TEST(MainWindow, CloseSequence) {
@@ -158,7 +179,7 @@ TEST(MainWindow, MorningCheckReconnectsOnlyInItsWindow) {
 
 TEST(MainWindow, NewReportLabelBlinksSixtyTimes) {
     MainStand s(nullptr);
-    QAction* label = s.Item("btnNewReport");
+    QAction* label = s.Item(TMainItem::btnNewReport);
     EXPECT_FALSE(label->isVisible());
     s.main->NewReportArrived();
     EXPECT_TRUE(s.main->tmrNewReport.isActive());
@@ -249,13 +270,13 @@ TEST(ControlCenter, CommandsOfTheCommandTable) {
     TControlCenter& cc = s.Cc();
     table.Execute("C2");
     EXPECT_EQ(cc.ColorTheme->ThemeIndex(), 1);
-    EXPECT_TRUE(s.Item("mnuColor_Yellow")->isChecked());
+    EXPECT_TRUE(s.Item(TMainItem::mnuColor_Yellow)->isChecked());
     // Above 3: no theme and no menu item change.
     cc.SetColorTheme(5);
     EXPECT_EQ(cc.ColorTheme->ThemeIndex(), 1);
-    EXPECT_TRUE(s.Item("mnuColor_Yellow")->isChecked());
+    EXPECT_TRUE(s.Item(TMainItem::mnuColor_Yellow)->isChecked());
     table.Execute("C1");
-    EXPECT_TRUE(s.Item("mnuColor_Black")->isChecked());
+    EXPECT_TRUE(s.Item(TMainItem::mnuColor_Black)->isChecked());
 
     // 05 toggles the chart kind of the current code; 5MIN does nothing.
     cc.ShowMinuteChart(600000);

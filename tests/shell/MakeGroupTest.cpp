@@ -1,7 +1,7 @@
 // The dialog that saves a list of stocks as a group: the name check while typing, what is saved, the
 // tab it opens in the quote table, and Escape.
-#include "GridFixture.h"
-#include "screening/fmMakeGroup.h"
+#include "screeningui/fmMakeGroup.h"
+#include "support/GridFixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -25,7 +25,8 @@ const std::vector<test::TableStock> kStocks = {{600000, 10.0f}, {600001, 10.0f},
 class MakeGroupTest : public testing::Test {
 protected:
     std::unique_ptr<TfrmMakeGroup> Dialog(const std::string& name, const std::vector<int32_t>& codes) {
-        auto dialog = std::make_unique<TfrmMakeGroup>(nullptr, &f.dc, f.grid.get());
+        auto dialog = std::make_unique<TfrmMakeGroup>(
+            nullptr, &f.dc, [this](const std::string& group) { f.grid->ShowGroupTab(group); });
         dialog->OnMessage = [this](const QString& text) { messages.push_back(text); };
         dialog->Prepare(name, codes);
         return dialog;

@@ -1,12 +1,12 @@
 // Renders the chart windows from the local quote service into PNG files under the build folder
 // (screenshots/): the minute chart window, the K-line chart window with an indicator and the multi-chart
 // window of nine. The windows ask for their own data, as they do in the client.
-#include "ChartStand.h"
 #include "charts/GraphHolder.h"
 #include "charts/HistoryGraph.h"
 #include "charts/fmGraph.h"
 #include "charts/fmMultiGraph.h"
 #include "shell/ControlCenter.h"
+#include "support/ChartStand.h"
 
 #include <QDir>
 #include <QImage>

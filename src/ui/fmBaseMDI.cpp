@@ -1,16 +1,16 @@
-#include "shell/fmBaseMDI.h"
+#include "ui/fmBaseMDI.h"
 
-#include "shell/ControlCenter.h"
-#include "shell/MsgDefs.h"
-#include "shell/VirtualKey.h"
+#include "ui/IControlCenter.h"
+#include "ui/MsgDefs.h"
+#include "ui/VirtualKey.h"
 
 #include <QKeyEvent>
 
 namespace sorvik {
 
 TfrmBaseMDI::TfrmBaseMDI(TChildWindowType type, QWidget* parent, TDataCenter* dataCenter)
-    : TfrmBase(parent, dataCenter), CtrlCenter(&TControlCenterFactory::GetControlCenter()),
-      Theme(TColorTheme::Acquire()), Colors(Theme->Colors()), type_(type) {
+    : TfrmBase(parent, dataCenter), CtrlCenter(ControlCenterLink()), Theme(TColorTheme::Acquire()),
+      Colors(Theme->Colors()), type_(type) {
     setAutoFillBackground(true);
     QPalette black = palette();
     black.setColor(QPalette::Window, Qt::black);
@@ -18,11 +18,11 @@ TfrmBaseMDI::TfrmBaseMDI(TChildWindowType type, QWidget* parent, TDataCenter* da
     setFocusPolicy(Qt::StrongFocus);
     tmrRefresh.setInterval(kRefreshInterval);
     connect(&tmrRefresh, &QTimer::timeout, this, &TfrmBaseMDI::RefreshTick);
-    CtrlCenter->RegisterWindow(type_, this);
+    if (CtrlCenter) CtrlCenter->RegisterWindow(type_, this);
 }
 
 TfrmBaseMDI::~TfrmBaseMDI() {
-    CtrlCenter->UnregisterWindow(type_, this);
+    if (CtrlCenter) CtrlCenter->UnregisterWindow(type_, this);
 }
 
 void TfrmBaseMDI::SetActive(bool active) {
@@ -60,7 +60,7 @@ void TfrmBaseMDI::keyPressEvent(QKeyEvent* event) {
     if (key == 0) return;
     // Handled here: the main window, the parent, must not dispatch the same key again.
     event->accept();
-    CtrlCenter->KeyDown(key, ShiftStateOf(event->modifiers()));
+    if (CtrlCenter) CtrlCenter->KeyDown(key, ShiftStateOf(event->modifiers()));
 }
 
 } // namespace sorvik

@@ -1,4 +1,4 @@
-#include "shell/VirtualKey.h"
+#include "ui/VirtualKey.h"
 
 #include <QKeyEvent>
 

@@ -1,4 +1,4 @@
-#include "DataCenterFixture.h"
+#include "support/DataCenterFixture.h"
 
 #include <zip.h>
 

@@ -1,4 +1,4 @@
-#include "GridFixture.h"
+#include "support/GridFixture.h"
 
 #include "market/TypeDefs.h"
 

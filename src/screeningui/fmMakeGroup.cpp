@@ -1,9 +1,8 @@
-#include "screening/fmMakeGroup.h"
+#include "screeningui/fmMakeGroup.h"
 
-#include "charts/DrawUtils.h"
 #include "datacenter/DataCenter.h"
-#include "shell/ControlCenter.h"
-#include "shell/fmGrid.h"
+#include "ui/DrawUtils.h"
+#include "ui/IControlCenter.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -32,11 +31,13 @@ QString ForbiddenMessage() {
 
 } // namespace
 
-TfrmMakeGroup::TfrmMakeGroup(QWidget* owner, TDataCenter* dataCenter, TfrmGrid* grid)
-    : QDialog(owner), DataCenter(dataCenter ? dataCenter : &TDataFactory::GetDataCenter()), Grid(grid) {
-    if (!Grid)
-        Grid = dynamic_cast<TfrmGrid*>(
-            TControlCenterFactory::GetControlCenter().Window(TChildWindowType::cwtGrid));
+TfrmMakeGroup::TfrmMakeGroup(QWidget* owner, TDataCenter* dataCenter, TShowGroupTab showTab)
+    : QDialog(owner), DataCenter(dataCenter ? dataCenter : &TDataFactory::GetDataCenter()),
+      ShowGroupTab(std::move(showTab)) {
+    if (!ShowGroupTab)
+        ShowGroupTab = [](const std::string& name) {
+            if (IControlCenter* center = ControlCenterLink()) center->ShowGroupTab(name);
+        };
     Codes.clear();
     setWindowTitle(QStringLiteral("创建新板块"));
     setFixedSize(251, 86);
@@ -67,8 +68,8 @@ TfrmMakeGroup::~TfrmMakeGroup() {
 }
 
 int TfrmMakeGroup::ShowMakeGroup(QWidget* owner, const std::string& name, const std::vector<int32_t>& codes,
-                                 TDataCenter* dataCenter, TfrmGrid* grid) {
-    TfrmMakeGroup dialog(owner, dataCenter, grid);
+                                 TDataCenter* dataCenter, TShowGroupTab showTab) {
+    TfrmMakeGroup dialog(owner, dataCenter, std::move(showTab));
     dialog.Prepare(name, codes);
     return dialog.exec();
 }
@@ -110,7 +111,7 @@ void TfrmMakeGroup::btnCreateClick() {
         Message(QStringLiteral("不能保存股票板块：") + QString::fromStdString(name));
         return;
     }
-    if (chkAddToGrid->isChecked() && Grid) Grid->ShowGroupTab(name);
+    if (chkAddToGrid->isChecked()) ShowGroupTab(name);
     accept();
 }
 

@@ -1,4 +1,4 @@
-#include "charts/ColorTheme.h"
+#include "ui/ColorTheme.h"
 
 #include <mutex>
 

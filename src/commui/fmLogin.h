@@ -13,6 +13,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QEventLoop;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -23,6 +24,7 @@ namespace sorvik {
 
 class TConfig;
 class THttpComm;
+struct THttpCommReq;
 
 class TfrmLogin : public QDialog {
     Q_OBJECT
@@ -40,7 +42,8 @@ public:
 
     void LoadServers();
     void SetStatus(const QString& text, const QColor& color);
-    // Processes events until flag (or Aborted) is set, or more than `seconds` whole seconds passed.
+    // Runs an event loop until flag is set, the request failed or the user stopped, or more than `seconds`
+    // whole seconds passed; the worker's WM_REQUEST_DONE ends the loop, nothing polls.
     bool WaitFor(int seconds, const std::atomic<bool>& flag);
     void Authenticate(const std::string& user, const std::string& password);
     void DownloadDailyFiles();
@@ -79,6 +82,10 @@ private:
     void chkRememberClick(bool checked);
     void btnRefreshServerListClick();
     void btnSetProxyClick();
+    // Queues a request whose end (answer or failure) posts WM_REQUEST_DONE to the dialog.
+    void Submit(THttpCommReq req);
+    // Ends the running WaitFor when what it waits for has happened.
+    void CheckWait();
     // Queues a download and waits for it; the body is stored under `stored` and, for an archive, unpacked
     // (only `member`, or every member when empty) into `unpackTo`.
     void Download(const std::string& key, const std::string& url, const std::string& stored,
@@ -93,6 +100,8 @@ private:
     QColor statusColor_;
     QTimer* blink_;
     bool blinkOn_ = true;
+    QEventLoop* waitLoop_ = nullptr;
+    const std::atomic<bool>* waitFlag_ = nullptr;
 };
 
 } // namespace sorvik

@@ -1,6 +1,11 @@
 #pragma once
-// The window messages of the client as Qt events. They are posted (QCoreApplication::postEvent, safe from
-// any thread) and handled in the receiver's event(); nothing is drawn from the thread that posts.
+// Every window message of the client, as Qt events, and the one way work crosses from a worker thread to
+// the GUI thread: the worker posts a message of this table (QCoreApplication::postEvent, safe from any
+// thread) and the receiver handles it in its event() on the GUI thread. Why posted messages rather than
+// queued calls: a message carries plain values only, never a callable holding pointers into the worker's
+// state; Qt drops the messages still queued for a receiver that is destroyed; and every crossing is listed
+// here, so a reader sees all of them at once. Nothing is drawn on the thread that posts, and the GUI thread
+// never sleeps or polls waiting for a worker: it waits in an event loop that a message ends.
 #include <QCoreApplication>
 #include <QEvent>
 
@@ -14,7 +19,15 @@ enum TWindowMessage : int {
     WM_WIZARD_SHOW = QEvent::User + 220,    // keyboard wizard: move to (wParam, lParam) and show
     WM_WIZARD_CLOSE = QEvent::User + 221,   // keyboard wizard: hide
     WM_SERVERS_RELOAD = QEvent::User + 230, // login dialog: reload the server list
+    // From workers to the GUI thread.
+    WM_DATA_ARRIVED = QEvent::User + 300,  // control center: data of kind wParam arrived for code lParam
+    WM_LOGIN_RESET = QEvent::User + 301,   // control center: the account host ended the session
+    WM_WORK_PROGRESS = QEvent::User + 302, // login dialog: transfer phase wParam (TWorkPhase), amount lParam
+    WM_REQUEST_DONE = QEvent::User + 303,  // login dialog: a request of its worker ended (answer or failure)
 };
+
+// The phases of WM_WORK_PROGRESS.
+enum TWorkPhase : int { wpBegin = 0, wpWork = 1, wpEnd = 2 };
 
 class TMessageEvent : public QEvent {
 public:

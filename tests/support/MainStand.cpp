@@ -1,6 +1,6 @@
-#include "MainStand.h"
+#include "support/MainStand.h"
 
-#include "comm/fmLogin.h"
+#include "commui/fmLogin.h"
 #include "shell/KeyCenter.h"
 
 #include <QApplication>
@@ -96,7 +96,6 @@ MainStand::~MainStand() {
     cc.OnShowLogin = nullptr;
     cc.DataCenter = nullptr;
     cc.Config = nullptr;
-    cc.GraphHolder = nullptr;
 }
 
 void MainStand::LoginAs(const char* user, const char* password) {

@@ -1,4 +1,4 @@
-#include "charts/DrawUtils.h"
+#include "ui/DrawUtils.h"
 
 #include <QFontMetrics>
 

@@ -1,4 +1,4 @@
-#include "comm/fmProxyConfig.h"
+#include "commui/fmProxyConfig.h"
 
 #include "comm/Config.h"
 

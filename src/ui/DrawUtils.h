@@ -2,7 +2,7 @@
 // Stateless canvas helpers shared by every picture the client draws. Coordinates follow the classic
 // canvas rules: text is placed by its top-left corner; horizontal and vertical lines and rectangles
 // end one pixel before their far coordinate.
-#include "charts/ColorTheme.h"
+#include "ui/ColorTheme.h"
 
 #include <QColor>
 #include <QFont>

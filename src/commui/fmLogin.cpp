@@ -1,19 +1,18 @@
-#include "comm/fmLogin.h"
+#include "commui/fmLogin.h"
 
 #include "comm/Config.h"
 #include "comm/HttpComm.h"
 #include "comm/RAS.h"
-#include "comm/fmProxyConfig.h"
+#include "commui/fmProxyConfig.h"
 #include "market/TimeUtils.h"
 #include "platform/AppDir.h"
 #include "platform/FileUtil.h"
 #include "platform/ZipReader.h"
-#include "shell/MsgDefs.h"
+#include "ui/MsgDefs.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -146,34 +145,17 @@ TfrmLogin::TfrmLogin(TConfig& config, QWidget* owner, std::string dataRoot)
     Worker->SetEnabled(true);
     // The worker reports progress on its own thread; the bar is set on the GUI thread.
     Worker->OnWorkBegin = [this](THttpComm&, TWorkMode, int64_t total) {
-        QMetaObject::invokeMethod(
-            this,
-            [this, total] {
-                barProgress->setMaximum(static_cast<int>(std::clamp<int64_t>(total, 0, INT32_MAX)));
-                barProgress->setValue(0);
-            },
-            Qt::QueuedConnection);
+        PostMessage(this, WM_WORK_PROGRESS, wpBegin, static_cast<qintptr>(total));
     };
     Worker->OnWork = [this](THttpComm&, TWorkMode, int64_t count) {
-        QMetaObject::invokeMethod(
-            this,
-            [this, count] {
-                barProgress->setValue(
-                    static_cast<int>(std::clamp<int64_t>(count, 0, barProgress->maximum())));
-            },
-            Qt::QueuedConnection);
+        PostMessage(this, WM_WORK_PROGRESS, wpWork, static_cast<qintptr>(count));
     };
-    Worker->OnWorkEnd = [this](THttpComm&, TWorkMode) {
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                barProgress->setMaximum(1);
-                barProgress->setValue(0);
-            },
-            Qt::QueuedConnection);
-    };
+    Worker->OnWorkEnd = [this](THttpComm&, TWorkMode) { PostMessage(this, WM_WORK_PROGRESS, wpEnd); };
     // A failed request ends its wait at once instead of after the whole time-out.
-    Worker->OnError = [this](THttpComm&) { failed_ = true; };
+    Worker->OnError = [this](THttpComm&) {
+        failed_ = true;
+        PostMessage(this, WM_REQUEST_DONE);
+    };
 
     connect(btnLogin, &QPushButton::clicked, this, &TfrmLogin::btnLoginClick);
     connect(btnExit, &QPushButton::clicked, this, &QDialog::reject);
@@ -227,18 +209,27 @@ void TfrmLogin::SetStatus(const QString& text, const QColor& color) {
 }
 
 bool TfrmLogin::WaitFor(int seconds, const std::atomic<bool>& flag) {
-    QElapsedTimer clock;
-    clock.start();
+    if (flag || Aborted || failed_) return flag;
     QEventLoop loop;
-    QTimer tick;
-    tick.setInterval(200);
-    auto finished = [&] { return flag || Aborted || failed_ || clock.elapsed() / 1000 > seconds; };
-    connect(&tick, &QTimer::timeout, &loop, [&] {
-        if (finished()) loop.quit();
-    });
-    tick.start();
-    if (!finished()) loop.exec();
+    QTimer::singleShot((seconds + 1) * 1000, &loop, &QEventLoop::quit);
+    waitLoop_ = &loop;
+    waitFlag_ = &flag;
+    loop.exec();
+    waitLoop_ = nullptr;
+    waitFlag_ = nullptr;
     return flag;
+}
+
+void TfrmLogin::CheckWait() {
+    if (waitLoop_ && (*waitFlag_ || Aborted || failed_)) waitLoop_->quit();
+}
+
+void TfrmLogin::Submit(THttpCommReq req) {
+    req.OnDone = [this, done = std::move(req.OnDone)](const std::string& key, std::span<const uint8_t> body) {
+        done(key, body);
+        PostMessage(this, WM_REQUEST_DONE);
+    };
+    Worker->Add(req);
 }
 
 void TfrmLogin::DisableButtons() {
@@ -269,7 +260,7 @@ void TfrmLogin::Authenticate(const std::string& user, const std::string& passwor
         AuthResult = ParseAuthResult(body);
         Done = true;
     };
-    Worker->Add(req);
+    Submit(std::move(req));
     WaitFor(AuthWaitSeconds, Done);
 }
 
@@ -277,6 +268,7 @@ void TfrmLogin::btnLoginClick() {
     if (btnLogin->text() != QStringLiteral("登录")) {
         AuthResult = -3;
         Aborted = true;
+        CheckWait();
         EnableButtons();
         btnLogin->setText(QStringLiteral("登录"));
         SetStatus(QString(), kNavy);
@@ -325,7 +317,7 @@ void TfrmLogin::Download(const std::string& key, const std::string& url, const s
         if (stored.find("zip") != std::string::npos) Unpack(body, unpackTo, member);
         flag = true;
     };
-    Worker->Add(req);
+    Submit(std::move(req));
     WaitFor(seconds, flag);
 }
 
@@ -371,6 +363,7 @@ void TfrmLogin::FormClose() {
 void TfrmLogin::done(int result) {
     // Leaving while waiting ends the waits first.
     Aborted = true;
+    CheckWait();
     FormClose();
     QDialog::done(result);
 }
@@ -378,6 +371,28 @@ void TfrmLogin::done(int result) {
 bool TfrmLogin::event(QEvent* event) {
     if (IsMessage(event, WM_SERVERS_RELOAD)) {
         LoadServers();
+        return true;
+    }
+    if (IsMessage(event, WM_REQUEST_DONE)) {
+        CheckWait();
+        return true;
+    }
+    if (IsMessage(event, WM_WORK_PROGRESS)) {
+        const auto* message = static_cast<const TMessageEvent*>(event);
+        const qintptr amount = std::clamp<qintptr>(message->LParam, 0, INT32_MAX);
+        switch (message->WParam) {
+        case wpBegin:
+            barProgress->setMaximum(static_cast<int>(amount));
+            barProgress->setValue(0);
+            break;
+        case wpWork:
+            barProgress->setValue(static_cast<int>(std::min<qintptr>(amount, barProgress->maximum())));
+            break;
+        default:
+            barProgress->setMaximum(1);
+            barProgress->setValue(0);
+            break;
+        }
         return true;
     }
     return QDialog::event(event);
@@ -409,8 +424,7 @@ void TfrmLogin::btnRefreshServerListClick() {
     const std::string stored = DataPath("data/sys/servers.txt");
     req.OnDone = [this, stored](const std::string&, std::span<const uint8_t> body) {
         WriteFileAtomic(stored, body);
-        QMetaObject::invokeMethod(
-            this, [this] { LoadServers(); }, Qt::QueuedConnection);
+        PostMessage(this, WM_SERVERS_RELOAD);
     };
     Worker->Add(req);
 }

@@ -1,4 +1,4 @@
-#include "shell/KeyList.h"
+#include "keys/KeyList.h"
 
 #include "market/CodeTable.h"
 #include "platform/GbkText.h"

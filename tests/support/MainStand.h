@@ -48,7 +48,7 @@ public:
     // Logs in through the real dialog, filled in and confirmed without a person.
     void LoginAs(const char* user, const char* password);
     TControlCenter& Cc() const { return TControlCenterFactory::GetControlCenter(); }
-    QAction* Item(const char* name) const { return main->Item(name); }
+    QAction* Item(TMainItem item) const { return main->Item(item); }
     // A key pressed in the window in front.
     void Key(int qtKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 

@@ -1,6 +1,6 @@
-#include "shell/KeyList.h"
+#include "keys/KeyList.h"
 
-#include "KeyTables.h"
+#include "support/KeyTables.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #pragma once
 // A quote table over a data center on a temporary data root: a hand-written code table, prices put in
 // through the data center's grid-page handler (no server), and the messages the window would show.
-#include "DataCenterFixture.h"
 #include "shell/fmGrid.h"
+#include "support/DataCenterFixture.h"
 
 #include <QString>
 

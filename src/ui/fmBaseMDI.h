@@ -3,9 +3,9 @@
 // the control center under its window type, keeps its own copy of the theme colours (refreshed before
 // every paint), refreshes its data on a timer while it is in front, hands its keys to the control center
 // and repaints on WM_CHILD_REPAINT.
-#include "charts/ColorTheme.h"
 #include "market/TypeDefs.h"
-#include "shell/fmBase.h"
+#include "ui/ColorTheme.h"
+#include "ui/fmBase.h"
 
 #include <QTimer>
 
@@ -13,7 +13,7 @@
 
 namespace sorvik {
 
-class TControlCenter;
+class IControlCenter;
 
 class TfrmBaseMDI : public TfrmBase {
     Q_OBJECT
@@ -32,7 +32,8 @@ public:
     virtual void RefreshData();
     virtual void TimerRefresh();
 
-    TControlCenter* CtrlCenter;
+    // Null while no control center is installed (a window alone in a test).
+    IControlCenter* CtrlCenter;
     std::shared_ptr<TColorTheme> Theme;
     TColorArray Colors;
     QTimer tmrRefresh;

@@ -18,7 +18,6 @@ class QPushButton;
 namespace sorvik {
 
 class TDataCenter;
-class TfrmGrid;
 
 class TfrmMakeGroup : public QDialog {
     Q_OBJECT
@@ -27,15 +26,18 @@ public:
     static constexpr const char* kForbidden = "/\\:*?\"<>|";
     static constexpr int kNameLength = 30;
 
-    // dataCenter null: the process's data center; grid null: the quote table the control center knows.
+    // Shows a created group as a tab of the quote table.
+    using TShowGroupTab = std::function<void(const std::string& name)>;
+
+    // dataCenter null: the process's data center; showTab empty: the quote table through the control center.
     explicit TfrmMakeGroup(QWidget* owner = nullptr, TDataCenter* dataCenter = nullptr,
-                           TfrmGrid* grid = nullptr);
+                           TShowGroupTab showTab = {});
     ~TfrmMakeGroup() override;
 
     // Shows the dialog modally with the proposed name and a copy of codes; returns QDialog::Accepted
     // after "创  建", QDialog::Rejected otherwise.
     static int ShowMakeGroup(QWidget* owner, const std::string& name, const std::vector<int32_t>& codes,
-                             TDataCenter* dataCenter = nullptr, TfrmGrid* grid = nullptr);
+                             TDataCenter* dataCenter = nullptr, TShowGroupTab showTab = {});
     // What ShowMakeGroup does before showing: the name into the editor (checked), the codes copied.
     void Prepare(const std::string& name, const std::vector<int32_t>& codes);
 
@@ -45,7 +47,7 @@ public:
     void btnCreateClick();
 
     TDataCenter* DataCenter;
-    TfrmGrid* Grid;
+    TShowGroupTab ShowGroupTab;
     std::vector<int32_t> Codes;
     std::string ProposedName;
 

@@ -1,4 +1,4 @@
-#include "shell/fmBase.h"
+#include "ui/fmBase.h"
 
 #include "datacenter/DataCenter.h"
 

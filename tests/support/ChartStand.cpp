@@ -1,9 +1,9 @@
-#include "ChartStand.h"
+#include "support/ChartStand.h"
 
 #include "platform/ZipReader.h"
 #include "shell/ControlCenter.h"
-#include "shell/MsgDefs.h"
-#include "shell/fmBaseMDI.h"
+#include "ui/MsgDefs.h"
+#include "ui/fmBaseMDI.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -160,6 +160,7 @@ void ChartStand::ResetControlCenter() {
     cc.WindowHistory = {TChildWindowType::cwtGraph};
     cc.DataCenter = center.get();
     cc.MainForm = nullptr;
+    cc.Main = nullptr;
     cc.KLineToolsEnabled = false;
     cc.AccountToolbarsHidden = false;
     cc.DefaultMAMode = 1;
