@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <type_traits>
 
 namespace sorvik {
 
@@ -34,6 +35,21 @@ void CopyField(char* to, std::size_t width, const char* from) {
     std::size_t n = strnlen(from, width - 1);
     std::memcpy(to, from, n);
     std::memset(to + n, 0, width - n);
+}
+
+// Today on a stored series: the day bar from the snapshot, or the five-minute bars from the minutes.
+template <typename Security>
+void AppendTodayBars(THistoryData& history, int32_t tradeDate, int32_t period, const Security& security) {
+    const auto& n = security.Now;
+    const uint8_t storage = THistoryDataCenter::StorageKindOf(period);
+    if (storage == THistoryDataCenter::kDayStorage)
+        THistoryDataCenter::AppendToday(history, tradeDate, n.Open, n.High, n.Low, n.Last, n.Amount, n.Volume);
+    else if (storage == THistoryDataCenter::kMin5Storage) {
+        if constexpr (std::is_same_v<Security, TStockData>)
+            THistoryDataCenter::BuildTodayBars(history, tradeDate, security);
+        else
+            THistoryDataCenter::BuildTodayIndexBars(history, tradeDate, security);
+    }
 }
 
 } // namespace
@@ -239,13 +255,7 @@ void TDataCenter::GetStock(int32_t code, int32_t period, TStockData& into) {
     allStockNow_[row] = stock.Now;
     CopyStock(stock, into);
     LoadHistorySeries(code, period, into.History);
-    const TStockNowRecord& n = stock.Now;
-    const uint8_t storage = THistoryDataCenter::StorageKindOf(period);
-    if (storage == THistoryDataCenter::kDayStorage)
-        THistoryDataCenter::AppendToday(into.History, tradeDate_, n.Open, n.High, n.Low, n.Last, n.Amount,
-                                        n.Volume);
-    else if (storage == THistoryDataCenter::kMin5Storage)
-        THistoryDataCenter::BuildTodayBars(into.History, tradeDate_, stock);
+    AppendTodayBars(into.History, tradeDate_, period, stock);
 }
 
 void TDataCenter::GetIndex(int32_t code, int32_t period, TIndexData& into) {
@@ -276,13 +286,7 @@ void TDataCenter::GetIndex(int32_t code, int32_t period, TIndexData& into) {
     into.Now = index.Now;
     std::memcpy(into.Minutes, index.Minutes, sizeof into.Minutes);
     LoadHistorySeries(code, period, into.History);
-    const TIndexNowRecord& n = index.Now;
-    const uint8_t storage = THistoryDataCenter::StorageKindOf(period);
-    if (storage == THistoryDataCenter::kDayStorage)
-        THistoryDataCenter::AppendToday(into.History, tradeDate_, n.Open, n.High, n.Low, n.Last, n.Amount,
-                                        n.Volume);
-    else if (storage == THistoryDataCenter::kMin5Storage)
-        THistoryDataCenter::BuildTodayIndexBars(into.History, tradeDate_, index);
+    AppendTodayBars(into.History, tradeDate_, period, index);
 }
 
 TIndexNowRecord TDataCenter::IndexSnapshot(int32_t code) const {
@@ -667,7 +671,8 @@ void TDataCenter::ApplyGridPage(TBytes bytes) {
         allIndexNow_[10] = indices_[10].Now;
     }
     for (const TGridPageRecord& r : gridRecords_) {
-        const auto it = stockRows_.find(r.Code);
+        const int32_t code = r.Code; // a copy: the packed field may be misaligned
+        const auto it = stockRows_.find(code);
         if (it == stockRows_.end()) continue;
         const auto row = static_cast<std::size_t>(it->second);
         TStockData& stock = stocks_[row];
@@ -693,8 +698,9 @@ void TDataCenter::CompleteRankings(TSortData& data) const {
     for (TSortDataBlock& block : data.Blocks)
         for (TSortDataList& list : block.Lists)
             for (TSortDataEntry& entry : list.Entries) {
-                if (entry.Code == 0) continue;
-                const auto it = stockRows_.find(entry.Code);
+                const int32_t code = entry.Code; // a copy: the packed field may be misaligned
+                if (code == 0) continue;
+                const auto it = stockRows_.find(code);
                 if (it == stockRows_.end()) {
                     entry = TSortDataEntry{};
                     continue;

@@ -196,13 +196,13 @@ TEST(GridDecoders, OnlyWholeRecordsAreDecoded) {
     ByteBuilder wire(5952);
     wire.I32(24, 600000).U16(28, 1050).I32(34, 1000001).U16(38, 5).I32(1488 * 2 + 24, 1).U16(1488 * 2 + 28, 7);
     EXPECT_FALSE(TDataConvert::DecodeRankings(wire.Span(5951), *rankings));
-    EXPECT_EQ(rankings->Blocks[0].Lists[0].Entries[0].Code, 0);
+    EXPECT_EQ(+rankings->Blocks[0].Lists[0].Entries[0].Code, 0);
     ASSERT_TRUE(TDataConvert::DecodeRankings(wire.Span(), *rankings));
-    EXPECT_EQ(rankings->Blocks[0].Lists[0].Entries[0].Code, 600000);
+    EXPECT_EQ(+rankings->Blocks[0].Lists[0].Entries[0].Code, 600000);
     EXPECT_FLOAT_EQ(rankings->Blocks[0].Lists[0].Entries[0].Price, 10.5f);
-    EXPECT_EQ(rankings->Blocks[0].Lists[0].Entries[1].Code, 0);
+    EXPECT_EQ(+rankings->Blocks[0].Lists[0].Entries[1].Code, 0);
     EXPECT_FLOAT_EQ(rankings->Blocks[0].Lists[0].Entries[1].Price, 0);
-    EXPECT_EQ(rankings->Blocks[2].Lists[0].Entries[0].Code, 1000001);
+    EXPECT_EQ(+rankings->Blocks[2].Lists[0].Entries[0].Code, 1000001);
     EXPECT_FLOAT_EQ(rankings->Blocks[2].Lists[0].Entries[0].Price, 0.07f);
 }
 
