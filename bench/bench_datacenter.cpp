@@ -128,10 +128,10 @@ void BM_GetGridData6000(benchmark::State& state) {
     std::vector<int32_t> all;
     for (int i = 0; i < kStocks; ++i) all.push_back(CodeOfRow(i));
     dc.SetGridList(all);
-    sorvik::TRawGridData grid;
+    sorvik::TGridRows grid;
     for (auto _ : state) {
         dc.GetGridData(grid);
-        benchmark::DoNotOptimize(grid.Rows.data());
+        benchmark::DoNotOptimize(grid.data());
     }
     state.SetItemsProcessed(state.iterations() * kStocks);
 }

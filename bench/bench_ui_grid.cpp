@@ -162,14 +162,14 @@ void BM_GridSortByChange(benchmark::State& state) {
 }
 BENCHMARK(BM_GridSortByChange)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
 
-// The data copy alone: the data center's rows formatted into the reused grid.
+// The data copy alone: the data center's rows as numbers into the reused grid.
 void BM_GridDataCopy(benchmark::State& state) {
     Market& m = TheMarket();
     m.grid->ShowTabSortedByCode(1);
-    TRawGridData rows;
+    TGridRows rows;
     for (auto _ : state) {
         m.center->GetGridData(rows);
-        benchmark::DoNotOptimize(rows.Rows.data());
+        benchmark::DoNotOptimize(rows.data());
     }
 }
 BENCHMARK(BM_GridDataCopy)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);

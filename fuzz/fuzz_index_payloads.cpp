@@ -11,5 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TDataConvert::PutIndexTick(bytes, minutes);
     TIndexData index{};
     TDataConvert::FormatIndexRow(index, now);
+    TGridRow row;
+    TDataConvert::IndexGridRow(index, now, row);
     return 0;
 }

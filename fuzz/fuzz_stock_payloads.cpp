@@ -18,5 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TStockData stock{};
     stock.Now = now;
     TDataConvert::FormatStockRow(stock, now);
+    TGridRow row;
+    TDataConvert::StockGridRow(stock, now, row);
     return 0;
 }

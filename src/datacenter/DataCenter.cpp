@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <type_traits>
 
 namespace sorvik {
 
@@ -34,6 +35,21 @@ void CopyField(char* to, std::size_t width, const char* from) {
     std::size_t n = strnlen(from, width - 1);
     std::memcpy(to, from, n);
     std::memset(to + n, 0, width - n);
+}
+
+// Today on a stored series: the day bar from the snapshot, or the five-minute bars from the minutes.
+template <typename Security>
+void AppendTodayBars(THistoryData& history, int32_t tradeDate, int32_t period, const Security& security) {
+    const auto& n = security.Now;
+    const uint8_t storage = THistoryDataCenter::StorageKindOf(period);
+    if (storage == THistoryDataCenter::kDayStorage)
+        THistoryDataCenter::AppendToday(history, tradeDate, n.Open, n.High, n.Low, n.Last, n.Amount, n.Volume);
+    else if (storage == THistoryDataCenter::kMin5Storage) {
+        if constexpr (std::is_same_v<Security, TStockData>)
+            THistoryDataCenter::BuildTodayBars(history, tradeDate, security);
+        else
+            THistoryDataCenter::BuildTodayIndexBars(history, tradeDate, security);
+    }
 }
 
 } // namespace
@@ -239,13 +255,7 @@ void TDataCenter::GetStock(int32_t code, int32_t period, TStockData& into) {
     allStockNow_[row] = stock.Now;
     CopyStock(stock, into);
     LoadHistorySeries(code, period, into.History);
-    const TStockNowRecord& n = stock.Now;
-    const uint8_t storage = THistoryDataCenter::StorageKindOf(period);
-    if (storage == THistoryDataCenter::kDayStorage)
-        THistoryDataCenter::AppendToday(into.History, tradeDate_, n.Open, n.High, n.Low, n.Last, n.Amount,
-                                        n.Volume);
-    else if (storage == THistoryDataCenter::kMin5Storage)
-        THistoryDataCenter::BuildTodayBars(into.History, tradeDate_, stock);
+    AppendTodayBars(into.History, tradeDate_, period, stock);
 }
 
 void TDataCenter::GetIndex(int32_t code, int32_t period, TIndexData& into) {
@@ -276,13 +286,7 @@ void TDataCenter::GetIndex(int32_t code, int32_t period, TIndexData& into) {
     into.Now = index.Now;
     std::memcpy(into.Minutes, index.Minutes, sizeof into.Minutes);
     LoadHistorySeries(code, period, into.History);
-    const TIndexNowRecord& n = index.Now;
-    const uint8_t storage = THistoryDataCenter::StorageKindOf(period);
-    if (storage == THistoryDataCenter::kDayStorage)
-        THistoryDataCenter::AppendToday(into.History, tradeDate_, n.Open, n.High, n.Low, n.Last, n.Amount,
-                                        n.Volume);
-    else if (storage == THistoryDataCenter::kMin5Storage)
-        THistoryDataCenter::BuildTodayIndexBars(into.History, tradeDate_, index);
+    AppendTodayBars(into.History, tradeDate_, period, index);
 }
 
 TIndexNowRecord TDataCenter::IndexSnapshot(int32_t code) const {
@@ -293,36 +297,33 @@ TIndexNowRecord TDataCenter::IndexSnapshot(int32_t code) const {
     return allIndexNow_[static_cast<std::size_t>(row)];
 }
 
-TRawGridData TDataCenter::GetGridData() {
-    TRawGridData grid;
+TGridRows TDataCenter::GetGridData() {
+    TGridRows grid;
     GetGridData(grid);
     return grid;
 }
 
-void TDataCenter::GetGridData(TRawGridData& into) {
+void TDataCenter::GetGridData(TGridRows& into) {
     if (gridList_.empty()) {
-        into.Header.clear();
-        into.Rows.clear();
+        into.clear();
         return;
     }
     std::lock_guard guard(lock_);
     if (IsIndexCode(gridList_.front())) {
-        into.Header = TDataConvert::IndexGridHeader();
-        into.Rows.resize(indices_.size());
+        into.resize(indices_.size());
         for (std::size_t i = 0; i < indices_.size(); ++i)
-            into.Rows[i] = TDataConvert::FormatIndexRow(indices_[i], allIndexNow_[i]);
+            TDataConvert::IndexGridRow(indices_[i], allIndexNow_[i], into[i]);
         return;
     }
-    into.Header = TDataConvert::StockGridHeader();
-    into.Rows.resize(gridList_.size());
+    into.resize(gridList_.size());
     for (std::size_t i = 0; i < gridList_.size(); ++i) {
         const auto it = stockRows_.find(gridList_[i]);
         if (it == stockRows_.end()) {
-            into.Rows[i].assign(into.Header.size(), TGridCell{});
+            into[i] = TGridRow{};
             continue;
         }
         const auto row = static_cast<std::size_t>(it->second);
-        into.Rows[i] = TDataConvert::FormatStockRow(stocks_[row], allStockNow_[row]);
+        TDataConvert::StockGridRow(stocks_[row], allStockNow_[row], into[i]);
     }
 }
 
@@ -654,25 +655,10 @@ bool TDataCenter::OnIndexGrid(const std::string& key, TBytes payload) {
     if (!ok) return false;
     {
         std::lock_guard guard(lock_);
-        const std::size_t n = std::min(indices_.size(), entry_.size() / sizeof(TGridIndexRecord));
+        const std::size_t n = std::min(indices_.size(), TDataConvert::IndexGridCount(entry_));
         for (std::size_t i = 0; i < n; ++i) {
-            TGridIndexRecord r;
-            std::memcpy(&r, entry_.data() + i * sizeof r, sizeof r);
-            TIndexNowRecord& now = indices_[i].Now;
-            now.PrevClose = r.PrevClose;
-            now.Last = r.Last;
-            now.Open = r.Open;
-            now.High = r.High;
-            now.Low = r.Low;
-            now.Volume = r.Volume;
-            now.Amount = r.Amount;
-            now.BidVolume = r.BidVolume;
-            now.AskVolume = r.AskVolume;
-            now.RisingCount = r.RisingCount;
-            now.FlatCount = r.FlatCount;
-            now.FallingCount = r.FallingCount;
-            ComputeIndexDerivedFields(now);
-            allIndexNow_[i] = now;
+            TDataConvert::DecodeIndexGrid(entry_, i, indices_[i].Now);
+            allIndexNow_[i] = indices_[i].Now;
         }
     }
     Notify(0, dkGridPage);
@@ -680,35 +666,21 @@ bool TDataCenter::OnIndexGrid(const std::string& key, TBytes payload) {
 }
 
 void TDataCenter::ApplyGridPage(TBytes bytes) {
-    if (bytes.size() < kMarketHeaderSize) return;
+    if (!TDataConvert::DecodeGridPage(bytes, gridRecords_)) return;
     std::lock_guard guard(lock_);
     if (indices_.size() > 10) {
-        TDataConvert::DecodeMarketHeader(bytes.first(kMarketHeaderSize), indices_[0].Now, indices_[10].Now);
+        TDataConvert::DecodeMarketHeader(bytes, indices_[0].Now, indices_[10].Now);
         allIndexNow_[0] = indices_[0].Now;
         allIndexNow_[10] = indices_[10].Now;
     }
-    const std::size_t n = (bytes.size() - kMarketHeaderSize) / sizeof(TGridPageRecord);
-    for (std::size_t i = 0; i < n; ++i) {
-        TGridPageRecord r;
-        std::memcpy(&r, bytes.data() + kMarketHeaderSize + i * sizeof r, sizeof r);
-        const auto it = stockRows_.find(r.Code);
+    for (const TGridPageRecord& r : gridRecords_) {
+        const int32_t code = r.Code; // a copy: the packed field may be misaligned
+        const auto it = stockRows_.find(code);
         if (it == stockRows_.end()) continue;
         const auto row = static_cast<std::size_t>(it->second);
         TStockData& stock = stocks_[row];
-        const float divisor = stock.ThreeDecimals ? 1000.0f : 100.0f;
-        TStockNowRecord& now = stock.Now;
-        now.Last = r.Last / divisor;
-        now.Open = r.Open / divisor;
-        now.High = r.High / divisor;
-        now.Low = r.Low / divisor;
-        now.Bid1Price = r.Bid1Price / divisor;
-        now.Ask1Price = r.Ask1Price / divisor;
-        now.Volume = r.Volume;
-        now.Amount = r.Amount;
-        now.LastVolume = r.LastVolume;
-        now.Bid1Volume = r.Bid1Volume;
-        now.Ask1Volume = r.Ask1Volume;
-        allStockNow_[row] = now;
+        TDataConvert::ApplyGridPageRecord(r, stock.ThreeDecimals != 0, stock.Now);
+        allStockNow_[row] = stock.Now;
     }
 }
 
@@ -725,32 +697,21 @@ bool TDataCenter::OnGridPage(const std::string& key, TBytes payload) {
     return true;
 }
 
-void TDataCenter::DecodeRankings(const TRankingPayload& wire, TSortData& out) const {
-    std::memset(&out, 0, sizeof out);
-    for (int b = 0; b < 4; ++b) {
-        // Blocks 0 and 1 are Shanghai, 2 and 3 Shenzhen; 1 and 3 hold B shares with three decimals.
-        const int32_t offset = b >= 2 ? kShenzhenOffset : 0;
-        const float divisor = (b % 2) == 1 ? 1000.0f : 100.0f;
-        for (int l = 0; l < 12; ++l) {
-            const TRankingWireList& in = wire.Blocks[b].Lists[l];
-            TSortDataList& list = out.Blocks[b].Lists[l];
-            std::memcpy(list.Title, in.Title, sizeof list.Title);
-            std::memcpy(list.Value, in.Value, sizeof list.Value);
-            for (int e = 0; e < 10; ++e) {
-                const TRankingWireEntry& w = in.Entries[e];
-                if (w.Code <= 0 || w.Code > 999999) continue;
-                const auto it = stockRows_.find(w.Code + offset);
-                if (it == stockRows_.end()) continue;
+void TDataCenter::CompleteRankings(TSortData& data) const {
+    for (TSortDataBlock& block : data.Blocks)
+        for (TSortDataList& list : block.Lists)
+            for (TSortDataEntry& entry : list.Entries) {
+                const int32_t code = entry.Code; // a copy: the packed field may be misaligned
+                if (code == 0) continue;
+                const auto it = stockRows_.find(code);
+                if (it == stockRows_.end()) {
+                    entry = TSortDataEntry{};
+                    continue;
+                }
                 const TStockData& stock = stocks_[static_cast<std::size_t>(it->second)];
-                TSortDataEntry& entry = list.Entries[e];
-                entry.Code = stock.Code;
                 std::memcpy(entry.Name, stock.Name, sizeof entry.Name);
-                entry.Price = w.Price / divisor;
                 entry.PrevClose = stock.Now.PrevClose;
-                entry.Value = w.Value;
             }
-        }
-    }
 }
 
 bool TDataCenter::OnRankings(const std::string& key, TBytes payload) {
@@ -758,13 +719,11 @@ bool TDataCenter::OnRankings(const std::string& key, TBytes payload) {
     const bool ok = unzipper_.Open(payload) && unzipper_.Extract("sortdata.dat", entry_, kMaxGridEntryBytes);
     unzipper_.Close();
     if (!ok) return false;
-    if (entry_.size() < sizeof(TRankingPayload)) return true;
-    TRankingPayload wire;
-    std::memcpy(&wire, entry_.data(), sizeof wire);
     auto decoded = std::make_unique<TSortData>();
+    if (!TDataConvert::DecodeRankings(entry_, *decoded)) return true;
     {
         std::lock_guard guard(lock_);
-        DecodeRankings(wire, *decoded);
+        CompleteRankings(*decoded);
     }
     try {
         local_.SaveSortData(*decoded);

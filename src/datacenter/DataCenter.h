@@ -72,9 +72,10 @@ public:
     std::string NameOf(int32_t code) const;
     static std::string DisplayCodeOf(int32_t code) { return DisplayCode(code); }
     static bool IsIndex(int32_t code) { return IsIndexCode(code); }
-    TRawGridData GetGridData();
-    // The same into the caller's grid, reusing its rows.
-    void GetGridData(TRawGridData& into);
+    // The grid list's rows as numbers (all indices when the list starts with an index).
+    TGridRows GetGridData();
+    // The same into the caller's rows, reusing them.
+    void GetGridData(TGridRows& into);
     // Keys "81".."84" pick a market block; any other key leaves block unchanged.
     void GetRankings(const std::string& key, TSortDataBlock& block);
     const std::string& AppDir() const { return root_; }
@@ -186,7 +187,8 @@ private:
     void ApplyStockRecord(TStockData& stock, const TStockNowRecord& record, int32_t time);
     // Saves bytes under data/now/name; false when it could not be written.
     bool SaveNowFile(const std::string& name, TBytes bytes) const;
-    void DecodeRankings(const TRankingPayload& wire, TSortData& out) const;
+    // Names and previous closes of the decoded rankings from the records; entries of unknown codes cleared.
+    void CompleteRankings(TSortData& data) const;
     void LoadHistorySeries(int32_t code, int32_t period, THistoryData& into);
 
     TConfig& config_;
@@ -196,6 +198,7 @@ private:
     TLocalData local_;
     TZipReader unzipper_;               // worker thread only
     std::vector<uint8_t> entry_;        // worker thread only: the extracted entry, reused
+    std::vector<TGridPageRecord> gridRecords_; // worker thread only: the decoded grid page, reused
     mutable std::recursive_mutex lock_; // callers of Lock may call readers while they hold it
     std::unique_ptr<THttpComm> worker_;
 

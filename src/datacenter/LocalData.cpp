@@ -61,6 +61,19 @@ bool ReadMinuteFile(const std::string& path, std::size_t size, NowRecord& now,
     return true;
 }
 
+// A stock's or an index's Now, Minutes and LastTime from its minute file; false, record unchanged, when the
+// file is missing or not of the exact size.
+template <typename Security> bool LoadMinuteFile(const std::string& path, std::size_t size, Security& security) {
+    decltype(security.Now) now;
+    TMinutePoint minutes[kMinutesPerDay];
+    int32_t lastTime = 0;
+    if (!ReadMinuteFile(path, size, now, minutes, lastTime)) return false;
+    security.Now = now;
+    std::memcpy(security.Minutes, minutes, sizeof minutes);
+    security.LastTime = lastTime;
+    return true;
+}
+
 bool HasExtension(const fs::path& file, std::initializer_list<const char*> extensions) {
     std::string ext = file.extension().string();
     for (const char* wanted : extensions)
@@ -121,14 +134,7 @@ void TLocalData::SaveSortData(const TSortData& data) const {
 }
 
 bool TLocalData::LoadMinutes(TStockData& stock) const {
-    TStockNowRecord now;
-    TMinutePoint minutes[kMinutesPerDay];
-    int32_t lastTime = 0;
-    if (!ReadMinuteFile(MinuteFile(stock.Code), kStockMinFileSize, now, minutes, lastTime)) return false;
-    stock.Now = now;
-    std::memcpy(stock.Minutes, minutes, sizeof minutes);
-    stock.LastTime = lastTime;
-    return true;
+    return LoadMinuteFile(MinuteFile(stock.Code), kStockMinFileSize, stock);
 }
 
 void TLocalData::SaveMinutes(const TStockData& stock) const {
@@ -137,14 +143,7 @@ void TLocalData::SaveMinutes(const TStockData& stock) const {
 }
 
 bool TLocalData::LoadIndexMinutes(TIndexData& index) const {
-    TIndexNowRecord now;
-    TMinutePoint minutes[kMinutesPerDay];
-    int32_t lastTime = 0;
-    if (!ReadMinuteFile(MinuteFile(index.Code), kIndexMinFileSize, now, minutes, lastTime)) return false;
-    index.Now = now;
-    std::memcpy(index.Minutes, minutes, sizeof minutes);
-    index.LastTime = lastTime;
-    return true;
+    return LoadMinuteFile(MinuteFile(index.Code), kIndexMinFileSize, index);
 }
 
 void TLocalData::SaveIndexMinutes(const TIndexData& index) const {

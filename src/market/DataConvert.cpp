@@ -1,5 +1,7 @@
 #include "market/DataConvert.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 
 #include "market/TimeUtils.h"
@@ -54,7 +56,106 @@ TGridCell Cell(std::string_view text) {
     return cell;
 }
 
+// A numeric grid cell before it becomes text or units: the value (the sort offset added where the column
+// carries one) and its pattern.
+struct TCellNumber {
+    double Value = 0;
+    int IntDigits = 0;
+    int Decimals = 0;
+    bool Offset = false;
+};
+using TCellNumbers = std::array<TCellNumber, TGridRow::kCells>;
+
+// Added to changes before formatting so that negative values sort as text.
+constexpr double kSortOffset = 99999;
+
+// The numeric cells 2..19 of a stock row.
+void StockNumbers(const TStockData& stock, const TStockNowRecord& now, TCellNumbers& cells) {
+    const int priceDecimals = stock.ThreeDecimals != 0 ? 3 : 2;
+    double change = 0, percent = 0, amplitude = 0;
+    if (now.Last > 0 && now.PrevClose > 0) {
+        change = static_cast<double>(now.Last) - now.PrevClose;
+        percent = change / now.PrevClose * 100.0;
+        amplitude = (static_cast<double>(now.High) - now.Low) / now.Last * 100.0;
+    }
+    auto price = [&](float v) { return TCellNumber{v, 3, priceDecimals, false}; };
+    auto whole = [](double v, int digits) { return TCellNumber{v, digits, 0, false}; };
+    cells[2] = whole(stock.Kind, 2);
+    cells[3] = price(now.PrevClose);
+    cells[4] = price(now.Open);
+    cells[5] = price(now.Last);
+    cells[6] = {change + kSortOffset, 6, priceDecimals, true};
+    cells[7] = {percent + kSortOffset, 6, 2, true};
+    cells[8] = price(now.High);
+    cells[9] = price(now.Low);
+    cells[10] = whole(now.LastVolume / 100.0, 10);
+    cells[11] = whole(now.Volume / 100.0, 12);
+    cells[12] = whole(now.Amount / 10000.0, 12);
+    cells[13] = whole(now.OuterVolume / 100.0, 12);
+    cells[14] = whole(now.InnerVolume / 100.0, 12);
+    cells[15] = {amplitude + kSortOffset, 6, 2, true};
+    cells[16] = price(now.Bid1Price);
+    cells[17] = price(now.Ask1Price);
+    cells[18] = whole(now.Bid1Volume, 12);
+    cells[19] = whole(now.Ask1Volume, 12);
+}
+
+// The numeric cells 3..16 of an index row.
+void IndexNumbers(const TIndexNowRecord& now, TCellNumbers& cells) {
+    double change = 0, percent = 0;
+    if (now.Last > 0 && now.PrevClose > 0) {
+        change = static_cast<double>(now.Last) - now.PrevClose;
+        percent = change / now.PrevClose * 100.0;
+    }
+    auto value = [](float v) { return TCellNumber{v, 4, 2, false}; };
+    auto whole = [](double v, int digits) { return TCellNumber{v, digits, 0, false}; };
+    cells[3] = value(now.PrevClose);
+    cells[4] = value(now.Open);
+    cells[5] = value(now.Last);
+    cells[6] = {change + kSortOffset, 6, 2, true};
+    cells[7] = {percent + kSortOffset, 6, 2, true};
+    cells[8] = value(now.High);
+    cells[9] = value(now.Low);
+    cells[10] = whole(now.Volume / 10000.0, 9);
+    cells[11] = whole(now.Amount / 10000.0, 9);
+    cells[12] = whole(now.BidVolume / 10000.0, 9);
+    cells[13] = whole(now.AskVolume / 10000.0, 9);
+    cells[14] = whole(now.RisingCount, 4);
+    cells[15] = whole(now.FallingCount, 4);
+    cells[16] = whole(now.FlatCount, 4);
+}
+
+void PutUnits(const TCellNumbers& cells, int first, int last, TGridRow& row) {
+    static constexpr int64_t kScale[] = {1, 10, 100, 1000};
+    for (int c = first; c <= last; ++c) {
+        const TCellNumber& n = cells[static_cast<std::size_t>(c)];
+        const int64_t units = TDataConvert::RoundedUnits(n.Value, n.Decimals);
+        row.Units[c] = n.Offset ? units - static_cast<int64_t>(kSortOffset) * kScale[n.Decimals] : units;
+    }
+}
+
 } // namespace
+
+int64_t TDataConvert::RoundedUnits(double value, int decimals) {
+    static constexpr double kScale[] = {1, 10, 100, 1000};
+    // Below 2^52 the scaled value's fraction is exact; the bound leaves room to scale units to thousandths.
+    constexpr double kLimit = 0x1p50;
+    if (std::isnan(value)) return 0;
+    const double magnitude = std::fabs(value);
+    const double scaled = magnitude * kScale[decimals];
+    int64_t units = static_cast<int64_t>(kLimit);
+    if (scaled < kLimit) {
+        // scaled is the product rounded; error is what that rounding dropped, so the exact product is
+        // scaled + error and the fraction decides the rounding only at an exact half.
+        const double error = std::fma(magnitude, kScale[decimals], -scaled);
+        double whole = std::floor(scaled);
+        const double fraction = scaled - whole;
+        const bool odd = std::fmod(whole, 2) != 0;
+        if (fraction > 0.5 || (fraction == 0.5 && (error > 0 || (error == 0 && odd)))) whole += 1;
+        units = static_cast<int64_t>(whole);
+    }
+    return value < 0 ? -units : units;
+}
 
 std::string TDataConvert::FormatPadded(double value, int intDigits, int decimals) {
     // to_chars with a precision prints exactly as "%.*f" does, without the locale and format parsing that
@@ -191,6 +292,78 @@ bool TDataConvert::PutIndexTick(TBytes record, TMinutePoint (&minutes)[kMinutesP
     return true;
 }
 
+bool TDataConvert::DecodeIndexGrid(TBytes payload, std::size_t i, TIndexNowRecord& now) {
+    if (i >= IndexGridCount(payload)) return false;
+    TGridIndexRecord r;
+    std::memcpy(&r, payload.data() + i * sizeof r, sizeof r);
+    now.PrevClose = r.PrevClose;
+    now.Last = r.Last;
+    now.Open = r.Open;
+    now.High = r.High;
+    now.Low = r.Low;
+    now.Volume = r.Volume;
+    now.Amount = r.Amount;
+    now.BidVolume = r.BidVolume;
+    now.AskVolume = r.AskVolume;
+    now.RisingCount = r.RisingCount;
+    now.FlatCount = r.FlatCount;
+    now.FallingCount = r.FallingCount;
+    ComputeIndexDerivedFields(now);
+    return true;
+}
+
+bool TDataConvert::DecodeGridPage(TBytes page, std::vector<TGridPageRecord>& records) {
+    records.clear();
+    if (page.size() < sizeof(TWireMarketHeader)) return false;
+    const TBytes body = page.subspan(sizeof(TWireMarketHeader));
+    records.resize(body.size() / sizeof(TGridPageRecord));
+    std::memcpy(records.data(), body.data(), records.size() * sizeof(TGridPageRecord));
+    return true;
+}
+
+void TDataConvert::ApplyGridPageRecord(const TGridPageRecord& r, bool threeDecimals, TStockNowRecord& now) {
+    const float divisor = threeDecimals ? 1000.0f : 100.0f;
+    now.Last = r.Last / divisor;
+    now.Open = r.Open / divisor;
+    now.High = r.High / divisor;
+    now.Low = r.Low / divisor;
+    now.Bid1Price = r.Bid1Price / divisor;
+    now.Ask1Price = r.Ask1Price / divisor;
+    now.Volume = r.Volume;
+    now.Amount = r.Amount;
+    now.LastVolume = r.LastVolume;
+    now.Bid1Volume = r.Bid1Volume;
+    now.Ask1Volume = r.Ask1Volume;
+}
+
+bool TDataConvert::DecodeRankings(TBytes payload, TSortData& out) {
+    std::memset(&out, 0, sizeof out);
+    if (payload.size() < sizeof(TRankingPayload)) return false;
+    for (int b = 0; b < 4; ++b) {
+        // Blocks 0 and 1 are Shanghai, 2 and 3 Shenzhen; 1 and 3 hold B shares with three decimals.
+        const int32_t offset = b >= 2 ? kShenzhenOffset : 0;
+        const float divisor = (b % 2) == 1 ? 1000.0f : 100.0f;
+        for (int l = 0; l < 12; ++l) {
+            TRankingWireList in;
+            std::memcpy(&in, payload.data() + offsetof(TRankingPayload, Blocks) + b * sizeof(TRankingWireBlock) +
+                                 l * sizeof(TRankingWireList),
+                        sizeof in);
+            TSortDataList& list = out.Blocks[b].Lists[l];
+            std::memcpy(list.Title, in.Title, sizeof list.Title);
+            std::memcpy(list.Value, in.Value, sizeof list.Value);
+            for (int e = 0; e < 10; ++e) {
+                const TRankingWireEntry& w = in.Entries[e];
+                if (w.Code <= 0 || w.Code > 999999) continue;
+                TSortDataEntry& entry = list.Entries[e];
+                entry.Code = w.Code + offset;
+                entry.Price = w.Price / divisor;
+                entry.Value = w.Value;
+            }
+        }
+    }
+    return true;
+}
+
 TStockDealData TDataConvert::DecodeDeals(TBytes payload) {
     TStockDealData deals;
     int32_t count = 0;
@@ -265,73 +438,54 @@ const TGridDataHeaderInfo& TDataConvert::IndexGridHeader() {
 }
 
 PMyStringArray TDataConvert::FormatStockRow(const TStockData& stock, const TStockNowRecord& now) {
-    const bool three = stock.ThreeDecimals != 0;
-    const int priceDecimals = three ? 3 : 2;
-    auto price = [&](float v) { return Cell(FormatPadded(v, 3, priceDecimals)); };
-    auto whole = [](double v, int digits) { return Cell(FormatPadded(v, digits, 0)); };
-
-    double change = 0, percent = 0, amplitude = 0;
-    if (now.Last > 0 && now.PrevClose > 0) {
-        change = static_cast<double>(now.Last) - now.PrevClose;
-        percent = change / now.PrevClose * 100.0;
-        amplitude = (static_cast<double>(now.High) - now.Low) / now.Last * 100.0;
-    }
-
+    TCellNumbers cells;
+    StockNumbers(stock, now, cells);
     PMyStringArray row;
     row.reserve(kStockColumns);
     row.push_back(Cell(DisplayCode(stock.Code)));
     row.push_back(Cell(FieldText(stock.Name, sizeof stock.Name)));
-    row.push_back(whole(stock.Kind, 2));
-    row.push_back(price(now.PrevClose));
-    row.push_back(price(now.Open));
-    row.push_back(price(now.Last));
-    row.push_back(Cell(FormatPadded(change + 99999, 6, priceDecimals)));
-    row.push_back(Cell(FormatPadded(percent + 99999, 6, 2)));
-    row.push_back(price(now.High));
-    row.push_back(price(now.Low));
-    row.push_back(whole(now.LastVolume / 100.0, 10));
-    row.push_back(whole(now.Volume / 100.0, 12));
-    row.push_back(whole(now.Amount / 10000.0, 12));
-    row.push_back(whole(now.OuterVolume / 100.0, 12));
-    row.push_back(whole(now.InnerVolume / 100.0, 12));
-    row.push_back(Cell(FormatPadded(amplitude + 99999, 6, 2)));
-    row.push_back(price(now.Bid1Price));
-    row.push_back(price(now.Ask1Price));
-    row.push_back(whole(now.Bid1Volume, 12));
-    row.push_back(whole(now.Ask1Volume, 12));
+    for (int c = 2; c < kStockColumns; ++c) {
+        const TCellNumber& n = cells[static_cast<std::size_t>(c)];
+        row.push_back(Cell(FormatPadded(n.Value, n.IntDigits, n.Decimals)));
+    }
     return row;
 }
 
 PMyStringArray TDataConvert::FormatIndexRow(const TIndexData& index, const TIndexNowRecord& now) {
-    auto value = [](float v) { return Cell(FormatPadded(v, 4, 2)); };
-    auto whole = [](double v, int digits) { return Cell(FormatPadded(v, digits, 0)); };
-
-    double change = 0, percent = 0;
-    if (now.Last > 0 && now.PrevClose > 0) {
-        change = static_cast<double>(now.Last) - now.PrevClose;
-        percent = change / now.PrevClose * 100.0;
-    }
-
+    TCellNumbers cells;
+    IndexNumbers(now, cells);
     PMyStringArray row;
     row.reserve(kIndexColumns);
     row.push_back(Cell(DisplayCode(index.Code)));
     row.push_back(Cell(FieldText(index.Name, sizeof index.Name)));
     row.push_back(Cell(""));
-    row.push_back(value(now.PrevClose));
-    row.push_back(value(now.Open));
-    row.push_back(value(now.Last));
-    row.push_back(Cell(FormatPadded(change + 99999, 6, 2)));
-    row.push_back(Cell(FormatPadded(percent + 99999, 6, 2)));
-    row.push_back(value(now.High));
-    row.push_back(value(now.Low));
-    row.push_back(whole(now.Volume / 10000.0, 9));
-    row.push_back(whole(now.Amount / 10000.0, 9));
-    row.push_back(whole(now.BidVolume / 10000.0, 9));
-    row.push_back(whole(now.AskVolume / 10000.0, 9));
-    row.push_back(whole(now.RisingCount, 4));
-    row.push_back(whole(now.FallingCount, 4));
-    row.push_back(whole(now.FlatCount, 4));
+    for (int c = 3; c < kIndexColumns; ++c) {
+        const TCellNumber& n = cells[static_cast<std::size_t>(c)];
+        row.push_back(Cell(FormatPadded(n.Value, n.IntDigits, n.Decimals)));
+    }
     return row;
+}
+
+void TDataConvert::StockGridRow(const TStockData& stock, const TStockNowRecord& now, TGridRow& row) {
+    TCellNumbers cells;
+    StockNumbers(stock, now, cells);
+    SetField(row.Code, sizeof row.Code, DisplayCode(stock.Code));
+    std::memcpy(row.Name, stock.Name, sizeof row.Name);
+    row.Index = false;
+    row.PriceDecimals = stock.ThreeDecimals != 0 ? 3 : 2;
+    row.Units[0] = row.Units[1] = 0;
+    PutUnits(cells, 2, kStockColumns - 1, row);
+}
+
+void TDataConvert::IndexGridRow(const TIndexData& index, const TIndexNowRecord& now, TGridRow& row) {
+    TCellNumbers cells;
+    IndexNumbers(now, cells);
+    SetField(row.Code, sizeof row.Code, DisplayCode(index.Code));
+    std::memcpy(row.Name, index.Name, sizeof row.Name);
+    row.Index = true;
+    row.PriceDecimals = 2;
+    std::fill(std::begin(row.Units), std::end(row.Units), 0);
+    PutUnits(cells, 3, kIndexColumns - 1, row);
 }
 
 } // namespace sorvik

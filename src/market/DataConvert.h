@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace sorvik {
 
@@ -196,6 +197,20 @@ public:
     static bool PutStockTick(TBytes record, TMinutePoint (&minutes)[kMinutesPerDay]);
     static bool PutIndexTick(TBytes record, TMinutePoint (&minutes)[kMinutesPerDay]);
 
+    // Index grid payload: one record per index in index-table order. IndexGridCount is the number of whole
+    // records; DecodeIndexGrid sets the fields record i carries (false, nothing changed, beyond them).
+    static std::size_t IndexGridCount(TBytes payload) { return payload.size() / sizeof(TGridIndexRecord); }
+    static bool DecodeIndexGrid(TBytes payload, std::size_t i, TIndexNowRecord& now);
+    // Grid page payload: the market header (decoded with DecodeMarketHeader), then stock records. The whole
+    // records into records (reused); false, leaving records empty, when even the header is missing.
+    static bool DecodeGridPage(TBytes page, std::vector<TGridPageRecord>& records);
+    // The snapshot fields a grid page record carries; prices divided by 1000 with threeDecimals, else 100.
+    static void ApplyGridPageRecord(const TGridPageRecord& record, bool threeDecimals, TStockNowRecord& now);
+    // Ranking payload into out: titles, values, internal codes, prices and ranking values. Name and
+    // PrevClose stay zero for the caller's records, as does every entry whose code is not a six-digit code.
+    // False, out all zero, when the payload is short.
+    static bool DecodeRankings(TBytes payload, TSortData& out);
+
     // Deal payload: i32 count, then that many deals; a count beyond the bytes keeps the whole deals present.
     static TStockDealData DecodeDeals(TBytes payload);
     static void MergeSnapshotDeals(TBytes record, TStockDealData& list);
@@ -203,12 +218,19 @@ public:
 
     static PMyStringArray FormatStockRow(const TStockData& stock, const TStockNowRecord& now);
     static PMyStringArray FormatIndexRow(const TIndexData& index, const TIndexNowRecord& now);
+    // The same rows as numbers, each numeric cell rounded exactly as its text is.
+    static void StockGridRow(const TStockData& stock, const TStockNowRecord& now, TGridRow& row);
+    static void IndexGridRow(const TIndexData& index, const TIndexNowRecord& now, TGridRow& row);
     static const TGridDataHeaderInfo& StockGridHeader();
     static const TGridDataHeaderInfo& IndexGridHeader();
 
     // Delphi-style number pattern "000.00": at least intDigits digits before the point, rounded to
     // decimals after it; a negative value gets its sign in front of the padding.
     static std::string FormatPadded(double value, int intDigits, int decimals);
+    // The digits FormatPadded shows as one signed whole number: value x 10^decimals (decimals 0..3) rounded
+    // to nearest, ties to even, from the exact binary value. NaN gives 0; values beyond 2^50 units are
+    // held at that bound.
+    static int64_t RoundedUnits(double value, int decimals);
 };
 
 } // namespace sorvik

@@ -34,4 +34,27 @@ struct TRawGridData {
     std::vector<PMyStringArray> Rows; // each as long as Header
 };
 
+// One row of the quote grid as numbers, its cells numbered as the text cells of a grid row. A numeric
+// cell holds the value the grid shows as a whole number of its last shown decimal place (10.23 shown with
+// two decimals is 1023), rounded exactly as the cell's text is: rows then sort by these numbers in the
+// order their texts sort, and showing one needs no parsing.
+struct TGridRow {
+    static constexpr int kCells = 20;
+
+    char Code[7] = {}; // the display code; empty for a code the code table lacks (the row shows nothing)
+    char Name[9] = {}; // GBK
+    bool Index = false;
+    uint8_t PriceDecimals = 2; // 3 for stocks with three-decimal prices
+    int64_t Units[kCells] = {};
+
+    bool Empty() const { return Code[0] == 0; }
+    std::string_view CodeText() const;
+    std::string_view NameText() const;
+    // Decimal places shown by a cell: prices and changes PriceDecimals, percentages 2, the rest 0.
+    int Decimals(int cell) const;
+    // The number a cell shows.
+    double Value(int cell) const;
+};
+using TGridRows = std::vector<TGridRow>;
+
 } // namespace sorvik

@@ -124,26 +124,24 @@ void TGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     // need a fill of their own.
     if (option.state.testFlag(QStyle::State_Selected)) painter->fillRect(r, colors_[GridHighlight]);
 
-    const int row = index.row(), column = index.column();
-    const std::string_view text = model->Cell(row, column);
-    if (text.empty()) return; // a code missing from the code table has a row of empty cells
+    const TGridRow* row = model->Row(index.row());
+    const int column = index.column();
+    const int cell = model->CellOf(column);
+    if (!row || row->Empty() || cell < 0) return; // a code missing from the code table shows nothing
     const TGridModel::TCellKind kind = TGridModel::Column(column).Kind;
     const int right = r.x() + r.width(); // the far edge, one past the last pixel
     switch (kind) {
     case TGridModel::ckText:
         painter->setFont(font_);
         painter->setPen(colors_[GridText]);
-        painter->drawText(
-            r.x() + 2, r.y() + 2 + metrics_.ascent(),
-            QString::fromStdString(column == TGridModel::kCodeColumn ? std::string(text) : GbkToUtf8(text)));
+        painter->drawText(r.x() + 2, r.y() + 2 + metrics_.ascent(), CellText(*row, cell));
         return;
     case TGridModel::ckPrevClose:
-        DrawNumber(*painter, right - 2, r.y() + 1, TGridModel::CellValue(text, kind), colors_[GridText]);
+        DrawNumber(*painter, right - 2, r.y() + 1, row->Value(cell), colors_[GridText]);
         return;
     case TGridModel::ckPrice: {
-        const double value = TGridModel::CellValue(text, kind);
-        const double prevClose =
-            TGridModel::CellValue(model->RowString(row, TGridModel::kPrevCloseString), TGridModel::ckPrice);
+        const double value = row->Value(cell);
+        const double prevClose = row->Value(TGridModel::kPrevCloseCell);
         const QColor& color =
             value == 0 ? colors_[FlatColor]
                        : ColorOfChange(colors_, static_cast<float>(value), static_cast<float>(prevClose));
@@ -151,22 +149,30 @@ void TGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
         return;
     }
     case TGridModel::ckChange: {
-        const double value = TGridModel::CellValue(text, kind);
+        const double value = row->Value(cell);
         DrawNumber(*painter, right - 2, r.y() + 1, value,
                    ColorOfChange(colors_, static_cast<float>(value), 0));
         return;
     }
     case TGridModel::ckWhole:
-        DrawWhole(*painter, right - 2, r.y() + 2, std::llround(TGridModel::CellValue(text, kind)),
-                  colors_[GridNumberText]);
+        DrawWhole(*painter, right - 2, r.y() + 2, row->Units[cell], colors_[GridNumberText]);
         return;
     }
 }
 
+QString TGridDelegate::CellText(const TGridRow& row, int cell) const {
+    if (cell == 0) return QString::fromLatin1(row.CodeText().data(), static_cast<qsizetype>(row.CodeText().size()));
+    if (cell == 1) return QString::fromStdString(GbkToUtf8(row.NameText()));
+    const int decimals = row.Decimals(cell);
+    return QString::number(row.Value(cell), 'f', decimals);
+}
+
 QSize TGridDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
     const auto* model = static_cast<const TGridModel*>(index.model());
-    const std::string_view text = model->Cell(index.row(), index.column());
-    return {metrics_.horizontalAdvance(QString::fromStdString(GbkToUtf8(text))) + 8, metrics_.height() + 4};
+    const TGridRow* row = model->Row(index.row());
+    const int cell = model->CellOf(index.column());
+    const QString text = row && !row->Empty() && cell >= 0 ? CellText(*row, cell) : QString();
+    return {metrics_.horizontalAdvance(text) + 8, metrics_.height() + 4};
 }
 
 } // namespace sorvik

@@ -1,10 +1,11 @@
 #pragma once
 // Paints the cells of the quote table: every cell fills with the highlight colour when its row is
 // selected, else the background; codes and names as text, prices coloured against the row's previous
-// close, changes against zero, volumes and amounts as whole numbers. Reads the cells straight from
-// TGridModel (no per-cell variants). Numbers are laid out as DrawNumberSong and TextOutRight lay them
+// close, changes against zero, volumes and amounts as whole numbers. Reads the numbers straight from
+// TGridModel's rows (no per-cell variants, no text to parse). Numbers are laid out as DrawNumberSong and TextOutRight lay them
 // out, but drawn as glyph runs from a per-font table of the digit glyphs: a screen holds some eight
 // hundred numbers, and shaping each one as text costs most of a refresh.
+#include "market/GridData.h"
 #include "ui/ColorTheme.h"
 
 #include <QAbstractItemDelegate>
@@ -58,6 +59,9 @@ private:
     void DrawNumber(QPainter& painter, int x, int y, double value, const QColor& color) const;
     // A whole number right-aligned at x in the grid font.
     void DrawWhole(QPainter& painter, int x, int y, long long value, const QColor& color) const;
+
+    // The text of a code or name cell, or of a number as shown (for the size hint).
+    QString CellText(const TGridRow& row, int cell) const;
 
     const TColorArray& colors_;
     QFont font_;

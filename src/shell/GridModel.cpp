@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
+#include <limits>
 #include <numeric>
 
 namespace sorvik {
@@ -38,30 +38,22 @@ const TGridModel::TColumnInfo& TGridModel::Column(int column) {
     return kColumns[static_cast<std::size_t>(column)];
 }
 
-double TGridModel::CellValue(std::string_view text, TCellKind kind) {
-    if (kind == ckText || text.empty()) return 0;
-    double value = 0;
-    const char* first = text.data();
-    const char* last = first + text.size();
-    if (*first == '+') ++first;
-    const auto [end, ec] = std::from_chars(first, last, value);
-    if (ec != std::errc() || end != last) return 0;
-    return kind == ckChange ? value - kChangeOffset : value;
-}
-
 TGridModel::TGridModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-std::string_view TGridModel::RowString(int row, int stringIndex) const {
-    if (row < 0 || row >= static_cast<int>(order_.size()) || stringIndex < 0) return {};
-    const PMyStringArray& cells = rows_.Rows[static_cast<std::size_t>(order_[static_cast<std::size_t>(row)])];
-    if (stringIndex >= static_cast<int>(cells.size())) return {};
-    return cells[static_cast<std::size_t>(stringIndex)].View();
+const TGridRow* TGridModel::Row(int row) const {
+    if (row < 0 || row >= static_cast<int>(order_.size())) return nullptr;
+    return &rows_[static_cast<std::size_t>(order_[static_cast<std::size_t>(row)])];
 }
 
-std::string_view TGridModel::Cell(int row, int column) const {
-    if (column < 0 || column >= kColumnCount) return {};
+int TGridModel::CellOf(int column) const {
+    if (column < 0 || column >= kColumnCount) return -1;
     const Info& info = kColumns[static_cast<std::size_t>(column)];
-    return RowString(row, indexRows_ ? info.IndexIndex : info.StockIndex);
+    return indexRows_ ? info.IndexIndex : info.StockIndex;
+}
+
+std::string_view TGridModel::CodeText(int row) const {
+    const TGridRow* r = Row(row);
+    return r ? r->CodeText() : std::string_view();
 }
 
 int TGridModel::FindCode(std::string_view code) const {
@@ -71,8 +63,8 @@ int TGridModel::FindCode(std::string_view code) const {
     return -1;
 }
 
-void TGridModel::SetRows(TRawGridData& rows, bool indexRows) {
-    const bool reset = indexRows != indexRows_ || rows.Rows.size() != rows_.Rows.size();
+void TGridModel::SetRows(TGridRows& rows, bool indexRows) {
+    const bool reset = indexRows != indexRows_ || rows.size() != rows_.size();
     if (reset) {
         beginResetModel();
         std::swap(rows_, rows);
@@ -92,35 +84,55 @@ void TGridModel::SetRows(TRawGridData& rows, bool indexRows) {
                          {Qt::DisplayRole});
 }
 
+namespace {
+
+// Sorts order by a three-way comparison of list rows; equal rows keep list order in both directions, so
+// the order is total and needs no stable sort's buffer.
+template <typename Compare> void SortRows(std::vector<int32_t>& order, bool descending, Compare compare) {
+    if (descending)
+        std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+            const int c = compare(a, b);
+            return c != 0 ? c > 0 : a < b;
+        });
+    else
+        std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+            const int c = compare(a, b);
+            return c != 0 ? c < 0 : a < b;
+        });
+}
+
+} // namespace
+
 bool TGridModel::ComputeOrder() {
-    const std::size_t n = rows_.Rows.size();
+    const std::size_t n = rows_.size();
     scratch_.resize(n);
     std::iota(scratch_.begin(), scratch_.end(), 0);
-    if (sortColumn_ >= 0 && n > 1) {
-        const Info& info = kColumns[static_cast<std::size_t>(sortColumn_)];
-        const int stringIndex = indexRows_ ? info.IndexIndex : info.StockIndex;
-        if (stringIndex >= 0) {
-            // The sorted column's cells side by side: the comparisons then stay in one block of memory
-            // instead of reaching into every row.
-            const auto s = static_cast<std::size_t>(stringIndex);
+    const int cell = CellOf(sortColumn_);
+    if (cell >= 0 && n > 1) {
+        const bool descending = sortOrder_ == Qt::DescendingOrder;
+        if (kColumns[static_cast<std::size_t>(sortColumn_)].Kind == ckText) {
+            auto text = [&](int32_t row) {
+                const TGridRow& r = rows_[static_cast<std::size_t>(row)];
+                return cell == 0 ? r.CodeText() : r.NameText();
+            };
+            SortRows(scratch_, descending, [&](int32_t a, int32_t b) { return text(a).compare(text(b)); });
+        } else {
+            // The sorted column's numbers side by side: the comparisons then stay in one block of memory
+            // instead of reaching into every row. A row the code table lacks shows nothing: it comes first.
+            // Numbers shown with two and three decimals (a group holding B shares) compare as their texts
+            // do: by value in thousandths, and an equal value with fewer decimals (the shorter text) first.
+            static constexpr int64_t kThousandths[] = {1000, 100, 10, 1};
             keys_.resize(n);
             for (std::size_t i = 0; i < n; ++i) {
-                const PMyStringArray& cells = rows_.Rows[i];
-                keys_[i] = s < cells.size() ? cells[s] : TGridCell{};
+                const TGridRow& r = rows_[i];
+                const int decimals = r.Decimals(cell);
+                keys_[i] = r.Empty() ? std::numeric_limits<int64_t>::min()
+                                     : r.Units[cell] * kThousandths[decimals] * 4 + decimals;
             }
-            auto text = [this](int32_t row) { return keys_[static_cast<std::size_t>(row)].View(); };
-            // Equal texts keep list order in both directions, so the order is total and needs no
-            // stable sort's buffer.
-            if (sortOrder_ == Qt::AscendingOrder)
-                std::sort(scratch_.begin(), scratch_.end(), [&](int32_t a, int32_t b) {
-                    const int c = text(a).compare(text(b));
-                    return c != 0 ? c < 0 : a < b;
-                });
-            else
-                std::sort(scratch_.begin(), scratch_.end(), [&](int32_t a, int32_t b) {
-                    const int c = text(a).compare(text(b));
-                    return c != 0 ? c > 0 : a < b;
-                });
+            SortRows(scratch_, descending, [this](int32_t a, int32_t b) {
+                const int64_t x = keys_[static_cast<std::size_t>(a)], y = keys_[static_cast<std::size_t>(b)];
+                return (x > y) - (x < y);
+            });
         }
     }
     return scratch_ != order_;
@@ -160,13 +172,13 @@ int TGridModel::columnCount(const QModelIndex& parent) const {
 
 QVariant TGridModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || role != Qt::DisplayRole) return {};
-    const std::string_view text = Cell(index.row(), index.column());
-    if (text.empty()) return {};
+    const TGridRow* row = Row(index.row());
+    const int cell = CellOf(index.column());
+    if (!row || row->Empty() || cell < 0) return {};
     const TCellKind kind = kColumns[static_cast<std::size_t>(index.column())].Kind;
-    if (kind == ckText) return QString::fromStdString(GbkToUtf8(text));
-    const double value = CellValue(text, kind);
-    if (kind == ckWhole) return static_cast<qlonglong>(value);
-    return value;
+    if (kind == ckText) return QString::fromStdString(GbkToUtf8(cell == 0 ? row->CodeText() : row->NameText()));
+    if (kind == ckWhole) return static_cast<qlonglong>(row->Units[cell]);
+    return row->Value(cell);
 }
 
 QVariant TGridModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -1,9 +1,8 @@
 #pragma once
-// The quote table's rows as an item model. It holds the data center's grid rows (short text cells whose
-// numbers are zero-padded so that comparing the texts orders them numerically) and a display order for
-// the column the table is sorted by. Refreshing rows of the same list only reports changed values (and a
-// layout change when the sort moves rows), so views keep their selection and scroll position; a new list
-// resets the model.
+// The quote table's rows as an item model. It holds the data center's grid rows as numbers (each cell
+// rounded as the grid shows it) and a display order for the column the table is sorted by. Refreshing rows
+// of the same list only reports changed values (and a layout change when the sort moves rows), so views
+// keep their selection and scroll position; a new list resets the model.
 //
 // Columns are the union of the stock and index columns; the window hides the set that does not apply.
 #include "market/GridData.h"
@@ -24,14 +23,14 @@ public:
         ckText,      // code and name: left-aligned text
         ckPrevClose, // previous close in the plain text colour
         ckPrice,     // a price coloured against the row's previous close
-        ckChange,    // change and change percent, stored with +99999
+        ckChange,    // change and change percent, against zero
         ckWhole,     // volumes, amounts and counts: an integer
     };
 
     struct TColumnInfo {
         const char* Caption;
-        int8_t StockIndex; // string of a stock row, -1: not a stock column
-        int8_t IndexIndex; // string of an index row, -1: not an index column
+        int8_t StockIndex; // cell of a stock row, -1: not a stock column
+        int8_t IndexIndex; // cell of an index row, -1: not an index column
         TCellKind Kind;
     };
 
@@ -41,27 +40,25 @@ public:
     static constexpr int kFixedColumns = 2;     // code and name stay at the left
     static constexpr int kFirstStockOnly = 9;   // 现手 .. 卖一量
     static constexpr int kFirstIndexOnly = 18;  // the index tab's 成交额 .. 平盘家数
-    static constexpr int kPrevCloseString = 3;  // the string prices are coloured against
-    static constexpr int kChangeOffset = 99999; // added to change texts so negative values sort
+    static constexpr int kPrevCloseCell = 3; // the cell prices are coloured against
 
     static const TColumnInfo& Column(int column);
     static bool IsStockOnly(int column) { return column >= kFirstStockOnly && column < kFirstIndexOnly; }
     static bool IsIndexOnly(int column) { return column >= kFirstIndexOnly; }
-    // The number a numeric cell shows (the change offset removed); 0 for empty or malformed text.
-    static double CellValue(std::string_view text, TCellKind kind);
 
     explicit TGridModel(QObject* parent = nullptr);
 
     // Takes rows (the data center's grid, in list order) by swapping buffers, so the caller gets the
     // previous rows back to reuse. A list of another length or kind resets the model; otherwise values
     // change in place and the current sort is applied again.
-    void SetRows(TRawGridData& rows, bool indexRows);
+    void SetRows(TGridRows& rows, bool indexRows);
     bool IndexRows() const { return indexRows_; }
 
-    // Cells by display row.
-    std::string_view Cell(int row, int column) const;
-    std::string_view RowString(int row, int stringIndex) const;
-    std::string_view CodeText(int row) const { return RowString(row, 0); }
+    // Rows by display row; null outside the rows.
+    const TGridRow* Row(int row) const;
+    // The row's cell of a column, -1 when the column is not one of the row's kind.
+    int CellOf(int column) const;
+    std::string_view CodeText(int row) const;
     // Display row of the first row whose code text is code, -1 when none.
     int FindCode(std::string_view code) const;
 
@@ -75,7 +72,8 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
-    // column -1: list order. Text comparison of the cells; equal cells keep list order.
+    // column -1: list order. Codes and names compare as text, numbers as the values shown; a row the code
+    // table lacks comes before every other, and equal cells keep list order.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
 private:
@@ -84,12 +82,12 @@ private:
     // Moves to scratch_ as the display order, remapping persistent indexes.
     void ApplyOrder();
 
-    TRawGridData rows_;
+    TGridRows rows_;
     bool indexRows_ = false;
     std::vector<int32_t> order_;   // display row -> list row
     std::vector<int32_t> rank_;    // list row -> display row
     std::vector<int32_t> scratch_; // next order, reused
-    std::vector<TGridCell> keys_;  // the sorted column's cells by list row, reused
+    std::vector<int64_t> keys_;    // the sorted numeric column's values by list row, reused
     int sortColumn_ = -1;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
 };

@@ -162,7 +162,7 @@ private:
 
     TGridView* view_;
     std::unique_ptr<TfrmComments> comments_;
-    TRawGridData scratch_;  // the rows of the last fill, reused by the next
+    TGridRows scratch_;     // the rows of the last fill, reused by the next
     TColorArray applied_{}; // the colours the controls were last given
     bool renaming_ = false;
 };

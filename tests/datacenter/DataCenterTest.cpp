@@ -399,22 +399,22 @@ TEST_F(DataCenterTest, NavigationListWrapsAtBothEnds) {
 
 TEST_F(DataCenterTest, GridDataRowsFollowTheList) {
     dc.SetGridList({999901});
-    TRawGridData grid = dc.GetGridData();
-    EXPECT_EQ(grid.Header.size(), 17u);
-    EXPECT_EQ(grid.Rows.size(), 39u);
+    TGridRows grid = dc.GetGridData();
+    ASSERT_EQ(grid.size(), 39u);
+    EXPECT_TRUE(grid[0].Index);
     dc.SetGridList({1000001, 600001, 600000});
     grid = dc.GetGridData();
-    ASSERT_EQ(grid.Header.size(), 20u);
-    ASSERT_EQ(grid.Rows.size(), 3u);
-    EXPECT_EQ(grid.Rows[0][0].View(), "000001");
-    EXPECT_EQ(grid.Rows[1][0].View(), "");
-    EXPECT_EQ(grid.Rows[2][0].View(), "600000");
+    ASSERT_EQ(grid.size(), 3u);
+    EXPECT_FALSE(grid[0].Index);
+    EXPECT_EQ(grid[0].CodeText(), "000001");
+    EXPECT_EQ(grid[1].CodeText(), "");
+    EXPECT_TRUE(grid[1].Empty());
+    EXPECT_EQ(grid[2].CodeText(), "600000");
     dc.SetGridKind(10);
     EXPECT_EQ(dc.GridList(), (std::vector<int32_t>{600000}));
     dc.SetGridList({});
     grid = dc.GetGridData();
-    EXPECT_TRUE(grid.Header.empty());
-    EXPECT_TRUE(grid.Rows.empty());
+    EXPECT_TRUE(grid.empty());
 }
 
 TEST_F(DataCenterTest, SaveNowAndClearLocalNow) {

@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
 namespace sorvik {
 namespace {
 
@@ -150,6 +156,54 @@ TEST(Decoders, ShortInputDecodesNothing) {
     EXPECT_EQ(n.Last, 7);
     EXPECT_EQ(i.Last, 0);
     EXPECT_EQ(minutes[0].Price, 0);
+}
+
+TEST(GridDecoders, OnlyWholeRecordsAreDecoded) {
+    // Grid page: header, one stock record and a cut-off one.
+    ByteBuilder page(64 + 36 + 20);
+    page.I32(64, 900901).U16(68, 1234).U16(78, 1235).F32(80, 5e5f).F32(96, 900).I32(100, 600000);
+    std::vector<TGridPageRecord> records(3);
+    ASSERT_TRUE(TDataConvert::DecodeGridPage(page.Span(), records));
+    ASSERT_EQ(records.size(), 1u);
+    TStockNowRecord now{};
+    now.PrevClose = 1.2f;
+    TDataConvert::ApplyGridPageRecord(records[0], true, now);
+    EXPECT_FLOAT_EQ(now.Last, 1.234f);
+    EXPECT_FLOAT_EQ(now.Ask1Price, 1.235f);
+    EXPECT_FLOAT_EQ(now.Volume, 5e5f);
+    EXPECT_FLOAT_EQ(now.Ask1Volume, 900);
+    EXPECT_FLOAT_EQ(now.PrevClose, 1.2f);
+    TDataConvert::ApplyGridPageRecord(records[0], false, now);
+    EXPECT_FLOAT_EQ(now.Last, 12.34f);
+    EXPECT_FALSE(TDataConvert::DecodeGridPage(page.Span(63), records));
+    EXPECT_TRUE(records.empty());
+
+    // Index grid: counts in the order rising, unchanged, falling; a cut-off second record.
+    ByteBuilder grid(42 + 41);
+    grid.F32(0, 100).F32(4, 110).U16(36, 11).U16(38, 22).U16(40, 33).F32(42 + 4, 5);
+    TIndexNowRecord index{};
+    ASSERT_EQ(TDataConvert::IndexGridCount(grid.Span()), 1u);
+    ASSERT_TRUE(TDataConvert::DecodeIndexGrid(grid.Span(), 0, index));
+    EXPECT_FLOAT_EQ(index.ChangePct, 10.0f);
+    EXPECT_EQ(+index.RisingCount, 11);
+    EXPECT_EQ(+index.FlatCount, 22);
+    EXPECT_EQ(+index.FallingCount, 33);
+    EXPECT_FALSE(TDataConvert::DecodeIndexGrid(grid.Span(), 1, index));
+    EXPECT_FLOAT_EQ(index.Last, 110);
+
+    // Rankings: a short payload leaves everything zero; codes outside six digits are skipped.
+    auto rankings = std::make_unique<TSortData>();
+    ByteBuilder wire(5952);
+    wire.I32(24, 600000).U16(28, 1050).I32(34, 1000001).U16(38, 5).I32(1488 * 2 + 24, 1).U16(1488 * 2 + 28, 7);
+    EXPECT_FALSE(TDataConvert::DecodeRankings(wire.Span(5951), *rankings));
+    EXPECT_EQ(+rankings->Blocks[0].Lists[0].Entries[0].Code, 0);
+    ASSERT_TRUE(TDataConvert::DecodeRankings(wire.Span(), *rankings));
+    EXPECT_EQ(+rankings->Blocks[0].Lists[0].Entries[0].Code, 600000);
+    EXPECT_FLOAT_EQ(rankings->Blocks[0].Lists[0].Entries[0].Price, 10.5f);
+    EXPECT_EQ(+rankings->Blocks[0].Lists[0].Entries[1].Code, 0);
+    EXPECT_FLOAT_EQ(rankings->Blocks[0].Lists[0].Entries[1].Price, 0);
+    EXPECT_EQ(+rankings->Blocks[2].Lists[0].Entries[0].Code, 1000001);
+    EXPECT_FLOAT_EQ(rankings->Blocks[2].Lists[0].Entries[0].Price, 0.07f);
 }
 
 TEST(DecodeMinutes, StockPricesScaledByKind) {
@@ -305,6 +359,32 @@ TEST(FormatPadded, DelphiStylePatterns) {
         EXPECT_EQ(TDataConvert::FormatPadded(c.value, c.intDigits, c.decimals), c.text) << c.value;
 }
 
+TEST(RoundedUnits, AreTheDigitsFormatPaddedShows) {
+    auto digits = [](double value, int decimals) {
+        std::string text = TDataConvert::FormatPadded(value, 1, decimals);
+        std::erase(text, '.');
+        return std::stoll(text);
+    };
+    // Exact halves round to even; near-halves by their exact binary value; float prices and volumes.
+    std::vector<double> values = {0,      0.5,        1.5,          2.5,   0.125, 0.375, 0.0625, 1.005, 2.675,
+                                  1.0005, 99998.875, 99998.745, 10.235f, 0.5125f, 1234567.5, 5e11, 9.995f};
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    for (int i = 0; i < 20000; ++i) {
+        const float magnitude = std::pow(10.0f, static_cast<float>(i % 10) - 3.0f);
+        values.push_back(unit(random) * magnitude);
+        values.push_back(static_cast<double>(unit(random) * magnitude) / 100.0 + 99999);
+    }
+    for (double value : values)
+        for (int decimals = 0; decimals <= 3; ++decimals) {
+            ASSERT_EQ(TDataConvert::RoundedUnits(value, decimals), digits(value, decimals)) << value << " " << decimals;
+            ASSERT_EQ(TDataConvert::RoundedUnits(-value, decimals), -digits(value, decimals)) << -value;
+        }
+    EXPECT_EQ(TDataConvert::RoundedUnits(std::nan(""), 2), 0);
+    EXPECT_EQ(TDataConvert::RoundedUnits(1e300, 2), int64_t{1} << 50);
+    EXPECT_EQ(TDataConvert::RoundedUnits(-1e300, 0), -(int64_t{1} << 50));
+}
+
 TEST(FormatRows, StockCellsSortAsText) {
     TStockData s{};
     s.Code = 1000001;
@@ -334,6 +414,18 @@ TEST(FormatRows, StockCellsSortAsText) {
         "000000000300", "000000004200"};
     for (std::size_t k = 0; k < expected.size(); ++k) EXPECT_EQ(Text(row[k]), expected[k]) << "cell " << k;
 
+    // The same row as numbers: what the texts show, changes without the sort offset.
+    TGridRow numbers;
+    TDataConvert::StockGridRow(s, n, numbers);
+    EXPECT_EQ(numbers.CodeText(), "000001");
+    EXPECT_EQ(numbers.NameText(), Utf8ToGbk("深发展Ａ"));
+    EXPECT_FALSE(numbers.Empty());
+    const int64_t units[] = {0,  0,    0,    1025, 1020, 1000, -25, -244, 1030, 990,
+                             15, 12346, 1235, 6000, 6346, 400, 999, 1000, 300,  4200};
+    for (int k = 2; k < TGridRow::kCells; ++k) EXPECT_EQ(numbers.Units[k], units[k]) << "cell " << k;
+    EXPECT_DOUBLE_EQ(numbers.Value(7), -2.44);
+    EXPECT_DOUBLE_EQ(numbers.Value(12), 1235);
+
     s.ThreeDecimals = 1;
     s.Kind = 1;
     n.Last = 0; // no trade: change, percent and amplitude are 0
@@ -342,6 +434,11 @@ TEST(FormatRows, StockCellsSortAsText) {
     EXPECT_EQ(Text(row[3]), "010.250");
     EXPECT_EQ(Text(row[6]), "099999.000");
     EXPECT_EQ(Text(row[15]), "099999.00");
+    TDataConvert::StockGridRow(s, n, numbers);
+    EXPECT_EQ(numbers.PriceDecimals, 3);
+    EXPECT_EQ(numbers.Units[3], 10250);
+    EXPECT_EQ(numbers.Units[6], 0);
+    EXPECT_DOUBLE_EQ(numbers.Value(3), 10.25);
 }
 
 TEST(FormatRows, IndexCells) {
@@ -368,6 +465,12 @@ TEST(FormatRows, IndexCells) {
         "100029.00", "100000.00",           "3040.00", "2990.00", "000012346", "000987654",
         "000000005", "000000004",           "0123",    "0045",    "0006"};
     for (std::size_t k = 0; k < expected.size(); ++k) EXPECT_EQ(Text(row[k]), expected[k]) << "cell " << k;
+    TGridRow numbers;
+    TDataConvert::IndexGridRow(index, n, numbers);
+    EXPECT_TRUE(numbers.Index);
+    EXPECT_EQ(numbers.CodeText(), "399001");
+    const int64_t units[] = {0, 0, 0, 300000, 299950, 303000, 3000, 100, 304000, 299000, 12346, 987654, 5, 4, 123, 45, 6};
+    for (int k = 2; k < TDataConvert::kIndexColumns; ++k) EXPECT_EQ(numbers.Units[k], units[k]) << "cell " << k;
 }
 
 TEST(FormatRows, HeadersCaptionsAndNumericFlags) {

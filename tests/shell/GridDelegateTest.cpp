@@ -14,16 +14,15 @@
 namespace sorvik {
 namespace {
 
-TRawGridData OneStock(float prevClose, float last, float volume, bool threeDecimals) {
+TGridRows OneStock(float prevClose, float last, float volume, bool threeDecimals) {
     TStockData s;
     s.Code = threeDecimals ? 900901 : 600000;
     s.ThreeDecimals = threeDecimals;
     s.Now.PrevClose = prevClose;
     s.Now.Last = s.Now.Open = s.Now.High = s.Now.Low = s.Now.Bid1Price = s.Now.Ask1Price = last;
     s.Now.Volume = volume;
-    TRawGridData grid;
-    grid.Header = TDataConvert::StockGridHeader();
-    grid.Rows.push_back(TDataConvert::FormatStockRow(s, s.Now));
+    TGridRows grid(1);
+    TDataConvert::StockGridRow(s, s.Now, grid[0]);
     return grid;
 }
 
@@ -66,7 +65,7 @@ TEST(GridDelegate, NumbersMatchTheSharedDrawingHelpers) {
         {10.0f, 10.0f, 123456789.0f, false, 11, false, 1234568, GridNumberText, true}, // 成交量 in lots
     };
     for (const Case& c : cases) {
-        TRawGridData grid = OneStock(c.prevClose, c.last, c.volume, c.three);
+        TGridRows grid = OneStock(c.prevClose, c.last, c.volume, c.three);
         model.SetRows(grid, false);
         delegate.ThreeDecimals = c.three;
         QStyleOptionViewItem option;

@@ -69,96 +69,16 @@ std::string FormatNumber(float value) {
     return text;
 }
 
-void TJsonWriter::BeforeValue() {
-    if (afterKey_) {
-        afterKey_ = false;
-        return;
-    }
-    if (!first_.empty()) {
-        if (!first_.back()) out_ += ',';
-        first_.back() = false;
-    }
+TJson JsonNumber(float value) {
+    if (!std::isfinite(value)) return nullptr;
+    const double shortest = std::strtod(FormatNumber(value).c_str(), nullptr);
+    // Within 2^53 a whole double is exactly its integer.
+    if (std::fabs(shortest) < 0x1p53 && shortest == std::trunc(shortest)) return static_cast<int64_t>(shortest);
+    return shortest;
 }
 
-void TJsonWriter::BeginObject() {
-    BeforeValue();
-    out_ += '{';
-    first_.push_back(true);
-}
-
-void TJsonWriter::EndObject() {
-    out_ += '}';
-    first_.pop_back();
-}
-
-void TJsonWriter::BeginArray() {
-    BeforeValue();
-    out_ += '[';
-    first_.push_back(true);
-}
-
-void TJsonWriter::EndArray() {
-    out_ += ']';
-    first_.pop_back();
-}
-
-void TJsonWriter::Key(std::string_view key) {
-    BeforeValue();
-    AppendQuoted(key);
-    out_ += ':';
-    afterKey_ = true;
-}
-
-void TJsonWriter::Number(float value) {
-    BeforeValue();
-    out_ += std::isfinite(value) ? FormatNumber(value) : std::string("null");
-}
-
-void TJsonWriter::Int(int64_t value) {
-    BeforeValue();
-    out_ += std::to_string(value);
-}
-
-void TJsonWriter::String(std::string_view utf8) {
-    BeforeValue();
-    AppendQuoted(utf8);
-}
-
-void TJsonWriter::AppendQuoted(std::string_view utf8) {
-    out_ += '"';
-    for (char c : utf8) {
-        switch (c) {
-        case '"':
-            out_ += "\\\"";
-            break;
-        case '\\':
-            out_ += "\\\\";
-            break;
-        case '\n':
-            out_ += "\\n";
-            break;
-        case '\r':
-            out_ += "\\r";
-            break;
-        case '\t':
-            out_ += "\\t";
-            break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                char esc[8];
-                std::snprintf(esc, sizeof esc, "\\u%04x", static_cast<unsigned char>(c));
-                out_ += esc;
-            } else {
-                out_ += c;
-            }
-        }
-    }
-    out_ += '"';
-}
-
-std::string TJsonWriter::Finish() {
-    out_ += '\n';
-    return std::move(out_);
+std::string JsonText(const TJson& document) {
+    return document.dump(-1, ' ', false, TJson::error_handler_t::replace) + '\n';
 }
 
 } // namespace sorvik::cli

@@ -1,6 +1,8 @@
 #pragma once
 // What every command of sorvik-cli shares: the one-line failure, the command line split into
 // positional arguments and options, whole-file reads, and the JSON and number output.
+#include <nlohmann/json.hpp>
+
 #include <cstdint>
 #include <map>
 #include <set>
@@ -39,32 +41,13 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path, std::size_t maxBytes
 // The shortest text (at most nine significant digits) that reads back as the same 32-bit float.
 std::string FormatNumber(float value);
 
-// A streaming JSON writer to stdout's buffer: keys, values and containers in document order.
-class TJsonWriter {
-public:
-    void BeginObject();
-    void EndObject();
-    void BeginArray();
-    void EndArray();
-    void Key(std::string_view key);
-    void Number(float value); // NaN and infinities as null
-    void Int(int64_t value);
-    void String(std::string_view utf8);
-    // Key then value, for the common case.
-    void Field(std::string_view key, float value) { Key(key), Number(value); }
-    void IntField(std::string_view key, int64_t value) { Key(key), Int(value); }
-    void StringField(std::string_view key, std::string_view utf8) { Key(key), String(utf8); }
+// Documents keep their keys in the order they were added.
+using TJson = nlohmann::ordered_json;
 
-    // The finished document with a final line break.
-    std::string Finish();
-
-private:
-    void BeforeValue();
-    void AppendQuoted(std::string_view utf8);
-
-    std::string out_;
-    std::vector<bool> first_; // per open container: no element written yet
-    bool afterKey_ = false;
-};
+// A 32-bit float as a JSON number: the value of FormatNumber's text (whole numbers as integers); NaN and
+// infinities as null.
+TJson JsonNumber(float value);
+// The document on one line with a final line break; text that is not UTF-8 shows U+FFFD.
+std::string JsonText(const TJson& document);
 
 } // namespace sorvik::cli

@@ -13,89 +13,87 @@
 
 namespace sorvik::cli {
 
-void PutStockNow(TJsonWriter& j, const TStockNowRecord& r) {
-    j.BeginObject();
-    j.Field("Last", r.Last);
-    j.Field("PrevClose", r.PrevClose);
-    j.Field("Open", r.Open);
-    j.Field("High", r.High);
-    j.Field("Low", r.Low);
-    j.Field("Volume", r.Volume);
-    j.Field("Amount", r.Amount);
-    j.Field("LastVolume", r.LastVolume);
-    j.Field("AvgPrice", r.AvgPrice);
-    j.Field("Change", r.Change);
-    j.Field("ChangePct", r.ChangePct);
-    j.Field("Reserved", r.Reserved);
-    j.Field("Bid1Price", r.Bid1Price);
-    j.Field("Bid1Volume", r.Bid1Volume);
-    j.Field("Bid2Price", r.Bid2Price);
-    j.Field("Bid2Volume", r.Bid2Volume);
-    j.Field("Bid3Price", r.Bid3Price);
-    j.Field("Bid3Volume", r.Bid3Volume);
-    j.Field("Ask1Price", r.Ask1Price);
-    j.Field("Ask1Volume", r.Ask1Volume);
-    j.Field("Ask2Price", r.Ask2Price);
-    j.Field("Ask2Volume", r.Ask2Volume);
-    j.Field("Ask3Price", r.Ask3Price);
-    j.Field("Ask3Volume", r.Ask3Volume);
-    j.Field("BidVolumeSum", r.BidVolumeSum);
-    j.Field("AskVolumeSum", r.AskVolumeSum);
-    j.Field("OuterVolume", r.OuterVolume);
-    j.Field("InnerVolume", r.InnerVolume);
-    j.Field("OrderRatio", r.OrderRatio);
-    j.Field("OrderDiff", r.OrderDiff);
-    j.Field("VolumeRatio", r.VolumeRatio);
-    j.Field("Turnover", r.Turnover);
-    j.EndObject();
+TJson StockNowJson(const TStockNowRecord& r) {
+    TJson o = TJson::object();
+    o["Last"] = JsonNumber(r.Last);
+    o["PrevClose"] = JsonNumber(r.PrevClose);
+    o["Open"] = JsonNumber(r.Open);
+    o["High"] = JsonNumber(r.High);
+    o["Low"] = JsonNumber(r.Low);
+    o["Volume"] = JsonNumber(r.Volume);
+    o["Amount"] = JsonNumber(r.Amount);
+    o["LastVolume"] = JsonNumber(r.LastVolume);
+    o["AvgPrice"] = JsonNumber(r.AvgPrice);
+    o["Change"] = JsonNumber(r.Change);
+    o["ChangePct"] = JsonNumber(r.ChangePct);
+    o["Reserved"] = JsonNumber(r.Reserved);
+    o["Bid1Price"] = JsonNumber(r.Bid1Price);
+    o["Bid1Volume"] = JsonNumber(r.Bid1Volume);
+    o["Bid2Price"] = JsonNumber(r.Bid2Price);
+    o["Bid2Volume"] = JsonNumber(r.Bid2Volume);
+    o["Bid3Price"] = JsonNumber(r.Bid3Price);
+    o["Bid3Volume"] = JsonNumber(r.Bid3Volume);
+    o["Ask1Price"] = JsonNumber(r.Ask1Price);
+    o["Ask1Volume"] = JsonNumber(r.Ask1Volume);
+    o["Ask2Price"] = JsonNumber(r.Ask2Price);
+    o["Ask2Volume"] = JsonNumber(r.Ask2Volume);
+    o["Ask3Price"] = JsonNumber(r.Ask3Price);
+    o["Ask3Volume"] = JsonNumber(r.Ask3Volume);
+    o["BidVolumeSum"] = JsonNumber(r.BidVolumeSum);
+    o["AskVolumeSum"] = JsonNumber(r.AskVolumeSum);
+    o["OuterVolume"] = JsonNumber(r.OuterVolume);
+    o["InnerVolume"] = JsonNumber(r.InnerVolume);
+    o["OrderRatio"] = JsonNumber(r.OrderRatio);
+    o["OrderDiff"] = JsonNumber(r.OrderDiff);
+    o["VolumeRatio"] = JsonNumber(r.VolumeRatio);
+    o["Turnover"] = JsonNumber(r.Turnover);
+    return o;
 }
 
-void PutIndexNow(TJsonWriter& j, const TIndexNowRecord& r) {
-    j.BeginObject();
-    j.Field("Last", r.Last);
-    j.Field("PrevClose", r.PrevClose);
-    j.Field("Open", r.Open);
-    j.Field("High", r.High);
-    j.Field("Low", r.Low);
-    j.Field("Reserved", r.Reserved);
-    j.Field("Change", r.Change);
-    j.Field("ChangePct", r.ChangePct);
-    j.Field("Volume", r.Volume);
-    j.Field("Amount", r.Amount);
-    j.Field("BidVolume", r.BidVolume);
-    j.Field("AskVolume", r.AskVolume);
-    j.IntField("RisingCount", r.RisingCount);
-    j.IntField("FallingCount", r.FallingCount);
-    j.IntField("FlatCount", r.FlatCount);
-    j.EndObject();
+TJson IndexNowJson(const TIndexNowRecord& r) {
+    TJson o = TJson::object();
+    o["Last"] = JsonNumber(r.Last);
+    o["PrevClose"] = JsonNumber(r.PrevClose);
+    o["Open"] = JsonNumber(r.Open);
+    o["High"] = JsonNumber(r.High);
+    o["Low"] = JsonNumber(r.Low);
+    o["Reserved"] = JsonNumber(r.Reserved);
+    o["Change"] = JsonNumber(r.Change);
+    o["ChangePct"] = JsonNumber(r.ChangePct);
+    o["Volume"] = JsonNumber(r.Volume);
+    o["Amount"] = JsonNumber(r.Amount);
+    o["BidVolume"] = JsonNumber(r.BidVolume);
+    o["AskVolume"] = JsonNumber(r.AskVolume);
+    o["RisingCount"] = r.RisingCount;
+    o["FallingCount"] = r.FallingCount;
+    o["FlatCount"] = r.FlatCount;
+    return o;
 }
 
-void PutDeals(TJsonWriter& j, const TStockDealData& deals) {
-    j.BeginArray();
+TJson DealsJson(const TStockDealData& deals) {
+    TJson a = TJson::array();
     for (const TStockDeal& d : deals) {
-        j.BeginObject();
-        j.IntField("Time", d.Time);
-        j.Field("Price", d.Price);
-        j.Field("Volume", d.Volume);
-        j.EndObject();
+        TJson& o = a.emplace_back(TJson::object());
+        o["Time"] = d.Time;
+        o["Price"] = JsonNumber(d.Price);
+        o["Volume"] = JsonNumber(d.Volume);
     }
-    j.EndArray();
+    return a;
 }
 
 // Stocks carry the average price in the third value of a point, indices the cumulative amount.
-void PutMinutes(TJsonWriter& j, const TMinutePoint* points, std::size_t count, bool index) {
-    j.BeginArray();
+TJson MinutesJson(const TMinutePoint* points, std::size_t count, bool index) {
+    TJson a = TJson::array();
     for (std::size_t i = 0; i < count; ++i) {
-        j.BeginObject();
-        j.Field("Price", points[i].Price);
-        j.Field("Volume", points[i].Volume);
+        TJson& o = a.emplace_back(TJson::object());
+        o["Price"] = JsonNumber(points[i].Price);
+        o["Volume"] = JsonNumber(points[i].Volume);
         if (index)
-            j.Field("Amount", points[i].Amount);
+            o["Amount"] = JsonNumber(points[i].Amount);
         else
-            j.Field("AvgPrice", points[i].AvgPrice);
-        j.EndObject();
+            o["AvgPrice"] = JsonNumber(points[i].AvgPrice);
     }
-    j.EndArray();
+    return a;
 }
 
 namespace {
@@ -149,40 +147,35 @@ std::size_t RequireRecords(const std::string& kind, const std::vector<uint8_t>& 
     return (bytes.size() - head) / recordSize;
 }
 
-void PutMarketHeader(TJsonWriter& j, const std::vector<uint8_t>& bytes) {
+void PutMarketHeader(TJson& o, const std::vector<uint8_t>& bytes) {
     TIndexNowRecord shanghai{}, shenzhen{};
     TDataConvert::DecodeMarketHeader(TBytes(bytes.data(), sizeof(TWireMarketHeader)), shanghai, shenzhen);
-    j.Key("Shanghai");
-    PutIndexNow(j, shanghai);
-    j.Key("Shenzhen");
-    PutIndexNow(j, shenzhen);
+    o["Shanghai"] = IndexNowJson(shanghai);
+    o["Shenzhen"] = IndexNowJson(shenzhen);
 }
 
 // The snapshot record's own fields and its deals, as the data center takes them in.
-void PutStockRecord(TJsonWriter& j, TBytes record) {
+void PutStockRecord(TJson& o, TBytes record) {
     const TWireStockRecord wire = RecordAt<TWireStockRecord>(record, 0);
     TStockNowRecord now{};
     TDataConvert::DecodeStockSnapshot(record, now);
     TStockDealData deals;
     TDataConvert::MergeSnapshotDeals(record, deals);
-    j.IntField("Kind", wire.Kind);
-    j.IntField("Time", wire.Time);
-    j.Key("Now");
-    PutStockNow(j, now);
-    j.Key("Deals");
-    PutDeals(j, deals);
+    o["Kind"] = wire.Kind;
+    o["Time"] = wire.Time;
+    o["Now"] = StockNowJson(now);
+    o["Deals"] = DealsJson(deals);
 }
 
-void PutIndexRecord(TJsonWriter& j, TBytes record) {
+void PutIndexRecord(TJson& o, TBytes record) {
     const TWireIndexRecord wire = RecordAt<TWireIndexRecord>(record, 0);
     TIndexNowRecord now{};
     TDataConvert::DecodeIndexSnapshot(record, now);
-    j.IntField("Time", wire.Time);
-    j.Key("Now");
-    PutIndexNow(j, now);
+    o["Time"] = wire.Time;
+    o["Now"] = IndexNowJson(now);
 }
 
-void DecodeCodeTable(TJsonWriter& j, const std::vector<uint8_t>& bytes) {
+TJson DecodeCodeTable(const std::vector<uint8_t>& bytes) {
     if (bytes.size() < TCodeTable::kHeaderSize + TCodeTable::kIndexBlockSize)
         WrongLength("codetable", bytes.size(),
                     "at least " + std::to_string(TCodeTable::kHeaderSize + TCodeTable::kIndexBlockSize));
@@ -194,271 +187,209 @@ void DecodeCodeTable(TJsonWriter& j, const std::vector<uint8_t>& bytes) {
     }
     TIndexCodeTable indices("/nonexistent/");
     indices.LoadFromBytes(bytes);
-    j.BeginObject();
-    j.IntField("TradeDate", stocks.TradeDate());
-    j.Key("Indices");
-    j.BeginArray();
+    TJson document = {{"TradeDate", stocks.TradeDate()}, {"Indices", TJson::array()}, {"Stocks", TJson::array()}};
     for (int32_t row = 0; row < indices.Count(); ++row) {
         const TIndexEntry e = indices.EntryAt(row);
-        j.BeginObject();
-        j.IntField("Code", e.Code);
-        j.StringField("ShortCode", Gbk(e.ShortCode, sizeof e.ShortCode));
-        j.StringField("Name", Gbk(e.Name, sizeof e.Name));
-        j.StringField("FullName", Gbk(e.FullName, sizeof e.FullName));
-        j.Field("PrevClose", e.PrevClose);
-        j.IntField("Market", e.Market);
-        j.EndObject();
+        TJson& o = document["Indices"].emplace_back(TJson::object());
+        o["Code"] = e.Code;
+        o["ShortCode"] = Gbk(e.ShortCode, sizeof e.ShortCode);
+        o["Name"] = Gbk(e.Name, sizeof e.Name);
+        o["FullName"] = Gbk(e.FullName, sizeof e.FullName);
+        o["PrevClose"] = JsonNumber(e.PrevClose);
+        o["Market"] = e.Market;
     }
-    j.EndArray();
-    j.Key("Stocks");
-    j.BeginArray();
     for (int32_t row = 0; row < stocks.Count(); ++row) {
         const TCodeEntry e = stocks.EntryAt(row);
-        j.BeginObject();
-        j.IntField("Code", e.Code);
-        j.StringField("Name", Gbk(e.Name, sizeof e.Name));
-        j.StringField("Pinyin", Gbk(e.Pinyin, sizeof e.Pinyin));
-        j.IntField("Kind", e.Kind);
-        j.Field("PrevClose", e.PrevClose);
-        j.Field("AvgDailyVolume", e.AvgDailyVolume);
-        j.Field("TradableShares", e.TradableShares);
-        j.EndObject();
+        TJson& o = document["Stocks"].emplace_back(TJson::object());
+        o["Code"] = e.Code;
+        o["Name"] = Gbk(e.Name, sizeof e.Name);
+        o["Pinyin"] = Gbk(e.Pinyin, sizeof e.Pinyin);
+        o["Kind"] = e.Kind;
+        o["PrevClose"] = JsonNumber(e.PrevClose);
+        o["AvgDailyVolume"] = JsonNumber(e.AvgDailyVolume);
+        o["TradableShares"] = JsonNumber(e.TradableShares);
     }
-    j.EndArray();
-    j.EndObject();
+    return document;
 }
 
-void DecodeRankings(TJsonWriter& j, const std::vector<uint8_t>& bytes) {
+TJson DecodeRankings(const std::vector<uint8_t>& bytes) {
     RequireSize("rankings", bytes, sizeof(TRankingPayload));
     static const char* const kBlocks[] = {"ShanghaiA", "ShanghaiB", "ShenzhenA", "ShenzhenB"};
-    j.BeginObject();
-    j.Key("Blocks");
-    j.BeginArray();
+    TJson blocks = TJson::array();
     for (std::size_t b = 0; b < 4; ++b) {
         const TRankingWireBlock block = RecordAt<TRankingWireBlock>(bytes, offsetof(TRankingPayload, Blocks) +
                                                                                b * sizeof(TRankingWireBlock));
-        j.BeginObject();
-        j.StringField("Market", kBlocks[b]);
-        j.Key("Lists");
-        j.BeginArray();
+        TJson lists = TJson::array();
         for (const TRankingWireList& list : block.Lists) {
-            j.BeginObject();
-            j.StringField("Title", Gbk(list.Title, sizeof list.Title));
-            j.Key("Value");
-            j.BeginArray();
-            for (uint8_t v : list.Value) j.Int(v);
-            j.EndArray();
-            j.Key("Entries");
-            j.BeginArray();
-            for (const TRankingWireEntry& e : list.Entries) {
-                j.BeginObject();
-                j.IntField("Code", e.Code);
-                j.IntField("Price", e.Price);
-                j.Field("Value", e.Value);
-                j.EndObject();
-            }
-            j.EndArray();
-            j.EndObject();
+            TJson entries = TJson::array();
+            for (const TRankingWireEntry& e : list.Entries)
+                entries.push_back({{"Code", e.Code}, {"Price", e.Price}, {"Value", JsonNumber(e.Value)}});
+            lists.push_back({{"Title", Gbk(list.Title, sizeof list.Title)},
+                             {"Value", std::vector<int>(std::begin(list.Value), std::end(list.Value))},
+                             {"Entries", std::move(entries)}});
         }
-        j.EndArray();
-        j.EndObject();
+        blocks.push_back({{"Market", kBlocks[b]}, {"Lists", std::move(lists)}});
     }
-    j.EndArray();
-    j.EndObject();
+    return {{"Blocks", std::move(blocks)}};
 }
 
-template <typename Record> void PutHistoryRecords(TJsonWriter& j, const std::vector<uint8_t>& bytes) {
-    j.BeginArray();
+template <typename Record> TJson HistoryRecordsJson(const std::vector<uint8_t>& bytes) {
+    TJson a = TJson::array();
     for (std::size_t at = 0; at < bytes.size(); at += sizeof(Record)) {
         const Record r = RecordAt<Record>(bytes, at);
-        j.BeginObject();
-        j.IntField("Stamp", r.Stamp);
-        j.IntField("Open", r.Open);
-        j.IntField("High", r.High);
-        j.IntField("Low", r.Low);
-        j.IntField("Close", r.Close);
-        j.IntField("Amount", r.Amount);
-        j.IntField("Volume", r.Volume);
-        j.EndObject();
+        TJson& o = a.emplace_back(TJson::object());
+        o["Stamp"] = r.Stamp;
+        o["Open"] = r.Open;
+        o["High"] = r.High;
+        o["Low"] = r.Low;
+        o["Close"] = r.Close;
+        o["Amount"] = r.Amount;
+        o["Volume"] = r.Volume;
     }
-    j.EndArray();
+    return a;
 }
 
-void DecodeHistory(TJsonWriter& j, const std::string& kind, const std::vector<uint8_t>& bytes, bool index) {
+TJson DecodeHistory(const std::string& kind, const std::vector<uint8_t>& bytes, bool index) {
     RequireRecords(kind, bytes, 0, index ? sizeof(THisIndexRecord) : sizeof(THisStockRecord));
-    j.BeginObject();
-    j.Key("Records");
-    if (index)
-        PutHistoryRecords<THisIndexRecord>(j, bytes);
-    else
-        PutHistoryRecords<THisStockRecord>(j, bytes);
-    j.EndObject();
+    return {{"Records", index ? HistoryRecordsJson<THisIndexRecord>(bytes) : HistoryRecordsJson<THisStockRecord>(bytes)}};
 }
 
 template <typename NowRecord>
-void DecodeMinuteFile(TJsonWriter& j, const std::vector<uint8_t>& bytes, bool index) {
+TJson DecodeMinuteFile(const std::vector<uint8_t>& bytes, bool index) {
     constexpr std::size_t pointsAt = sizeof(NowRecord) + 4;
     constexpr std::size_t dateAt = pointsAt + kMinutesPerDay * sizeof(TMinutePoint);
     RequireSize("minfile", bytes, dateAt + 8);
     TMinutePoint points[kMinutesPerDay];
     std::memcpy(points, bytes.data() + pointsAt, sizeof points);
-    j.BeginObject();
-    j.Key("Now");
+    TJson o = TJson::object();
     if constexpr (std::is_same_v<NowRecord, TStockNowRecord>)
-        PutStockNow(j, RecordAt<TStockNowRecord>(bytes, 0));
+        o["Now"] = StockNowJson(RecordAt<TStockNowRecord>(bytes, 0));
     else
-        PutIndexNow(j, RecordAt<TIndexNowRecord>(bytes, 0));
-    j.IntField("PointCount", RecordAt<int32_t>(bytes, sizeof(NowRecord)));
-    j.Key("Minutes");
-    PutMinutes(j, points, kMinutesPerDay, index);
-    j.IntField("TradeDate", RecordAt<int32_t>(bytes, dateAt));
-    j.IntField("LastTime", RecordAt<int32_t>(bytes, dateAt + 4));
-    j.EndObject();
+        o["Now"] = IndexNowJson(RecordAt<TIndexNowRecord>(bytes, 0));
+    o["PointCount"] = RecordAt<int32_t>(bytes, sizeof(NowRecord));
+    o["Minutes"] = MinutesJson(points, kMinutesPerDay, index);
+    o["TradeDate"] = RecordAt<int32_t>(bytes, dateAt);
+    o["LastTime"] = RecordAt<int32_t>(bytes, dateAt + 4);
+    return o;
 }
 
-void DecodeQuan(TJsonWriter& j, const std::vector<uint8_t>& bytes) {
+TJson DecodeQuan(const std::vector<uint8_t>& bytes) {
     const TQuan quan = THistoryDataCenter::ParseQuan(
         std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     if (quan.empty() && !bytes.empty()) throw TCliError("not a quan file: no entry found");
-    j.BeginObject();
-    j.Key("Entries");
-    j.BeginArray();
+    TJson entries = TJson::array();
     for (const TDiskQuanData& entry : quan) {
-        j.BeginObject();
-        j.StringField("Code", GbkToUtf8(entry.Code));
-        j.Key("Items");
-        j.BeginArray();
+        TJson items = TJson::array();
         for (const TQuanItem& q : entry.Items) {
-            j.BeginObject();
-            j.IntField("EventDate", q.EventDate);
-            j.Field("BonusPer10", q.BonusPer10);
-            j.Field("TransferPer10", q.TransferPer10);
-            j.Field("Dividend", q.Dividend);
-            j.Field("RightsPer10", q.RightsPer10);
-            j.Field("RightsPrice", q.RightsPrice);
-            j.EndObject();
+            TJson& o = items.emplace_back(TJson::object());
+            o["EventDate"] = q.EventDate;
+            o["BonusPer10"] = JsonNumber(q.BonusPer10);
+            o["TransferPer10"] = JsonNumber(q.TransferPer10);
+            o["Dividend"] = JsonNumber(q.Dividend);
+            o["RightsPer10"] = JsonNumber(q.RightsPer10);
+            o["RightsPrice"] = JsonNumber(q.RightsPrice);
         }
-        j.EndArray();
-        j.EndObject();
+        entries.push_back({{"Code", GbkToUtf8(entry.Code)}, {"Items", std::move(items)}});
     }
-    j.EndArray();
-    j.EndObject();
+    return {{"Entries", std::move(entries)}};
 }
 
-void Decode(TJsonWriter& j, const std::string& kind, const std::vector<uint8_t>& bytes, bool index) {
+TJson Decode(const std::string& kind, const std::vector<uint8_t>& bytes, bool index) {
     const TBytes all(bytes.data(), bytes.size());
-    if (kind == "codetable") {
-        DecodeCodeTable(j, bytes);
-    } else if (kind == "stock-now") {
+    if (kind == "codetable") return DecodeCodeTable(bytes);
+    if (kind == "stock-now") {
         RequireSize(kind, bytes, sizeof(TWireMarketHeader) + sizeof(TWireStockRecord));
-        j.BeginObject();
-        PutMarketHeader(j, bytes);
-        PutStockRecord(j, all.subspan(sizeof(TWireMarketHeader)));
-        j.EndObject();
-    } else if (kind == "index-now") {
+        TJson o = TJson::object();
+        PutMarketHeader(o, bytes);
+        PutStockRecord(o, all.subspan(sizeof(TWireMarketHeader)));
+        return o;
+    }
+    if (kind == "index-now") {
         RequireSize(kind, bytes, sizeof(TWireIndexRecord));
-        j.BeginObject();
-        PutIndexRecord(j, all);
-        j.EndObject();
-    } else if (kind == "stock-min" || kind == "index-min") {
+        TJson o = TJson::object();
+        PutIndexRecord(o, all);
+        return o;
+    }
+    if (kind == "stock-min" || kind == "index-min") {
         const bool isIndex = kind == "index-min";
         RequireSize(kind, bytes, isIndex ? kIndexMinutePayloadSize : kStockMinutePayloadSize);
         TMinutePoint points[kMinutesPerDay] = {};
         const int count = isIndex ? TDataConvert::DecodeIndexMinutes(all, points)
                                   : TDataConvert::DecodeStockMinutes(all, points);
-        j.BeginObject();
+        TJson o = TJson::object();
         if (isIndex)
-            PutIndexRecord(j, all);
+            PutIndexRecord(o, all);
         else
-            PutStockRecord(j, all);
-        j.Key("Minutes");
-        PutMinutes(j, points, static_cast<std::size_t>(count), isIndex);
-        j.EndObject();
-    } else if (kind == "deals") {
+            PutStockRecord(o, all);
+        o["Minutes"] = MinutesJson(points, static_cast<std::size_t>(count), isIndex);
+        return o;
+    }
+    if (kind == "deals") {
         int32_t count = bytes.size() >= 4 ? RecordAt<int32_t>(bytes, 0) : -1;
         if (count < 0 || bytes.size() != 4 + static_cast<std::size_t>(count) * sizeof(TStockDeal))
             WrongLength(kind, bytes.size(), "4 + 12 x the count it starts with");
-        j.BeginObject();
-        j.Key("Deals");
-        PutDeals(j, TDataConvert::DecodeDeals(all));
-        j.EndObject();
-    } else if (kind == "grid-index") {
+        return {{"Deals", DealsJson(TDataConvert::DecodeDeals(all))}};
+    }
+    if (kind == "grid-index") {
         const std::size_t n = RequireRecords(kind, bytes, 0, sizeof(TGridIndexRecord));
-        j.BeginObject();
-        j.Key("Indices");
-        j.BeginArray();
+        TJson indices = TJson::array();
         for (std::size_t i = 0; i < n; ++i) {
             const TGridIndexRecord r = RecordAt<TGridIndexRecord>(bytes, i * sizeof r);
-            j.BeginObject();
-            j.Field("PrevClose", r.PrevClose);
-            j.Field("Last", r.Last);
-            j.Field("Open", r.Open);
-            j.Field("High", r.High);
-            j.Field("Low", r.Low);
-            j.Field("Volume", r.Volume);
-            j.Field("Amount", r.Amount);
-            j.Field("BidVolume", r.BidVolume);
-            j.Field("AskVolume", r.AskVolume);
-            j.IntField("RisingCount", r.RisingCount);
-            j.IntField("FlatCount", r.FlatCount);
-            j.IntField("FallingCount", r.FallingCount);
-            j.EndObject();
+            TJson& o = indices.emplace_back(TJson::object());
+            o["PrevClose"] = JsonNumber(r.PrevClose);
+            o["Last"] = JsonNumber(r.Last);
+            o["Open"] = JsonNumber(r.Open);
+            o["High"] = JsonNumber(r.High);
+            o["Low"] = JsonNumber(r.Low);
+            o["Volume"] = JsonNumber(r.Volume);
+            o["Amount"] = JsonNumber(r.Amount);
+            o["BidVolume"] = JsonNumber(r.BidVolume);
+            o["AskVolume"] = JsonNumber(r.AskVolume);
+            o["RisingCount"] = r.RisingCount;
+            o["FlatCount"] = r.FlatCount;
+            o["FallingCount"] = r.FallingCount;
         }
-        j.EndArray();
-        j.EndObject();
-    } else if (kind == "grid-page") {
+        return {{"Indices", std::move(indices)}};
+    }
+    if (kind == "grid-page") {
         const std::size_t n = RequireRecords(kind, bytes, sizeof(TWireMarketHeader), sizeof(TGridPageRecord));
-        j.BeginObject();
-        PutMarketHeader(j, bytes);
-        j.Key("Stocks");
-        j.BeginArray();
+        TJson document = TJson::object();
+        PutMarketHeader(document, bytes);
+        TJson& stocks = document["Stocks"] = TJson::array();
         for (std::size_t i = 0; i < n; ++i) {
             const TGridPageRecord r =
                 RecordAt<TGridPageRecord>(bytes, sizeof(TWireMarketHeader) + i * sizeof(TGridPageRecord));
-            j.BeginObject();
-            j.IntField("Code", r.Code);
-            j.IntField("Last", r.Last);
-            j.IntField("Open", r.Open);
-            j.IntField("High", r.High);
-            j.IntField("Low", r.Low);
-            j.IntField("Bid1Price", r.Bid1Price);
-            j.IntField("Ask1Price", r.Ask1Price);
-            j.Field("Volume", r.Volume);
-            j.Field("Amount", r.Amount);
-            j.Field("LastVolume", r.LastVolume);
-            j.Field("Bid1Volume", r.Bid1Volume);
-            j.Field("Ask1Volume", r.Ask1Volume);
-            j.EndObject();
+            TJson& o = stocks.emplace_back(TJson::object());
+            o["Code"] = r.Code;
+            o["Last"] = r.Last;
+            o["Open"] = r.Open;
+            o["High"] = r.High;
+            o["Low"] = r.Low;
+            o["Bid1Price"] = r.Bid1Price;
+            o["Ask1Price"] = r.Ask1Price;
+            o["Volume"] = JsonNumber(r.Volume);
+            o["Amount"] = JsonNumber(r.Amount);
+            o["LastVolume"] = JsonNumber(r.LastVolume);
+            o["Bid1Volume"] = JsonNumber(r.Bid1Volume);
+            o["Ask1Volume"] = JsonNumber(r.Ask1Volume);
         }
-        j.EndArray();
-        j.EndObject();
-    } else if (kind == "rankings") {
-        DecodeRankings(j, bytes);
-    } else if (kind == "day" || kind == "min5") {
-        DecodeHistory(j, kind, bytes, index);
-    } else if (kind == "minfile") {
-        if (index)
-            DecodeMinuteFile<TIndexNowRecord>(j, bytes, true);
-        else
-            DecodeMinuteFile<TStockNowRecord>(j, bytes, false);
-    } else if (kind == "allstock" || kind == "allindex") {
+        return document;
+    }
+    if (kind == "rankings") return DecodeRankings(bytes);
+    if (kind == "day" || kind == "min5") return DecodeHistory(kind, bytes, index);
+    if (kind == "minfile")
+        return index ? DecodeMinuteFile<TIndexNowRecord>(bytes, true) : DecodeMinuteFile<TStockNowRecord>(bytes, false);
+    if (kind == "allstock" || kind == "allindex") {
         const bool isIndex = kind == "allindex";
         const std::size_t size = isIndex ? sizeof(TIndexNowRecord) : sizeof(TStockNowRecord);
         const std::size_t n = RequireRecords(kind, bytes, 0, size);
-        j.BeginObject();
-        j.Key("Records");
-        j.BeginArray();
-        for (std::size_t i = 0; i < n; ++i) {
-            if (isIndex)
-                PutIndexNow(j, RecordAt<TIndexNowRecord>(bytes, i * size));
-            else
-                PutStockNow(j, RecordAt<TStockNowRecord>(bytes, i * size));
-        }
-        j.EndArray();
-        j.EndObject();
-    } else {
-        DecodeQuan(j, bytes);
+        TJson records = TJson::array();
+        for (std::size_t i = 0; i < n; ++i)
+            records.push_back(isIndex ? IndexNowJson(RecordAt<TIndexNowRecord>(bytes, i * size))
+                                      : StockNowJson(RecordAt<TStockNowRecord>(bytes, i * size)));
+        return {{"Records", std::move(records)}};
     }
+    return DecodeQuan(bytes);
 }
 
 } // namespace
@@ -476,9 +407,7 @@ int RunDecode(const std::vector<std::string>& args) {
                                                  "allstock",  "allindex",  "quan"};
     if (!kKinds.count(a.Positional[0])) throw TCliError("unknown kind: " + a.Positional[0]);
     const std::vector<uint8_t> bytes = ReadWholeFile(a.Positional[1], kMaxInputBytes);
-    TJsonWriter json;
-    Decode(json, a.Positional[0], bytes, a.Has("index"));
-    const std::string text = json.Finish();
+    const std::string text = JsonText(Decode(a.Positional[0], bytes, a.Has("index")));
     std::fwrite(text.data(), 1, text.size(), stdout);
     return 0;
 }

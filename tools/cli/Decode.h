@@ -13,10 +13,10 @@ namespace sorvik::cli {
 // Writes the document to stdout; TCliError for bad input. Returns the exit status.
 int RunDecode(const std::vector<std::string>& args);
 
-void PutStockNow(TJsonWriter& j, const TStockNowRecord& r);
-void PutIndexNow(TJsonWriter& j, const TIndexNowRecord& r);
-void PutDeals(TJsonWriter& j, const TStockDealData& deals);
+TJson StockNowJson(const TStockNowRecord& r);
+TJson IndexNowJson(const TIndexNowRecord& r);
+TJson DealsJson(const TStockDealData& deals);
 // The first count points; index picks Amount over AvgPrice as the third value.
-void PutMinutes(TJsonWriter& j, const TMinutePoint* points, std::size_t count, bool index);
+TJson MinutesJson(const TMinutePoint* points, std::size_t count, bool index);
 
 } // namespace sorvik::cli

@@ -155,69 +155,59 @@ std::string Text(const char* field, std::size_t width) {
     return GbkToUtf8(FieldText(field, width));
 }
 
-void PutHistory(TJsonWriter& j, const THistoryData& h) {
-    j.BeginArray();
+TJson HistoryJson(const THistoryData& h) {
+    TJson a = TJson::array();
     for (std::size_t i = 0; i < h.Count(); ++i) {
-        j.BeginObject();
-        j.IntField("Date", h.Dates[i]);
-        j.Field("Open", h.Open[i]);
-        j.Field("High", h.High[i]);
-        j.Field("Low", h.Low[i]);
-        j.Field("Close", h.Close[i]);
-        j.Field("Volume", h.Volume[i]);
-        j.Field("Amount", h.Amount[i]);
-        j.EndObject();
+        TJson& o = a.emplace_back(TJson::object());
+        o["Date"] = h.Dates[i];
+        o["Open"] = JsonNumber(h.Open[i]);
+        o["High"] = JsonNumber(h.High[i]);
+        o["Low"] = JsonNumber(h.Low[i]);
+        o["Close"] = JsonNumber(h.Close[i]);
+        o["Volume"] = JsonNumber(h.Volume[i]);
+        o["Amount"] = JsonNumber(h.Amount[i]);
     }
-    j.EndArray();
+    return a;
 }
 
-void PutStock(TJsonWriter& j, TDataCenter& center, int32_t code, const std::string& what) {
+TJson StockJson(TDataCenter& center, int32_t code, const std::string& what) {
     const TStockData s = center.GetStock(code, hpDay);
-    j.BeginObject();
-    j.StringField("Code", DisplayCode(code));
-    j.StringField("Name", Text(s.Name, sizeof s.Name));
+    TJson o = TJson::object();
+    o["Code"] = DisplayCode(code);
+    o["Name"] = Text(s.Name, sizeof s.Name);
     if (what == "now" || what == "min") {
-        j.IntField("LastTime", s.LastTime);
-        j.Key("Now");
-        PutStockNow(j, s.Now);
+        o["LastTime"] = s.LastTime;
+        o["Now"] = StockNowJson(s.Now);
     }
     if (what == "min") {
-        j.Key("Minutes");
-        PutMinutes(j, s.Minutes, kMinutesPerDay, false);
+        o["Minutes"] = MinutesJson(s.Minutes, kMinutesPerDay, false);
     } else if (what == "deals") {
-        j.Key("Deals");
-        PutDeals(j, s.Deals);
+        o["Deals"] = DealsJson(s.Deals);
     } else if (what == "his") {
-        j.Key("History");
-        PutHistory(j, s.History);
+        o["History"] = HistoryJson(s.History);
     } else if (what == "info") {
         std::vector<uint8_t> bytes;
         const std::string path = center.AppDir() + "data/info/" + DisplayCode(code) + ".txt";
         if (ReadFileBytes(path, kMaxInfoBytes, bytes) != TReadResult::Ok)
             throw TCliError("cannot read " + path);
-        j.StringField("Text", GbkToUtf8(std::string(bytes.begin(), bytes.end())));
+        o["Text"] = GbkToUtf8(std::string(bytes.begin(), bytes.end()));
     }
-    j.EndObject();
+    return o;
 }
 
-void PutIndex(TJsonWriter& j, TDataCenter& center, int32_t code, const std::string& what) {
+TJson IndexJson(TDataCenter& center, int32_t code, const std::string& what) {
     const TIndexData d = center.GetIndex(code, hpDay);
-    j.BeginObject();
-    j.StringField("Code", DisplayCode(code));
-    j.StringField("Name", Text(d.Name, sizeof d.Name));
+    TJson o = TJson::object();
+    o["Code"] = DisplayCode(code);
+    o["Name"] = Text(d.Name, sizeof d.Name);
     if (what == "his") {
-        j.Key("History");
-        PutHistory(j, d.History);
+        o["History"] = HistoryJson(d.History);
     } else {
-        j.IntField("LastTime", d.LastTime);
-        j.Key("Now");
-        PutIndexNow(j, d.Now);
-        if (what == "min") {
-            j.Key("Minutes");
-            PutMinutes(j, d.Minutes, kMinutesPerDay, true);
-        }
+        o["LastTime"] = d.LastTime;
+        o["Now"] = IndexNowJson(d.Now);
+        if (what == "min") o["Minutes"] = MinutesJson(d.Minutes, kMinutesPerDay, true);
     }
-    j.EndObject();
+    return o;
 }
 
 // Queues the one request; false when there was nothing to ask (the stored day series is complete).
@@ -278,12 +268,8 @@ int RunFetch(const std::vector<std::string>& args) {
                      a.Positional[1].c_str(), why.c_str());
         return 2;
     }
-    TJsonWriter json;
-    if (index)
-        PutIndex(json, center, code, what);
-    else
-        PutStock(json, center, code, what);
-    const std::string text = json.Finish();
+    const std::string text =
+        JsonText(index ? IndexJson(center, code, what) : StockJson(center, code, what));
     std::fwrite(text.data(), 1, text.size(), stdout);
     return 0;
 }

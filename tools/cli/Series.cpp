@@ -174,21 +174,16 @@ constexpr const char* kColumns[] = {"date", "open", "high", "low", "close", "vol
 void PrintSeries(const TBaseKLine& kline, bool json) {
     const THistoryData& s = kline.Shown;
     if (json) {
-        TJsonWriter j;
-        j.BeginArray();
-        for (std::size_t i = 0; i < s.Count(); ++i) {
-            j.BeginObject();
-            j.IntField("Date", s.Dates[i]);
-            j.Field("Open", s.Open[i]);
-            j.Field("High", s.High[i]);
-            j.Field("Low", s.Low[i]);
-            j.Field("Close", s.Close[i]);
-            j.Field("Volume", s.Volume[i]);
-            j.Field("Amount", s.Amount[i]);
-            j.EndObject();
-        }
-        j.EndArray();
-        Print(j.Finish());
+        TJson bars = TJson::array();
+        for (std::size_t i = 0; i < s.Count(); ++i)
+            bars.push_back({{"Date", s.Dates[i]},
+                            {"Open", JsonNumber(s.Open[i])},
+                            {"High", JsonNumber(s.High[i])},
+                            {"Low", JsonNumber(s.Low[i])},
+                            {"Close", JsonNumber(s.Close[i])},
+                            {"Volume", JsonNumber(s.Volume[i])},
+                            {"Amount", JsonNumber(s.Amount[i])}});
+        Print(JsonText(bars));
         return;
     }
     std::string out = "date,open,high,low,close,volume,amount\n";
@@ -217,26 +212,13 @@ void PrintLines(const TBaseKLine& kline, const TTechValue& lines, const std::vec
                 bool json) {
     const PLongwordArray& dates = kline.Shown.Dates;
     if (json) {
-        TJsonWriter j;
-        j.BeginObject();
-        j.Key("Dates");
-        j.BeginArray();
-        for (uint32_t d : dates) j.Int(d);
-        j.EndArray();
-        j.Key("Lines");
-        j.BeginArray();
+        TJson lineList = TJson::array();
         for (std::size_t k = 0; k < lines.size(); ++k) {
-            j.BeginObject();
-            j.StringField("Label", labels[k]);
-            j.Key("Values");
-            j.BeginArray();
-            for (float v : lines[k]) j.Number(v);
-            j.EndArray();
-            j.EndObject();
+            TJson values = TJson::array();
+            for (float v : lines[k]) values.push_back(JsonNumber(v));
+            lineList.push_back({{"Label", labels[k]}, {"Values", std::move(values)}});
         }
-        j.EndArray();
-        j.EndObject();
-        Print(j.Finish());
+        Print(JsonText(TJson{{"Dates", dates}, {"Lines", std::move(lineList)}}));
         return;
     }
     std::string out = "date";
