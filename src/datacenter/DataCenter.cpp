@@ -348,10 +348,11 @@ void TDataCenter::GetRankings(const std::string& key, TSortDataBlock& block) {
 // ---------------------------------------------------------------------------------------------------------
 // Requests
 
-void TDataCenter::Queue(std::string key, std::string url, int32_t code, Handler handler) {
+void TDataCenter::Queue(std::string key, std::string url, int32_t code, Handler handler, std::size_t maxBytes) {
     THttpCommReq req;
     req.Key = std::move(key);
     req.Url = std::move(url);
+    req.MaxBytes = maxBytes;
     req.OnDone = [this, code, handler](const std::string& k, std::span<const uint8_t> body) {
         if (!(this->*handler)(code, k, body)) throw TPayloadError();
     };
@@ -361,22 +362,23 @@ void TDataCenter::Queue(std::string key, std::string url, int32_t code, Handler 
 void TDataCenter::RequestNow(int32_t code) {
     const std::string c = DisplayCode(code);
     if (IsIndexCode(code))
-        Queue(c, baseUrl_ + "now/" + c + ".dat", code, &TDataCenter::OnIndexNow);
+        Queue(c, baseUrl_ + "now/" + c + ".dat", code, &TDataCenter::OnIndexNow, TPayloadLimits::kFixedRecord);
     else
-        Queue(c, baseUrl_ + "now/" + c + ".dat", code, &TDataCenter::OnStockNow);
+        Queue(c, baseUrl_ + "now/" + c + ".dat", code, &TDataCenter::OnStockNow, TPayloadLimits::kFixedRecord);
 }
 
 void TDataCenter::RequestMinutes(int32_t code) {
     const std::string c = DisplayCode(code);
     if (IsIndexCode(code))
-        Queue(c, baseUrl_ + "min/" + c + ".min", code, &TDataCenter::OnIndexMinutes);
+        Queue(c, baseUrl_ + "min/" + c + ".min", code, &TDataCenter::OnIndexMinutes, TPayloadLimits::kFixedRecord);
     else
-        Queue(c, baseUrl_ + "min/" + c + ".min", code, &TDataCenter::OnStockMinutes);
+        Queue(c, baseUrl_ + "min/" + c + ".min", code, &TDataCenter::OnStockMinutes, TPayloadLimits::kFixedRecord);
 }
 
 void TDataCenter::RequestDeals(int32_t code) {
     if (IsIndexCode(code)) return;
-    Queue(std::to_string(code), baseUrl_ + "deal/" + DisplayCode(code) + ".dat", code, &TDataCenter::OnDeals);
+    Queue(std::to_string(code), baseUrl_ + "deal/" + DisplayCode(code) + ".dat", code, &TDataCenter::OnDeals,
+          TPayloadLimits::kDeals);
 }
 
 void TDataCenter::RequestGridPage() {
@@ -395,6 +397,7 @@ void TDataCenter::RequestGridPage() {
         gridPage_ = codeTable_.Count() < gridPage_ * kGridPageStocks ? 0 : gridPage_ + 1;
     }
     req.Url = baseUrl_ + "grid/" + req.Key;
+    req.MaxBytes = TPayloadLimits::kArchive;
     worker_->Add(req);
 }
 
@@ -402,6 +405,7 @@ void TDataCenter::RequestRankings() {
     THttpCommReq req;
     req.Key = "chart";
     req.Url = baseUrl_ + "grid/sortdata.zip";
+    req.MaxBytes = TPayloadLimits::kArchive;
     req.OnDone = [this](const std::string& k, std::span<const uint8_t> body) {
         if (!OnRankings(k, body)) throw TPayloadError();
     };
