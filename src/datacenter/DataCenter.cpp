@@ -1,6 +1,7 @@
 #include "datacenter/DataCenter.h"
 
 #include "market/TimeUtils.h"
+#include "platform/DamagedFiles.h"
 #include "platform/FileUtil.h"
 
 #include <algorithm>
@@ -64,7 +65,9 @@ void TDataCenter::Reload() {
     try {
         codeTable_.Load(tableFile);
     } catch (const TCodeTableReadError&) {
-        // A cut-short table is read as no stocks at all rather than half of them.
+        // A cut-short table is read as no stocks at all rather than half of them; set aside, it is fetched
+        // again at the next login.
+        TDamagedFiles::SetAside(tableFile);
         codeTable_.Load(root_ + kNoTable);
     }
     indexTable_ = TIndexCodeTable(tableFile);
@@ -111,11 +114,16 @@ void TDataCenter::Reload() {
     allIndexNow_.resize(indices_.size());
     TAllStockNowData savedStocks;
     TAllIndexNowData savedIndices;
+    // An unreadable cache is treated like a mismatching one: start from the table.
     try {
         savedStocks = local_.LoadAllStockNow();
+    } catch (const TFileError& e) {
+        TDamagedFiles::SetAside(e.Path());
+    }
+    try {
         savedIndices = local_.LoadAllIndexNow();
-    } catch (const TFileError&) {
-        // An unreadable cache is treated like a mismatching one: start from the table.
+    } catch (const TFileError& e) {
+        TDamagedFiles::SetAside(e.Path());
     }
     if (savedStocks.size() == count)
         for (std::size_t i = 0; i < count; ++i) stocks_[i].Now = savedStocks[i];

@@ -1,5 +1,6 @@
 // The data center's records and payload handlers, fed with payload bytes written from the offset tables.
 #include "DataCenterFixture.h"
+#include "platform/DamagedFiles.h"
 
 #include "platform/FileUtil.h"
 #include "platform/GbkText.h"
@@ -130,6 +131,47 @@ TEST_F(DataCenterTest, ReloadGivesExRightsEventsToTheirStocks) {
     EXPECT_EQ(sh.Quans[0].EventDate, 20230601);
     ASSERT_EQ(sz.Quans.size(), 1u);
     EXPECT_EQ(sz.Quans[0].EventDate, 20220505);
+}
+
+// A local file that cannot be read (over its size limit, or a folder of its name) must not stop the
+// start: it is set aside under a ".damaged-<date>" name and the client goes on with what it has.
+TEST_F(DataCenterTest, ReloadSetsAsideUnreadableLocalFilesAndGoesOn) {
+    struct Case {
+        const char* file;
+        bool folder;
+        std::size_t size; // a sparse file over the reader's limit when not a folder
+    };
+    const Case cases[] = {
+        {"data/sys/quan.dat", false, (32u << 20) + 1},
+        {"data/sys/quan.dat", true, 0},
+        {"data/now/allstock.dat", true, 0},
+        {"data/now/allindex.dat", false, (64u << 20) + 1},
+        {"data/sys/codetabl.dat", false, 100}, // shorter than its header says
+    };
+    TDamagedFiles::Take();
+    for (const Case& c : cases) {
+        const fs::path path = f.dir.Path() / c.file;
+        const std::string good = fs::exists(path) ? FileBytes(path.string()) : std::string();
+        fs::remove_all(path);
+        if (c.folder) {
+            fs::create_directories(path / "inside");
+        } else {
+            std::ofstream(path).put('x');
+            fs::resize_file(path, c.size);
+        }
+        EXPECT_NO_THROW(dc.Reload()) << c.file;
+        EXPECT_FALSE(fs::exists(path)) << c.file;
+        const auto noted = TDamagedFiles::Take();
+        ASSERT_EQ(noted.size(), 1u) << c.file;
+        EXPECT_EQ(noted[0].first, path.string());
+        EXPECT_EQ(noted[0].second.rfind(path.string() + ".damaged-", 0), 0u) << noted[0].second;
+        EXPECT_TRUE(fs::exists(noted[0].second)) << "set aside, never deleted";
+        if (!good.empty()) {
+            std::ofstream(path, std::ios::binary) << good;
+            dc.Reload();
+        }
+    }
+    EXPECT_EQ(dc.Stocks().size(), kStocks.size());
 }
 
 TEST_F(DataCenterTest, StockSnapshotReplacesNowKeepsPreviousCloseAndFeedsIndexRows) {
