@@ -1,5 +1,6 @@
 #include "datacenter/DataCenter.h"
 
+#include "market/PayloadCheck.h"
 #include "market/TimeUtils.h"
 #include "platform/DamagedFiles.h"
 #include "platform/FileUtil.h"
@@ -564,6 +565,10 @@ bool TDataCenter::OnStockMinutes(int32_t code, const std::string& key, TBytes pa
     const auto time = ReadAt<int32_t>(payload, offsetof(TWireStockRecord, Time));
     TMinutePoint minutes[kMinutesPerDay] = {};
     TDataConvert::DecodeStockMinutes(payload, minutes);
+    // Junk of the right length must not replace good minutes, in memory or in the cache.
+    if (!TPayloadCheck::PlausibleMinutes(minutes) || !TPayloadCheck::PlausibleSnapshot(now) ||
+        !TPayloadCheck::PlausibleTime(time))
+        return false;
     TStockData snapshot; // what the minute file gets, written after the lock is released
     {
         std::lock_guard guard(lock_);
@@ -595,6 +600,9 @@ bool TDataCenter::OnIndexMinutes(int32_t code, const std::string& key, TBytes pa
     const auto time = ReadAt<int32_t>(payload, offsetof(TWireIndexRecord, Time));
     TMinutePoint minutes[kMinutesPerDay] = {};
     TDataConvert::DecodeIndexMinutes(payload, minutes);
+    if (!TPayloadCheck::PlausibleMinutes(minutes) || !TPayloadCheck::PlausibleSnapshot(now) ||
+        !TPayloadCheck::PlausibleTime(time))
+        return false;
     TIndexData snapshot;
     {
         std::lock_guard guard(lock_);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -281,6 +282,35 @@ TEST_F(DataCenterTest, StockMinutesReplaceTheDayAndAreCached) {
     EXPECT_EQ(FileBytes(f.dir.File("data/min/000001.min")).size(), TLocalData::kStockMinFileSize);
     EXPECT_TRUE(dc.OnStockMinutes(1000001, "000001", p.Span(2585)));
     EXPECT_EQ(f.arrived.size(), 1u);
+}
+
+// A payload of the right length with nonsense in it fails the handler and leaves the good minutes in
+// memory and in the cache.
+TEST_F(DataCenterTest, JunkMinutePayloadKeepsTheGoodMinutes) {
+    ByteBuilder good(2586);
+    PutStockRecord(good, 0, 140000, 8.5f);
+    for (int i = 0; i < 242; ++i)
+        good.U16(166 + i * 10, static_cast<uint16_t>(800 + i)).F32(172 + i * 10, 1000.0f * i);
+    ASSERT_TRUE(dc.OnStockMinutes(1000001, "000001", good.Span()));
+    const std::string cached = FileBytes(f.dir.File("data/min/000001.min"));
+    struct Case {
+        const char* what;
+        void (*spoil)(ByteBuilder& p);
+    };
+    const Case cases[] = {
+        {"negative volume", [](ByteBuilder& p) { p.F32(172 + 50 * 10, -5.0f); }},
+        {"NaN average", [](ByteBuilder& p) { p.F32(168 + 7 * 10, std::nanf("")); }},
+        {"infinite volume", [](ByteBuilder& p) { p.F32(172 + 9 * 10, INFINITY); }},
+        {"time after the day", [](ByteBuilder& p) { p.I32(6, 235959); }},
+        {"time that is no time", [](ByteBuilder& p) { p.I32(6, 109999); }},
+    };
+    for (const Case& c : cases) {
+        ByteBuilder junk = good;
+        c.spoil(junk);
+        EXPECT_FALSE(dc.OnStockMinutes(1000001, "000001", junk.Span())) << c.what;
+        EXPECT_EQ(FileBytes(f.dir.File("data/min/000001.min")), cached) << c.what;
+        EXPECT_FLOAT_EQ(dc.GetStock(1000001, 0).Minutes[50].Volume, 50000.0f) << c.what;
+    }
 }
 
 TEST_F(DataCenterTest, DealListKeepsNewerSnapshotDealsAtTheEnd) {
