@@ -2,6 +2,7 @@
 
 #include "comm/FatalError.h"
 #include "platform/AppDir.h"
+#include "platform/DamagedFiles.h"
 #include "platform/FileUtil.h"
 
 #include <charconv>
@@ -125,6 +126,12 @@ void TTechParam::Load() {
     }
     std::vector<uint8_t> userBytes;
     read = ReadFileBytes(UserFile(), kMaxFileBytes, userBytes);
+    // The user's copy is theirs, not the program's: a damaged one is kept under another name and made
+    // afresh from the shipped defaults, as on the first start.
+    if ((read == TReadResult::Ok && !ReadTechParamSet(userBytes, UserSet_)) ||
+        read == TReadResult::TooLarge || read == TReadResult::Failed) {
+        if (!TDamagedFiles::SetAside(UserFile()).empty()) read = TReadResult::Missing;
+    }
     if (read == TReadResult::Missing && WriteFileAtomic(UserFile(), bytes)) {
         userBytes = std::move(bytes);
         read = TReadResult::Ok;

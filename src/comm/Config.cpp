@@ -2,6 +2,7 @@
 
 #include "comm/FatalError.h"
 #include "platform/AppDir.h"
+#include "platform/DamagedFiles.h"
 #include "platform/FileUtil.h"
 
 #include <charconv>
@@ -86,10 +87,22 @@ TConfig::TConfig(std::string configPath, std::string keyPath)
 void TConfig::Load() {
     std::vector<uint8_t> bytes;
     pugi::xml_document doc;
-    if (ReadFileBytes(path_, kMaxConfigBytes, bytes) != TReadResult::Ok ||
+    const TReadResult read = ReadFileBytes(path_, kMaxConfigBytes, bytes);
+    if (read == TReadResult::Missing) {
+        TFatalError::Fatal(kUnreadable);
+        return;
+    }
+    if (read != TReadResult::Ok ||
         !doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default, pugi::encoding_auto) ||
         std::string_view(doc.document_element().name()) != "Config") {
-        TFatalError::Fatal(kUnreadable);
+        // The user's own settings: kept under another name and started afresh from the defaults the
+        // program ships with, rather than ending the program.
+        if (TDamagedFiles::SetAside(path_).empty()) {
+            TFatalError::Fatal(kUnreadable);
+            return;
+        }
+        ResetToDefaults();
+        Save();
         return;
     }
     auto unprotected = [this](const pugi::xml_node& node) {
@@ -115,6 +128,21 @@ void TConfig::Load() {
     AccountHost = HostOr(hosts.child("AccountHost"), kDefaultHost);
     PortalHost = HostOr(hosts.child("PortalHost"), kDefaultHost);
     ReportHost = HostOr(hosts.child("ReportHost"), kDefaultHost);
+}
+
+void TConfig::ResetToDefaults() {
+    ProxyActive = false;
+    ProxyKind = TProxyKind::Http;
+    ProxyServer.clear();
+    ProxyPort = 0;
+    ProxyAuthentication = false;
+    ProxyUserName.clear();
+    ProxyPassword.clear();
+    userName_.clear();
+    password_.clear();
+    ServerAddr = kDefaultHost;
+    RememberPassword = false;
+    AccountHost = PortalHost = ReportHost = kDefaultHost;
 }
 
 bool TConfig::Save() const {

@@ -63,6 +63,8 @@ public:
     std::string ReportHost = kDefaultHost;
 
 private:
+    // The values of the config.xml the program ships with.
+    void ResetToDefaults();
     std::string path_;
     TSecretBox secrets_;
     std::string userName_;

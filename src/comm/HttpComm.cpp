@@ -1,6 +1,8 @@
 #include "comm/HttpComm.h"
 
 #include <curl/curl.h>
+
+#include <algorithm>
 #include <pthread.h>
 #include <sched.h>
 #include <unistd.h>
@@ -55,9 +57,11 @@ struct THttpComm::Proxy {
 struct THttpComm::Transfer {
     THttpComm* self;
     Clock::time_point lastActivity;
+    std::size_t maxBytes;
     bool begun = false;
     bool slotFailed = false;
     bool outOfMemory = false;
+    bool tooLarge = false;
     long status = 0;
     int64_t received = 0;
 };
@@ -105,9 +109,13 @@ THttpComm::THttpComm(const TConfig& config) : config_(config), proxy_(std::make_
                 if (t.status < 200 || t.status > 299) return 0; // no use reading an error page
                 curl_off_t expected = -1;
                 curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &expected);
+                if (expected > 0 && static_cast<uint64_t>(expected) > t.maxBytes) {
+                    t.tooLarge = true;
+                    return 0;
+                }
                 try {
                     // One allocation of the announced size, so a large body is never held twice while
-                    // growing.
+                    // growing; the announcement was checked against the request's own limit first.
                     if (expected > 0) self.body_.reserve(static_cast<std::size_t>(expected));
                 } catch (const std::exception&) {
                     t.outOfMemory = true;
@@ -118,6 +126,10 @@ THttpComm::THttpComm(const TConfig& config) : config_(config), proxy_(std::make_
                     t.slotFailed = true;
                     return 0;
                 }
+            }
+            if (length > t.maxBytes - self.body_.size()) {
+                t.tooLarge = true;
+                return 0;
             }
             try {
                 self.body_.insert(self.body_.end(), data, data + length);
@@ -336,7 +348,7 @@ void THttpComm::Fetch(const THttpCommReq& req) {
         return;
     }
     curl_easy_setopt(easy, CURLOPT_CURLU, url);
-    Transfer t{this, Clock::now()};
+    Transfer t{this, Clock::now(), req.MaxBytes};
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t);
     std::string reason = Perform(t);
@@ -365,6 +377,7 @@ std::string THttpComm::Perform(Transfer& t) {
     std::string reason;
     CURLcode result = CURLE_OK;
     bool finished = false;
+    const Clock::time_point start = Clock::now();
     while (true) {
         int running = 0;
         if (curl_multi_perform(multi, &running) != CURLM_OK) {
@@ -380,17 +393,25 @@ std::string THttpComm::Perform(Transfer& t) {
         }
         if (abort_) break;
         auto timeout = std::chrono::milliseconds(readTimeoutMs_.load());
-        auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t.lastActivity);
+        auto now = Clock::now();
+        auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(now - t.lastActivity);
         if (idle >= timeout) {
             reason = "read time-out";
             break;
         }
-        auto wait = std::min<std::chrono::milliseconds>(timeout - idle, kLongestPoll);
+        auto left = std::chrono::milliseconds(totalTimeoutMs_.load()) -
+                    std::chrono::duration_cast<std::chrono::milliseconds>(now - start);
+        if (left <= std::chrono::milliseconds::zero()) {
+            reason = "time limit";
+            break;
+        }
+        auto wait = std::min({timeout - idle, left, std::chrono::milliseconds(kLongestPoll)});
         curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait.count()), nullptr);
     }
     curl_multi_remove_handle(multi, easy);
     if (abort_) return "aborted";
     if (!reason.empty()) return reason;
+    if (t.tooLarge) return "too large";
     if (t.outOfMemory) return "out of memory";
     if (t.slotFailed) return "event handler failed";
     long status = t.begun ? t.status : StatusOf(easy);

@@ -25,9 +25,14 @@ struct THttpCommReq {
     // Gets the key and the whole body. The body lives in the worker's reused buffer: copy what you need.
     using DoneFn = std::function<void(const std::string& key, std::span<const uint8_t> body)>;
 
+    // The most any answer may hold unless its kind says less: generous for zips and text.
+    static constexpr std::size_t kDefaultMaxBytes = 64u << 20;
+
     std::string Key;
     std::string Url;
     DoneFn OnDone;
+    // An answer announcing or delivering more fails with "too large" while it is received.
+    std::size_t MaxBytes = kDefaultMaxBytes;
 };
 
 enum class TWorkMode { Read, Write };
@@ -40,6 +45,7 @@ public:
     using WorkEndFn = std::function<void(THttpComm& sender, TWorkMode mode)>;
 
     static constexpr std::chrono::milliseconds kDefaultReadTimeout{15000};
+    static constexpr std::chrono::milliseconds kDefaultTotalTimeout{60000};
 
     // Applies the proxy of config and starts the thread; requests are refused until SetEnabled(true).
     explicit THttpComm(const TConfig& config);
@@ -66,6 +72,9 @@ public:
     // How long a download may go without receiving a byte (connecting included) before it fails.
     void SetReadTimeout(std::chrono::milliseconds timeout) { readTimeoutMs_ = timeout.count(); }
     std::chrono::milliseconds ReadTimeout() const { return std::chrono::milliseconds(readTimeoutMs_); }
+    // How long one download may take in all, so a server that trickles bytes cannot hold the queue.
+    void SetTotalTimeout(std::chrono::milliseconds timeout) { totalTimeoutMs_ = timeout.count(); }
+    std::chrono::milliseconds TotalTimeout() const { return std::chrono::milliseconds(totalTimeoutMs_); }
 
     // Why the last download failed ("HTTP 404", a libcurl error text); read it from OnError.
     const std::string& LastError() const { return lastError_; }
@@ -108,6 +117,7 @@ private:
 
     std::atomic<bool> enabled_{false};
     std::atomic<int64_t> readTimeoutMs_{kDefaultReadTimeout.count()};
+    std::atomic<int64_t> totalTimeoutMs_{kDefaultTotalTimeout.count()};
 
     // Worker-thread state: the libcurl handles and the response buffer reused for every request.
     void* multi_ = nullptr;

@@ -1,13 +1,13 @@
 #include "commui/fmLogin.h"
 
 #include "comm/Config.h"
+#include "comm/DailyFiles.h"
 #include "comm/HttpComm.h"
 #include "comm/RAS.h"
 #include "commui/fmProxyConfig.h"
 #include "market/TimeUtils.h"
 #include "platform/AppDir.h"
 #include "platform/FileUtil.h"
-#include "platform/ZipReader.h"
 #include "ui/MsgDefs.h"
 
 #include <QCheckBox>
@@ -30,7 +30,8 @@ namespace sorvik {
 namespace {
 
 constexpr std::size_t kMaxServerList = 1u << 20;
-constexpr std::size_t kMaxArchiveMember = 64u << 20;
+// The result is a short decimal number; only its first 64 bytes are read.
+constexpr std::size_t kMaxAuthAnswer = 4096;
 
 const QColor kNavy(0, 0, 0x80);
 
@@ -59,22 +60,11 @@ int ParseAuthResult(std::span<const uint8_t> body) {
     }
 }
 
-// Writes every safe-named member (or only `member`) of the archive into the folder.
-void Unpack(std::span<const uint8_t> archive, const std::string& folder, const std::string& member) {
-    TZipReader zip;
-    if (!zip.Open(archive)) return;
-    std::vector<uint8_t> bytes;
-    for (const std::string& name : zip.EntryNames()) {
-        if (!IsSafeFileName(name)) continue;
-        if (!member.empty() && name != member) continue;
-        if (zip.Extract(name, bytes, kMaxArchiveMember)) WriteFileAtomic(folder + "/" + name, bytes);
-    }
-}
-
 } // namespace
 
 TfrmLogin::TfrmLogin(TConfig& config, QWidget* owner, std::string dataRoot)
-    : QDialog(owner), config_(config), root_(dataRoot.empty() ? AppDir() : std::move(dataRoot)) {
+    : QDialog(owner), config_(config), root_(dataRoot.empty() ? AppDir() : std::move(dataRoot)),
+      daily_(root_, config.Edition()) {
     if (root_.back() != '/') root_ += '/';
     setWindowTitle(QStringLiteral("登录服务器"));
     setWindowFlag(Qt::Tool);
@@ -256,6 +246,7 @@ void TfrmLogin::Authenticate(const std::string& user, const std::string& passwor
     THttpCommReq req;
     req.Key = "Authenticating...";
     req.Url = config_.LoginUrl(user, password, 0);
+    req.MaxBytes = kMaxAuthAnswer;
     req.OnDone = [this](const std::string&, std::span<const uint8_t> body) {
         AuthResult = ParseAuthResult(body);
         Done = true;
@@ -304,18 +295,17 @@ bool TfrmLogin::CodeTableNeeded() const {
     return date != TTimeUtil::DateToInt(TTimeUtil::Now());
 }
 
-void TfrmLogin::Download(const std::string& key, const std::string& url, const std::string& stored,
-                         const std::string& unpackTo, const std::string& member, std::atomic<bool>& flag,
-                         int seconds) {
+void TfrmLogin::Download(const std::string& key, const TDailyFile& file, std::atomic<bool>& flag, int seconds) {
     flag = false;
     failed_ = false;
     THttpCommReq req;
     req.Key = key;
-    req.Url = url;
-    req.OnDone = [this, stored, unpackTo, member, &flag](const std::string&, std::span<const uint8_t> body) {
-        WriteFileAtomic(stored, body);
-        if (stored.find("zip") != std::string::npos) Unpack(body, unpackTo, member);
-        flag = true;
+    req.Url = config_.ServerUrl() + file.UrlPath;
+    req.MaxBytes = TDailyFiles::kMaxArchive;
+    req.OnDone = [this, file, &flag](const std::string&, std::span<const uint8_t> body) {
+        // A code table that fails its check is not stored, so the next login asks for it again.
+        if (daily_.Store(file, body) == TUnpackResult::Stored) flag = true;
+        else failed_ = true;
     };
     Submit(std::move(req));
     WaitFor(seconds, flag);
@@ -323,25 +313,15 @@ void TfrmLogin::Download(const std::string& key, const std::string& url, const s
 
 void TfrmLogin::DownloadDailyFiles() {
     SetStatus(QStringLiteral("下载数据请稍等"), kNavy);
-    const std::string base = config_.ServerUrl();
-    const std::string edition = std::to_string(config_.Edition());
     TableDone = false;
     if (CodeTableNeeded()) {
         if (OnClearLocalNow) OnClearLocalNow();
-        Download("codetable", base + "sys/codetabl.zip", DataPath("data/sys/codetabl.zip"),
-                 DataPath("data/sys"), "codetabl.dat", TableDone, TableWaitSeconds);
+        Download("codetable", daily_.CodeTable(), TableDone, TableWaitSeconds);
     } else {
         TableDone = true;
     }
-    if (!Aborted) {
-        const std::string news = DataPath("data/sys/hotinfo" + edition + ".zip");
-        Download(news, base + "sys/hotinfo" + edition + ".zip", news, DataPath("data/sys"), {}, Done,
-                 FileWaitSeconds);
-    }
-    if (!Aborted) {
-        const std::string funds = DataPath("data/info/jjjb.zip");
-        Download(funds, base + "sys/jjjb.zip", funds, DataPath("data/info"), {}, Done, FileWaitSeconds);
-    }
+    if (!Aborted) Download(daily_.Path(daily_.News().Stored), daily_.News(), Done, FileWaitSeconds);
+    if (!Aborted) Download(daily_.Path(daily_.Funds().Stored), daily_.Funds(), Done, FileWaitSeconds);
 }
 
 void TfrmLogin::FormClose() {
@@ -421,6 +401,7 @@ void TfrmLogin::btnRefreshServerListClick() {
     THttpCommReq req;
     req.Key = "ServerList";
     req.Url = "http://" + config_.PortalHost + "/softinfo/servers.txt";
+    req.MaxBytes = kMaxServerList;
     const std::string stored = DataPath("data/sys/servers.txt");
     req.OnDone = [this, stored](const std::string&, std::span<const uint8_t> body) {
         WriteFileAtomic(stored, body);

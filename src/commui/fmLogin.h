@@ -1,6 +1,8 @@
 #pragma once
 // The login dialog: choose a data server, enter user name and password, set a proxy, authenticate against
 // the account host, then fetch the day's code table, news text and fund file.
+#include "comm/DailyFiles.h"
+
 #include <QColor>
 #include <QDialog>
 #include <QString>
@@ -86,16 +88,14 @@ private:
     void Submit(THttpCommReq req);
     // Ends the running WaitFor when what it waits for has happened.
     void CheckWait();
-    // Queues a download and waits for it; the body is stored under `stored` and, for an archive, unpacked
-    // (only `member`, or every member when empty) into `unpackTo`.
-    void Download(const std::string& key, const std::string& url, const std::string& stored,
-                  const std::string& unpackTo, const std::string& member, std::atomic<bool>& flag,
-                  int seconds);
+    // Queues a daily archive and waits for it; flag is set once it was checked and stored.
+    void Download(const std::string& key, const TDailyFile& file, std::atomic<bool>& flag, int seconds);
     bool CodeTableNeeded() const;
     std::string DataPath(const std::string& relative) const;
 
     TConfig& config_;
     std::string root_;
+    TDailyFiles daily_;
     std::atomic<bool> failed_{false};
     QColor statusColor_;
     QTimer* blink_;

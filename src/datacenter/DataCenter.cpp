@@ -1,6 +1,8 @@
 #include "datacenter/DataCenter.h"
 
+#include "market/PayloadCheck.h"
 #include "market/TimeUtils.h"
+#include "platform/DamagedFiles.h"
 #include "platform/FileUtil.h"
 
 #include <algorithm>
@@ -80,7 +82,9 @@ void TDataCenter::Reload() {
     try {
         codeTable_.Load(tableFile);
     } catch (const TCodeTableReadError&) {
-        // A cut-short table is read as no stocks at all rather than half of them.
+        // A cut-short table is read as no stocks at all rather than half of them; set aside, it is fetched
+        // again at the next login.
+        TDamagedFiles::SetAside(tableFile);
         codeTable_.Load(root_ + kNoTable);
     }
     indexTable_ = TIndexCodeTable(tableFile);
@@ -127,11 +131,16 @@ void TDataCenter::Reload() {
     allIndexNow_.resize(indices_.size());
     TAllStockNowData savedStocks;
     TAllIndexNowData savedIndices;
+    // An unreadable cache is treated like a mismatching one: start from the table.
     try {
         savedStocks = local_.LoadAllStockNow();
+    } catch (const TFileError& e) {
+        TDamagedFiles::SetAside(e.Path());
+    }
+    try {
         savedIndices = local_.LoadAllIndexNow();
-    } catch (const TFileError&) {
-        // An unreadable cache is treated like a mismatching one: start from the table.
+    } catch (const TFileError& e) {
+        TDamagedFiles::SetAside(e.Path());
     }
     if (savedStocks.size() == count)
         for (std::size_t i = 0; i < count; ++i) stocks_[i].Now = savedStocks[i];
@@ -349,10 +358,11 @@ void TDataCenter::GetRankings(const std::string& key, TSortDataBlock& block) {
 // ---------------------------------------------------------------------------------------------------------
 // Requests
 
-void TDataCenter::Queue(std::string key, std::string url, int32_t code, Handler handler) {
+void TDataCenter::Queue(std::string key, std::string url, int32_t code, Handler handler, std::size_t maxBytes) {
     THttpCommReq req;
     req.Key = std::move(key);
     req.Url = std::move(url);
+    req.MaxBytes = maxBytes;
     req.OnDone = [this, code, handler](const std::string& k, std::span<const uint8_t> body) {
         if (!(this->*handler)(code, k, body)) throw TPayloadError();
     };
@@ -362,22 +372,23 @@ void TDataCenter::Queue(std::string key, std::string url, int32_t code, Handler 
 void TDataCenter::RequestNow(int32_t code) {
     const std::string c = DisplayCode(code);
     if (IsIndexCode(code))
-        Queue(c, baseUrl_ + "now/" + c + ".dat", code, &TDataCenter::OnIndexNow);
+        Queue(c, baseUrl_ + "now/" + c + ".dat", code, &TDataCenter::OnIndexNow, TPayloadLimits::kFixedRecord);
     else
-        Queue(c, baseUrl_ + "now/" + c + ".dat", code, &TDataCenter::OnStockNow);
+        Queue(c, baseUrl_ + "now/" + c + ".dat", code, &TDataCenter::OnStockNow, TPayloadLimits::kFixedRecord);
 }
 
 void TDataCenter::RequestMinutes(int32_t code) {
     const std::string c = DisplayCode(code);
     if (IsIndexCode(code))
-        Queue(c, baseUrl_ + "min/" + c + ".min", code, &TDataCenter::OnIndexMinutes);
+        Queue(c, baseUrl_ + "min/" + c + ".min", code, &TDataCenter::OnIndexMinutes, TPayloadLimits::kFixedRecord);
     else
-        Queue(c, baseUrl_ + "min/" + c + ".min", code, &TDataCenter::OnStockMinutes);
+        Queue(c, baseUrl_ + "min/" + c + ".min", code, &TDataCenter::OnStockMinutes, TPayloadLimits::kFixedRecord);
 }
 
 void TDataCenter::RequestDeals(int32_t code) {
     if (IsIndexCode(code)) return;
-    Queue(std::to_string(code), baseUrl_ + "deal/" + DisplayCode(code) + ".dat", code, &TDataCenter::OnDeals);
+    Queue(std::to_string(code), baseUrl_ + "deal/" + DisplayCode(code) + ".dat", code, &TDataCenter::OnDeals,
+          TPayloadLimits::kDeals);
 }
 
 void TDataCenter::RequestGridPage() {
@@ -396,6 +407,7 @@ void TDataCenter::RequestGridPage() {
         gridPage_ = codeTable_.Count() < gridPage_ * kGridPageStocks ? 0 : gridPage_ + 1;
     }
     req.Url = baseUrl_ + "grid/" + req.Key;
+    req.MaxBytes = TPayloadLimits::kArchive;
     worker_->Add(req);
 }
 
@@ -403,6 +415,7 @@ void TDataCenter::RequestRankings() {
     THttpCommReq req;
     req.Key = "chart";
     req.Url = baseUrl_ + "grid/sortdata.zip";
+    req.MaxBytes = TPayloadLimits::kArchive;
     req.OnDone = [this](const std::string& k, std::span<const uint8_t> body) {
         if (!OnRankings(k, body)) throw TPayloadError();
     };
@@ -556,6 +569,10 @@ bool TDataCenter::OnStockMinutes(int32_t code, const std::string& key, TBytes pa
     const auto time = ReadAt<int32_t>(payload, offsetof(TWireStockRecord, Time));
     TMinutePoint minutes[kMinutesPerDay] = {};
     TDataConvert::DecodeStockMinutes(payload, minutes);
+    // Junk of the right length must not replace good minutes, in memory or in the cache.
+    if (!TPayloadCheck::PlausibleMinutes(minutes) || !TPayloadCheck::PlausibleSnapshot(now) ||
+        !TPayloadCheck::PlausibleTime(time))
+        return false;
     TStockData snapshot; // what the minute file gets, written after the lock is released
     {
         std::lock_guard guard(lock_);
@@ -587,6 +604,9 @@ bool TDataCenter::OnIndexMinutes(int32_t code, const std::string& key, TBytes pa
     const auto time = ReadAt<int32_t>(payload, offsetof(TWireIndexRecord, Time));
     TMinutePoint minutes[kMinutesPerDay] = {};
     TDataConvert::DecodeIndexMinutes(payload, minutes);
+    if (!TPayloadCheck::PlausibleMinutes(minutes) || !TPayloadCheck::PlausibleSnapshot(now) ||
+        !TPayloadCheck::PlausibleTime(time))
+        return false;
     TIndexData snapshot;
     {
         std::lock_guard guard(lock_);

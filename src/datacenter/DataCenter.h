@@ -16,6 +16,7 @@
 #include "market/BaseDataStruct.h"
 #include "market/CodeTable.h"
 #include "market/DataConvert.h"
+#include "market/PayloadLimits.h"
 #include "platform/ZipReader.h"
 
 #include <cstdint>
@@ -181,7 +182,8 @@ public:
 private:
     using Handler = bool (TDataCenter::*)(int32_t, const std::string&, TBytes);
 
-    void Queue(std::string key, std::string url, int32_t code, Handler handler);
+    void Queue(std::string key, std::string url, int32_t code, Handler handler,
+               std::size_t maxBytes = TPayloadLimits::kArchive);
     void Notify(int32_t code, int32_t kind);
     void CopyStock(const TStockData& from, TStockData& into) const;
     void ApplyStockRecord(TStockData& stock, const TStockNowRecord& record, int32_t time);

@@ -85,13 +85,30 @@ std::vector<int32_t> TDataCenter::LoadGroup(const std::string& name) {
 
 bool TDataCenter::SaveGroup(const std::string& name, const std::vector<int32_t>& codes) {
     if (!IsValidGroupName(name)) return false;
+    const std::string path = GroupFile(name);
+    std::vector<uint8_t> old;
+    const TReadResult read = ReadFileBytes(path, kMaxGroupFileBytes, old);
+    // Rewriting a file that could not be read whole would lose what was not read.
+    if (read != TReadResult::Ok && read != TReadResult::Missing) return false;
     std::string text;
     {
         std::lock_guard guard(lock_);
         for (int32_t code : codes)
             if (stockRows_.count(code)) text += DisplayCode(code) + "\n";
+        // Lines naming no stock of today's table (suspended, delisted, not listed yet, or written by hand)
+        // were never shown, so the caller could not keep them: they stay as they were.
+        std::string_view rest(reinterpret_cast<const char*>(old.data()), old.size());
+        while (!rest.empty()) {
+            const std::size_t end = rest.find('\n');
+            std::string_view line = rest.substr(0, end);
+            rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+            while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.remove_suffix(1);
+            if (line.empty() || stockRows_.count(CodeOfGroupLine(line))) continue;
+            text.append(line);
+            text += '\n';
+        }
     }
-    if (!WriteFileAtomic(GroupFile(name), text)) return false;
+    if (!WriteFileAtomic(path, text)) return false;
     if (std::find(groupNames_.begin(), groupNames_.end(), name) == groupNames_.end()) {
         groupNames_.push_back(name);
         if (OnGroupsChanged) OnGroupsChanged();

@@ -1,6 +1,7 @@
 #include "datacenter/HistoryDataCenter.h"
 
 #include "market/TimeUtils.h"
+#include "platform/DamagedFiles.h"
 #include "platform/FileUtil.h"
 
 #include <algorithm>
@@ -140,16 +141,14 @@ float FloatOrZero(std::string_view text) {
     return value;
 }
 
-// Splits the file into lines without copying; a final line break does not start another line.
-std::vector<std::string_view> Lines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    while (!text.empty()) {
-        std::size_t end = text.find('\n');
-        if (end == std::string_view::npos) end = text.size();
-        lines.push_back(Trim(text.substr(0, end)));
-        text.remove_prefix(std::min(end + 1, text.size()));
-    }
-    return lines;
+// Takes the next line off text, trimmed, without copying; a final line break does not start another line.
+bool NextLine(std::string_view& text, std::string_view& line) {
+    if (text.empty()) return false;
+    std::size_t end = text.find('\n');
+    if (end == std::string_view::npos) end = text.size();
+    line = Trim(text.substr(0, end));
+    text.remove_prefix(std::min(end + 1, text.size()));
+    return true;
 }
 
 TQuanItem ParseQuanEvent(std::string_view line) {
@@ -379,21 +378,28 @@ void THistoryDataCenter::BuildTodayIndexBars(THistoryData& series, int32_t trade
 
 TQuan THistoryDataCenter::LoadQuan(const std::string& fileName) {
     std::vector<uint8_t> bytes;
-    if (!ReadExistingFile(fileName, kMaxQuanFileBytes, bytes)) return {};
+    try {
+        if (!ReadExistingFile(fileName, kMaxQuanFileBytes, bytes)) return {};
+    } catch (const TFileError&) {
+        // Ex-rights events only adjust the charts: the client goes on without them.
+        TDamagedFiles::SetAside(fileName);
+        return {};
+    }
     return ParseQuan(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 TQuan THistoryDataCenter::ParseQuan(std::string_view text) {
+    // Every entry and event takes a line of its own, so what is built stays in proportion to the file
+    // whatever its counts claim.
     TQuan quan;
-    const std::vector<std::string_view> lines = Lines(text);
-    std::size_t i = 0;
-    while (i + 1 < lines.size()) { // a code needs at least its count line
+    std::string_view code;
+    std::string_view countLine;
+    std::string_view line;
+    while (NextLine(text, code) && NextLine(text, countLine)) { // a code needs at least its count line
         TDiskQuanData& entry = quan.emplace_back();
-        entry.Code = std::string(lines[i]);
-        const int32_t count = IntOrZero(lines[i + 1]);
-        i += 2;
-        for (int32_t k = 0; k < count && i < lines.size(); ++k, ++i)
-            entry.Items.push_back(ParseQuanEvent(lines[i]));
+        entry.Code = std::string(code);
+        const int32_t count = IntOrZero(countLine);
+        for (int32_t k = 0; k < count && NextLine(text, line); ++k) entry.Items.push_back(ParseQuanEvent(line));
     }
     return quan;
 }

@@ -1,6 +1,7 @@
 #include "datacenter/LocalData.h"
 
 #include "platform/FileUtil.h"
+#include "platform/Log.h"
 
 #include <cstring>
 #include <filesystem>
@@ -85,10 +86,13 @@ bool HasExtension(const fs::path& file, std::initializer_list<const char*> exten
 
 TLocalData::TLocalData(std::string root) : root_(std::move(root)) {
     if (root_.empty() || root_.back() != '/') root_ += '/';
+    int removed = 0;
     for (const char* dir : kDirectories) {
         std::error_code ec;
         fs::create_directory(root_ + dir, ec);
+        removed += RemoveAtomicWriteTemps(root_ + dir);
     }
+    if (removed > 0) LogNote("removed " + std::to_string(removed) + " temporary files of interrupted writes");
 }
 
 std::string TLocalData::MinuteFile(int32_t code) const {

@@ -25,7 +25,8 @@ public:
     static constexpr std::size_t kIndexMinFileSize = 2970;
 
     // root is the data root (the folder holding data/); a trailing '/' is added when missing.
-    // Creates the folder tree; a folder that cannot be created shows up as a write error later.
+    // Creates the folder tree; a folder that cannot be created shows up as a write error later. Removes the
+    // temporary files that writes cut short by a kill or a crash left in those folders.
     explicit TLocalData(std::string root = sorvik::AppDir());
 
     const std::string& Root() const { return root_; }

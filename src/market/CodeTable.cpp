@@ -12,7 +12,6 @@ namespace sorvik {
 namespace {
 
 // Larger than any real code table (a few thousand stocks of 25 bytes).
-constexpr std::size_t kMaxCodeTableBytes = 64u << 20;
 constexpr std::size_t kMaxCmdTableBytes = 1u << 20;
 
 template <typename T> T ReadLE(const uint8_t* p) {
@@ -101,7 +100,7 @@ void TCodeTable::Load(const std::string& fileName) {
     entries_.clear();
     displayCodes_.clear();
     std::vector<uint8_t> bytes;
-    TReadResult rc = ReadFileBytes(ResolvePath(fileName, kDefaultFile), kMaxCodeTableBytes, bytes);
+    TReadResult rc = ReadFileBytes(ResolvePath(fileName, kDefaultFile), kMaxFileBytes, bytes);
     if (rc == TReadResult::Missing) return;
     if (rc != TReadResult::Ok) throw TCodeTableReadError("code table cannot be read");
     LoadFromBytes(bytes);
@@ -110,15 +109,11 @@ void TCodeTable::Load(const std::string& fileName) {
 void TCodeTable::LoadFromBytes(std::span<const uint8_t> bytes) {
     entries_.clear();
     displayCodes_.clear();
-    if (bytes.size() < kHeaderSize) throw TCodeTableReadError("code table header is truncated");
+    // A table shorter than its header says still carries the day it was made for.
+    if (bytes.size() >= kHeaderSize) tradeDate_ = ReadLE<int32_t>(bytes.data() + 4);
+    std::string why;
+    if (!IsReadable(bytes, &why)) throw TCodeTableReadError(why);
     int32_t count = ReadLE<int32_t>(bytes.data());
-    tradeDate_ = ReadLE<int32_t>(bytes.data() + 4);
-    std::size_t available = bytes.size() < kHeaderSize + kIndexBlockSize
-                                ? 0
-                                : (bytes.size() - kHeaderSize - kIndexBlockSize) / kStockRecordSize;
-    if (count < 0 || bytes.size() < kHeaderSize + kIndexBlockSize ||
-        static_cast<std::size_t>(count) > available)
-        throw TCodeTableReadError("code table is shorter than its header says");
 
     entries_.resize(static_cast<std::size_t>(count));
     displayCodes_.resize(entries_.size());
@@ -135,6 +130,22 @@ void TCodeTable::LoadFromBytes(std::span<const uint8_t> bytes) {
         e.TradableShares = ReadLE<float>(p + 21);
         displayCodes_[i] = DisplayCode(e.Code);
     }
+}
+
+bool TCodeTable::IsReadable(std::span<const uint8_t> bytes, std::string* why) {
+    auto fail = [why](const char* text) {
+        if (why) *why = text;
+        return false;
+    };
+    if (bytes.size() < kHeaderSize) return fail("code table header is truncated");
+    int32_t count = ReadLE<int32_t>(bytes.data());
+    std::size_t available = bytes.size() < kHeaderSize + kIndexBlockSize
+                                ? 0
+                                : (bytes.size() - kHeaderSize - kIndexBlockSize) / kStockRecordSize;
+    if (count < 0 || bytes.size() < kHeaderSize + kIndexBlockSize ||
+        static_cast<std::size_t>(count) > available)
+        return fail("code table is shorter than its header says");
+    return true;
 }
 
 TCodeEntry TCodeTable::EntryAt(int32_t row) const {
@@ -265,7 +276,7 @@ TIndexCodeTable::TIndexCodeTable(const std::string& fileName) {
 
 void TIndexCodeTable::Load(const std::string& fileName) {
     std::vector<uint8_t> bytes;
-    if (ReadFileBytes(ResolvePath(fileName, TCodeTable::kDefaultFile), kMaxCodeTableBytes, bytes) !=
+    if (ReadFileBytes(ResolvePath(fileName, TCodeTable::kDefaultFile), TCodeTable::kMaxFileBytes, bytes) !=
         TReadResult::Ok)
         return;
     LoadFromBytes(bytes);

@@ -35,6 +35,7 @@ public:
     static constexpr std::size_t kIndexBlockSize = 39 * 34;
     static constexpr std::size_t kStockRecordSize = 25;
     static constexpr std::size_t kMaxSearchResults = 20;
+    static constexpr std::size_t kMaxFileBytes = 64u << 20;
 
     // Loads fileName (empty: the default file below the data root).
     explicit TCodeTable(const std::string& fileName = {});
@@ -44,6 +45,9 @@ public:
     void Load(const std::string& fileName);
     // The same over bytes already in memory.
     void LoadFromBytes(std::span<const uint8_t> bytes);
+    // Whether LoadFromBytes would take these bytes; why gets the reason when not. Checked before a
+    // downloaded table replaces the one on disk.
+    static bool IsReadable(std::span<const uint8_t> bytes, std::string* why = nullptr);
 
     int32_t Count() const { return static_cast<int32_t>(entries_.size()); }
     int32_t TradeDate() const { return tradeDate_; }

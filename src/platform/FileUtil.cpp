@@ -1,8 +1,10 @@
 #include "platform/FileUtil.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -68,6 +70,30 @@ bool WriteFileAtomic(const std::string& path, std::span<const uint8_t> bytes) {
 
 bool WriteFileAtomic(const std::string& path, const std::string& text) {
     return WriteFileAtomic(path, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+}
+
+bool IsAtomicWriteTemp(std::string_view fileName) {
+    constexpr std::string_view kMark = ".tmp-";
+    constexpr std::size_t kRandom = 6; // the XXXXXX that mkostemp fills with letters and digits
+    if (fileName.size() <= kMark.size() + kRandom) return false;
+    const std::string_view tail = fileName.substr(fileName.size() - kRandom);
+    return fileName.substr(fileName.size() - kRandom - kMark.size(), kMark.size()) == kMark &&
+           std::all_of(tail.begin(), tail.end(), [](char c) {
+               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+           });
+}
+
+int RemoveAtomicWriteTemps(const std::string& folder) {
+    int removed = 0;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        std::error_code fileEc;
+        if (!entry.is_regular_file(fileEc) || entry.is_symlink(fileEc) ||
+            !IsAtomicWriteTemp(entry.path().filename().string()))
+            continue;
+        if (std::filesystem::remove(entry.path(), fileEc)) ++removed;
+    }
+    return removed;
 }
 
 TFileError::TFileError(const std::string& message, std::string path)

@@ -5,6 +5,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sorvik {
@@ -18,6 +19,12 @@ TReadResult ReadFileBytes(const std::string& path, std::size_t maxBytes, std::ve
 // so a crash leaves either the old or the new file whole.
 bool WriteFileAtomic(const std::string& path, std::span<const uint8_t> bytes);
 bool WriteFileAtomic(const std::string& path, const std::string& text);
+
+// Whether a file name is one of WriteFileAtomic's temporary names ("<name>.tmp-" and six characters).
+bool IsAtomicWriteTemp(std::string_view fileName);
+// Removes the temporary files that interrupted atomic writes left in folder (not below it); only
+// regular files of that name pattern are touched. Returns how many were removed.
+int RemoveAtomicWriteTemps(const std::string& folder);
 
 // The I/O error raised to callers when a file that exists cannot be read, or a file cannot be written.
 // what() is the Chinese text shown to the user; Path() names the file.

@@ -1,6 +1,5 @@
 #include "platform/SecretBox.h"
 
-#include "platform/FileUtil.h"
 
 #include <array>
 #include <cerrno>
@@ -8,6 +7,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <sodium.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -42,9 +42,25 @@ bool FromBase64(std::string_view text, std::vector<unsigned char>& out) {
     return true;
 }
 
+// Another user could read a key in a folder or file that is not private, or swap it for one they know.
+bool IsPrivateFolder(const std::filesystem::path& dir) {
+    struct stat st {};
+    return ::lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+           (st.st_mode & 0777) == 0700;
+}
+
 bool ReadKey(const std::string& path, Key& key) {
-    std::vector<uint8_t> bytes;
-    if (ReadFileBytes(path, 1024, bytes) != TReadResult::Ok) return false;
+    if (path.empty() || !IsPrivateFolder(std::filesystem::path(path).parent_path())) return false;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool private_file = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+                        (st.st_mode & 0777) == 0600 && st.st_size <= 1024;
+    std::vector<uint8_t> bytes(1024);
+    ssize_t n = private_file ? ::read(fd, bytes.data(), bytes.size()) : -1;
+    ::close(fd);
+    if (n < 0) return false;
+    bytes.resize(static_cast<std::size_t>(n));
     std::vector<unsigned char> raw;
     if (!FromBase64(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), raw) ||
         raw.size() != key.size())
@@ -68,11 +84,12 @@ bool WriteAll(int fd, const std::string& text) {
 // Writes a fresh key to a private temp file and links it into place, so a reader never sees half a key and
 // two processes creating it at once agree on the one that won.
 bool CreateKey(const std::string& path) {
+    if (path.empty()) return false;
     std::filesystem::path dir = std::filesystem::path(path).parent_path();
     std::error_code ec;
-    if (!dir.empty() && std::filesystem::create_directories(dir, ec))
+    if (std::filesystem::create_directories(dir, ec))
         std::filesystem::permissions(dir, std::filesystem::perms::owner_all, ec);
-    if (ec) return false;
+    if (ec || !IsPrivateFolder(dir)) return false;
     Key key;
     randombytes_buf(key.data(), key.size());
     std::string text = ToBase64(key.data(), key.size()) + "\n";
@@ -94,11 +111,13 @@ TSecretBox::TSecretBox(std::string keyPath) : keyPath_(std::move(keyPath)) {}
 
 std::string TSecretBox::DefaultKeyPath() {
     std::filesystem::path base;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) {
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg && *xdg == '/') {
         base = xdg;
+    } else if (const char* home = std::getenv("HOME"); home && *home == '/') {
+        base = std::filesystem::path(home) / ".config";
     } else {
-        const char* home = std::getenv("HOME");
-        base = std::filesystem::path(home && *home ? home : "/tmp") / ".config";
+        // A shared folder such as /tmp is no place for a key: then no password is remembered.
+        return {};
     }
     return (base / "sorvik" / "secret.key").string();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Protects short secrets (remembered passwords) at rest: libsodium secretbox under a random per-user key.
-// The key lives in its own file (mode 0600, base64 text), created on the first Protect; the protected
-// text is base64 of nonce + sealed bytes, so it fits in an XML element.
+// The key lives in its own file (mode 0600, base64 text, in a folder of mode 0700, both owned by the user),
+// created on the first Protect; a key file or folder that is not private in this way is never used. The
+// protected text is base64 of nonce + sealed bytes, so it fits in an XML element.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,7 +13,8 @@ class TSecretBox {
 public:
     explicit TSecretBox(std::string keyPath);
 
-    // $XDG_CONFIG_HOME/sorvik/secret.key, or ~/.config/sorvik/secret.key.
+    // $XDG_CONFIG_HOME/sorvik/secret.key, or ~/.config/sorvik/secret.key; empty when neither is set (then
+    // nothing can be protected and no password is remembered).
     static std::string DefaultKeyPath();
 
     // Base64 text; nothing when no key can be read or created (the caller must not fall back to plain text).

@@ -2,6 +2,7 @@
 #include "charts/fmGraph.h"
 #include "charts/fmMultiGraph.h"
 #include "comm/FatalError.h"
+#include "platform/DamagedFiles.h"
 #include "shell/Application.h"
 #include "shell/KeyCenter.h"
 #include "shell/fmGrid.h"
@@ -35,6 +36,13 @@ int main(int argc, char** argv) {
     main.SetSplash(splash);
     app.OnException = [&main](const QString& message) { main.HandleException(message); };
     main.showMaximized();
+    // Local files that could not be read were set aside while starting: say so once, naming the copies.
+    if (const auto setAside = TDamagedFiles::Take(); !setAside.empty()) {
+        QString text = QStringLiteral("以下文件无法读取，已改名保留，程序使用默认内容继续运行：");
+        for (const auto& [file, kept] : setAside)
+            text += QStringLiteral("\n%1\n    → %2").arg(QString::fromStdString(file), QString::fromStdString(kept));
+        QMessageBox::warning(&main, QStringLiteral("提示"), text);
+    }
     const int result = QApplication::exec();
     app.OnException = nullptr;
     return result;

@@ -2,6 +2,7 @@
 
 #include "comm/FatalError.h"
 #include "platform/FileUtil.h"
+#include "platform/DamagedFiles.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -233,7 +234,6 @@ TEST(TechParam, MissingOrUnreadableFilesAreFatal) {
         {"label without Attr",
          "<ParamConfig><A FullName=''><ParamSet/><LabelSet><L>x</L></LabelSet><CoorAttr/></A></ParamConfig>",
          nullptr, unreadable},
-        {"damaged user file", good.c_str(), "<ParamConfig>", unreadable},
     };
     for (const Case& c : cases) {
         test::TempDir dir;
@@ -247,6 +247,27 @@ TEST(TechParam, MissingOrUnreadableFilesAreFatal) {
         if (c.user) {
             EXPECT_EQ(ReadAll(dir.File("userparam.xml")), c.user) << "a damaged user file stays as it is";
         }
+    }
+}
+
+// userparam.xml is the user's copy: a damaged one is kept under another name and made afresh from the
+// shipped techparam.xml, so the client starts; only the shipped file stays fatal.
+TEST(TechParam, ADamagedUserFileIsSetAsideAndRebuiltFromTheShippedOne) {
+    const std::string good =
+        "<ParamConfig><A FullName='x'><ParamSet/><LabelSet/><CoorAttr/></A></ParamConfig>";
+    for (const char* damaged : {"<ParamConfig>", "<Other/>", ""}) {
+        test::TempDir dir;
+        dir.Write("techparam.xml", good);
+        dir.Write("userparam.xml", damaged);
+        TDamagedFiles::Take();
+        FatalCatcher fatal;
+        TTechParam store(dir.Path().string());
+        EXPECT_TRUE(fatal.messages.empty()) << damaged;
+        EXPECT_EQ(store.UserSet().size(), 1u) << damaged;
+        EXPECT_EQ(ReadAll(dir.File("userparam.xml")), good) << damaged;
+        const auto noted = TDamagedFiles::Take();
+        ASSERT_EQ(noted.size(), 1u) << damaged;
+        EXPECT_EQ(ReadAll(noted[0].second), damaged) << "the user's copy is kept";
     }
 }
 

@@ -1,6 +1,7 @@
 #include "comm/Config.h"
 
 #include "comm/FatalError.h"
+#include "platform/DamagedFiles.h"
 #include "support/TempDir.h"
 
 #include <cstdlib>
@@ -157,23 +158,40 @@ TEST_F(ConfigTest, ElementTextsAreReadStrictly) {
     }
 }
 
-TEST_F(ConfigTest, AMissingOrBrokenFileIsFatal) {
-    {
-        TConfig config(path, key);
-        EXPECT_EQ(fatal.messages, std::vector<std::string>{kMissing});
-    }
+TEST_F(ConfigTest, AMissingFileIsFatal) {
+    TConfig config(path, key);
+    EXPECT_EQ(fatal.messages, std::vector<std::string>{kMissing});
+}
+
+// config.xml is the user's own file: a damaged one is kept under another name and the client starts
+// from the shipped defaults instead of asking for a reinstall.
+TEST_F(ConfigTest, ABrokenFileIsSetAsideAndRebuiltFromTheDefaults) {
     const std::pair<const char*, std::string> cases[] = {
         {"empty", ""},
         {"not XML", "proxy=on"},
         {"cut off", "<Config><Proxy><Active>Yes</Act"},
         {"other root", "<Settings><Proxy/></Settings>"},
         {"UTF-16 with another root", Utf16Le("<?xml version=\"1.0\"?><config/>")},
+        {"over the size limit", "<Config>" + std::string(2u << 20, ' ') + "</Config>"},
     };
+    TDamagedFiles::Take();
     for (const auto& [name, text] : cases) {
         SCOPED_TRACE(name);
         fatal.messages.clear();
-        LoadText(text);
-        EXPECT_EQ(fatal.messages, std::vector<std::string>{kUnreadable});
+        std::unique_ptr<TConfig> config = LoadText(text);
+        EXPECT_TRUE(fatal.messages.empty());
+        EXPECT_EQ(config->ServerAddr, TConfig::kDefaultHost);
+        EXPECT_EQ(config->AccountHost, TConfig::kDefaultHost);
+        EXPECT_EQ(config->ProxyKind, TProxyKind::Http);
+        EXPECT_FALSE(config->RememberPassword);
+        const auto noted = TDamagedFiles::Take();
+        ASSERT_EQ(noted.size(), 1u);
+        std::ifstream kept(noted[0].second, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), text) << "the user's copy is kept";
+        TConfig again(path, key);
+        EXPECT_TRUE(fatal.messages.empty()) << "the rebuilt file reads";
+        EXPECT_TRUE(TDamagedFiles::Take().empty());
+        std::filesystem::remove(noted[0].second);
     }
 }
 

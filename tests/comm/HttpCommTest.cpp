@@ -263,7 +263,8 @@ TEST_F(HttpCommTest, A100MegabyteAnswerIsHeldOnce) {
              size = b.size();
              for (std::size_t i : {std::size_t{0}, std::size_t{250}, std::size_t{251}, kSize / 2, kSize - 1})
                  pattern = pattern && i < b.size() && b[i] == i % 251;
-         }});
+         },
+         kSize});
     comm.Add(rec.Req("marker", server.Url("/file/marker")));
     ASSERT_TRUE(rec.WaitFor(1, 0, 60s));
     EXPECT_EQ(size, kSize);
@@ -274,6 +275,45 @@ TEST_F(HttpCommTest, A100MegabyteAnswerIsHeldOnce) {
         const long limitMb = 100 + (kAddressSanitizer ? 100 / 8 : 0) + 10;
         EXPECT_LT((MaxRssKb() - before) / 1024, limitMb);
     }
+}
+
+// The request's limit holds whether the server announces the size or just keeps sending; the answer
+// fails without its callback and the next request runs.
+TEST_F(HttpCommTest, AnswersOverTheRequestsLimitFailWhileReceived) {
+    struct Case {
+        const char* path;
+        std::size_t limit;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"/big/5000", 5000, true},       {"/big/5001", 5000, false},
+        {"/chunked/5000", 5000, true},   {"/chunked/300000", 5000, false},
+        {"/big/300000000", 64u << 10, false},
+    };
+    for (const Case& c : cases) {
+        Recorder r{comm};
+        THttpCommReq req = r.Req(c.path, server.Url(c.path));
+        req.MaxBytes = c.limit;
+        comm.Add(req);
+        comm.Add(r.Req("next", server.Url("/file/next")));
+        ASSERT_TRUE(r.WaitFor(c.fits ? 2 : 1, c.fits ? 0 : 1)) << c.path;
+        EXPECT_EQ(r.Errors(), c.fits ? std::vector<std::string>{} : std::vector<std::string>{"too large"})
+            << c.path;
+    }
+}
+
+// A server that sends a byte every 200 ms never trips the read time-out; the total time limit ends it.
+TEST_F(HttpCommTest, TricklingServerIsCutOffByTheTotalTimeLimit) {
+    EXPECT_EQ(comm.TotalTimeout(), 60s);
+    comm.SetReadTimeout(1s);
+    comm.SetTotalTimeout(1500ms);
+    const auto start = Clock::now();
+    comm.Add(rec.Req("trickle", server.Url("/trickle")));
+    comm.Add(rec.Req("next", server.Url("/file/next")));
+    ASSERT_TRUE(rec.WaitFor(1, 1, 10s));
+    EXPECT_LT(Clock::now() - start, 5s);
+    EXPECT_EQ(rec.Errors(), std::vector<std::string>{"time limit"});
+    EXPECT_EQ(rec.Body("next"), "body of next");
 }
 
 } // namespace

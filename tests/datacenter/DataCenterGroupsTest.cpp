@@ -59,6 +59,41 @@ TEST_F(GroupsTest, SaveWritesKnownCodesAndAnnouncesNewNames) {
     EXPECT_EQ(dc.LoadGroup("A组"), (std::vector<int32_t>{600000}));
 }
 
+// Codes missing from today's table (a suspended stock, a table of a short day) are not shown, so the
+// caller cannot hand them back: a save must keep them, in their own spelling.
+TEST_F(GroupsTest, SaveKeepsTheLinesTodaysTableCannotResolve) {
+    f.dir.Write("data/group/自选.lst", "600001\r\n600000\n3001\n000696\n601988\n");
+    ASSERT_EQ(dc.LoadGroup("自选"), (std::vector<int32_t>{600000, 1000696}));
+    struct Step {
+        std::vector<int32_t> codes;
+        const char* file;
+    };
+    const Step steps[] = {
+        {{600000, 1000696, 1000001}, "600000\n000696\n000001\n600001\n3001\n601988\n"},
+        {{1000001}, "000001\n600001\n3001\n601988\n"},
+        {{}, "600001\n3001\n601988\n"},
+    };
+    for (const Step& step : steps) {
+        ASSERT_TRUE(dc.SaveGroup("自选", step.codes));
+        EXPECT_EQ(FileText(f.dir.File("data/group/自选.lst")), step.file);
+        EXPECT_EQ(dc.LoadGroup("自选"), step.codes);
+    }
+}
+
+// A group that could not be read whole shows as empty; saving over it would shrink it to the new line.
+TEST_F(GroupsTest, AFileNotReadWholeIsNeverRewritten) {
+    std::string big;
+    while (big.size() <= (1u << 20)) big += "600000\n";
+    f.dir.Write("data/group/大.lst", big);
+    EXPECT_TRUE(dc.LoadGroup("大").empty());
+    EXPECT_FALSE(dc.SaveGroup("大", {1000001}));
+    EXPECT_EQ(FileText(f.dir.File("data/group/大.lst")), big);
+
+    fs::create_directories(f.dir.Path() / "data/group/目录.lst");
+    EXPECT_FALSE(dc.SaveGroup("目录", {1000001}));
+    EXPECT_TRUE(fs::is_directory(f.dir.Path() / "data/group/目录.lst"));
+}
+
 TEST_F(GroupsTest, NewGroupTakesTheFirstFreeName) {
     f.dir.Write("data/group/新建板块0.lst", "");
     f.dir.Write("data/group/新建板块1.lst", "");

@@ -1,11 +1,13 @@
 // The data center's records and payload handlers, fed with payload bytes written from the offset tables.
 #include "support/DataCenterFixture.h"
+#include "platform/DamagedFiles.h"
 
 #include "platform/FileUtil.h"
 #include "platform/GbkText.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -132,6 +134,47 @@ TEST_F(DataCenterTest, ReloadGivesExRightsEventsToTheirStocks) {
     EXPECT_EQ(sz.Quans[0].EventDate, 20220505);
 }
 
+// A local file that cannot be read (over its size limit, or a folder of its name) must not stop the
+// start: it is set aside under a ".damaged-<date>" name and the client goes on with what it has.
+TEST_F(DataCenterTest, ReloadSetsAsideUnreadableLocalFilesAndGoesOn) {
+    struct Case {
+        const char* file;
+        bool folder;
+        std::size_t size; // a sparse file over the reader's limit when not a folder
+    };
+    const Case cases[] = {
+        {"data/sys/quan.dat", false, (32u << 20) + 1},
+        {"data/sys/quan.dat", true, 0},
+        {"data/now/allstock.dat", true, 0},
+        {"data/now/allindex.dat", false, (64u << 20) + 1},
+        {"data/sys/codetabl.dat", false, 100}, // shorter than its header says
+    };
+    TDamagedFiles::Take();
+    for (const Case& c : cases) {
+        const fs::path path = f.dir.Path() / c.file;
+        const std::string good = fs::exists(path) ? FileBytes(path.string()) : std::string();
+        fs::remove_all(path);
+        if (c.folder) {
+            fs::create_directories(path / "inside");
+        } else {
+            std::ofstream(path).put('x');
+            fs::resize_file(path, c.size);
+        }
+        EXPECT_NO_THROW(dc.Reload()) << c.file;
+        EXPECT_FALSE(fs::exists(path)) << c.file;
+        const auto noted = TDamagedFiles::Take();
+        ASSERT_EQ(noted.size(), 1u) << c.file;
+        EXPECT_EQ(noted[0].first, path.string());
+        EXPECT_EQ(noted[0].second.rfind(path.string() + ".damaged-", 0), 0u) << noted[0].second;
+        EXPECT_TRUE(fs::exists(noted[0].second)) << "set aside, never deleted";
+        if (!good.empty()) {
+            std::ofstream(path, std::ios::binary) << good;
+            dc.Reload();
+        }
+    }
+    EXPECT_EQ(dc.Stocks().size(), kStocks.size());
+}
+
 TEST_F(DataCenterTest, StockSnapshotReplacesNowKeepsPreviousCloseAndFeedsIndexRows) {
     ByteBuilder p = StockNowPayload(103100, 10.5f, {{103055, 10.4f, 200}, {1103100, 10.5f, 300}});
     ASSERT_TRUE(dc.OnStockNow(600000, "600000", p.Span()));
@@ -239,6 +282,35 @@ TEST_F(DataCenterTest, StockMinutesReplaceTheDayAndAreCached) {
     EXPECT_EQ(FileBytes(f.dir.File("data/min/000001.min")).size(), TLocalData::kStockMinFileSize);
     EXPECT_TRUE(dc.OnStockMinutes(1000001, "000001", p.Span(2585)));
     EXPECT_EQ(f.arrived.size(), 1u);
+}
+
+// A payload of the right length with nonsense in it fails the handler and leaves the good minutes in
+// memory and in the cache.
+TEST_F(DataCenterTest, JunkMinutePayloadKeepsTheGoodMinutes) {
+    ByteBuilder good(2586);
+    PutStockRecord(good, 0, 140000, 8.5f);
+    for (int i = 0; i < 242; ++i)
+        good.U16(166 + i * 10, static_cast<uint16_t>(800 + i)).F32(172 + i * 10, 1000.0f * i);
+    ASSERT_TRUE(dc.OnStockMinutes(1000001, "000001", good.Span()));
+    const std::string cached = FileBytes(f.dir.File("data/min/000001.min"));
+    struct Case {
+        const char* what;
+        void (*spoil)(ByteBuilder& p);
+    };
+    const Case cases[] = {
+        {"negative volume", [](ByteBuilder& p) { p.F32(172 + 50 * 10, -5.0f); }},
+        {"NaN average", [](ByteBuilder& p) { p.F32(168 + 7 * 10, std::nanf("")); }},
+        {"infinite volume", [](ByteBuilder& p) { p.F32(172 + 9 * 10, INFINITY); }},
+        {"time after the day", [](ByteBuilder& p) { p.I32(6, 235959); }},
+        {"time that is no time", [](ByteBuilder& p) { p.I32(6, 109999); }},
+    };
+    for (const Case& c : cases) {
+        ByteBuilder junk = good;
+        c.spoil(junk);
+        EXPECT_FALSE(dc.OnStockMinutes(1000001, "000001", junk.Span())) << c.what;
+        EXPECT_EQ(FileBytes(f.dir.File("data/min/000001.min")), cached) << c.what;
+        EXPECT_FLOAT_EQ(dc.GetStock(1000001, 0).Minutes[50].Volume, 50000.0f) << c.what;
+    }
 }
 
 TEST_F(DataCenterTest, DealListKeepsNewerSnapshotDealsAtTheEnd) {

@@ -47,6 +47,27 @@ TEST_F(LocalDataTest, CreatesTheDataTreeAndKeepsWhatIsThere) {
     EXPECT_EQ(fresh.Root(), root.Path().string() + "/");
 }
 
+// Kills in the middle of a write leave "<name>.tmp-XXXXXX" files; the next start removes those and only
+// those, and only in the client's own data folders.
+TEST_F(LocalDataTest, StartRemovesTheTemporaryFilesOfInterruptedWrites) {
+    test::TempDir root;
+    const char* leftovers[] = {"data/now/allstock.dat.tmp-a1B2c3", "data/min/600000.min.tmp-ZZZZZZ",
+                               "data/sys/userparam.xml.tmp-000000", "data/group/自选股.lst.tmp-q9w8e7",
+                               "data/his/min/600000.dat.tmp-Abcdef"};
+    const char* kept[] = {"data/now/allstock.dat",          "data/sys/notes.tmp-123",
+                          "data/sys/report.tmp-1234567",     "data/sys/plain.tmp-abc!ef",
+                          "data/his/600000.day",            "outside.dat.tmp-a1B2c3",
+                          "data/report/sub/x.dat.tmp-a1B2c3"};
+    for (const char* file : leftovers) root.Write(file, "half");
+    for (const char* file : kept) root.Write(file, "keep");
+    fs::create_directories(root.Path() / "data/deal/folder.tmp-abcdef");
+
+    TLocalData fresh(root.Path().string());
+    for (const char* file : leftovers) EXPECT_FALSE(fs::exists(root.File(file))) << file;
+    for (const char* file : kept) EXPECT_EQ(FileText(root.File(file)), "keep") << file;
+    EXPECT_TRUE(fs::is_directory(root.File("data/deal/folder.tmp-abcdef")));
+}
+
 TEST_F(LocalDataTest, StockSnapshotFileKeepsWholeRecordsOnly) {
     struct Case {
         std::size_t bytes;

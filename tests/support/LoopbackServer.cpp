@@ -104,6 +104,27 @@ LoopbackServer::LoopbackServer() : impl_(std::make_unique<Impl>()) {
                                      return sink.write(buffer.data(), n);
                                  });
     });
+    s.Get(R"(/chunked/(\d+))", [impl](const httplib::Request& req, httplib::Response& res) {
+        impl->Record(req);
+        size_t total = std::stoull(req.matches[1].str());
+        res.set_chunked_content_provider("application/octet-stream",
+                                         [total, sent = size_t{0}](size_t, httplib::DataSink& sink) mutable {
+                                             if (sent >= total) {
+                                                 sink.done();
+                                                 return true;
+                                             }
+                                             std::string piece(std::min<size_t>(total - sent, 64 * 1024), 'c');
+                                             sent += piece.size();
+                                             return sink.write(piece.data(), piece.size());
+                                         });
+    });
+    s.Get("/trickle", [impl](const httplib::Request& req, httplib::Response& res) {
+        impl->Record(req);
+        res.set_chunked_content_provider("text/plain", [impl](size_t, httplib::DataSink& sink) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            return !impl->closing && sink.write("t", 1);
+        });
+    });
     s.Get(R"(/gate/(.+))", [impl](const httplib::Request& req, httplib::Response& res) {
         impl->Record(req);
         std::unique_lock lock(impl->mutex);

@@ -22,6 +22,8 @@ bool WaitForPort(int port, std::chrono::milliseconds limit);
 //   /slow         200, 10 pieces of 10 bytes, 150 ms apart
 //   /drop         announces 1000 bytes, sends 100 and closes the connection
 //   /big/<n>      200, n bytes, byte i = i % 251, generated while sending
+//   /chunked/<n>  200, n bytes in chunks, no Content-Length
+//   /trickle      200, one byte every 200 ms until the client or the server closes
 //   /gate/<name>  waits until Release(), then 200 "gate <name>"
 class LoopbackServer {
 public:

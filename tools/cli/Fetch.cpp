@@ -12,6 +12,7 @@
 #include "platform/GbkText.h"
 #include "platform/ZipReader.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -24,7 +25,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kWait = 10s;
-constexpr std::size_t kMaxTableBytes = 64u << 20;
 constexpr std::size_t kMaxInfoBytes = 4u << 20;
 
 constexpr const char* kUsageLine = "usage: sorvik-cli fetch --server HOST[:PORT] now|min|deals|his|info CODE";
@@ -136,15 +136,16 @@ void RefreshCodeTable(TDataCenter& center, const TConfig& config) {
     const std::vector<uint8_t> archive = DownloadCodeTable(config);
     TZipReader zip;
     std::vector<uint8_t> table;
-    if (!zip.Open(archive) || !zip.Extract("codetabl.dat", table, kMaxTableBytes))
+    if (!zip.Open(archive)) throw TCliError("the server's sys/codetabl.zip is not a zip archive");
+    const std::vector<std::string> names = zip.EntryNames();
+    if (std::find(names.begin(), names.end(), "codetabl.dat") == names.end())
         throw TCliError("the server's sys/codetabl.zip holds no codetabl.dat");
+    if (!zip.Extract("codetabl.dat", table, TCodeTable::kMaxFileBytes))
+        throw TCliError("the server's codetabl.dat is damaged or larger than " +
+                        std::to_string(TCodeTable::kMaxFileBytes >> 20) + " MB");
     // A damaged table must not replace a readable one.
-    try {
-        TCodeTable check("/nonexistent/");
-        check.LoadFromBytes(table);
-    } catch (const TCodeTableReadError& e) {
-        throw TCliError(std::string("the server's code table is damaged: ") + e.what());
-    }
+    if (std::string why; !TCodeTable::IsReadable(table, &why))
+        throw TCliError("the server's code table is damaged: " + why);
     center.ClearLocalNow();
     const std::string path = center.AppDir() + TCodeTable::kDefaultFile;
     if (!WriteFileAtomic(path, table)) throw TCliError("cannot write " + path);
