@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <map>
+#include <numeric>
 #include <set>
+#include <sstream>
 
 namespace sorvik::quoted {
 namespace {
@@ -296,6 +299,274 @@ TEST(MarketHistory, FiveMinuteBarsAddUpToTheirDays) {
         EXPECT_EQ(high, day.high);
         EXPECT_EQ(low, day.low);
         EXPECT_EQ(lots, day.lots);
+    }
+}
+
+
+// Whole synthetic days, each checked for the same invariants.
+struct DayCase {
+    uint64_t seed;
+    int stocks;
+    int32_t date;
+};
+const DayCase kDays[] = {{42, 1500, kDate}, {7, 300, kDate}, {3, 1500, 20230704}, {19, 1500, 20211103}};
+
+constexpr int kClose = 15 * 3600;
+
+bool IsAShare(const Stock& s) {
+    return s.kind == 0 || s.kind == 10;
+}
+
+// Volume of each minute point of an index (the cumulative volumes' differences).
+std::vector<double> IndexMinuteVolumes(const Market& m, int indexRow) {
+    std::vector<double> v(kMinutes);
+    double before = 0;
+    for (int k = 0; k < kMinutes; ++k) {
+        v[k] = m.IndexMinuteAt(indexRow, k).volume - before;
+        before = m.IndexMinuteAt(indexRow, k).volume;
+    }
+    return v;
+}
+
+// Median of v[from, to): the level of a stretch of minutes without its bursts.
+double Median(const std::vector<double>& v, int from, int to) {
+    std::vector<double> part(v.begin() + from, v.begin() + to);
+    std::nth_element(part.begin(), part.begin() + part.size() / 2, part.end());
+    return part[part.size() / 2];
+}
+
+class MarketDays : public ::testing::TestWithParam<DayCase> {
+protected:
+    void SetUp() override { market_ = std::make_unique<Market>(MarketConfig{GetParam().seed, GetParam().stocks, GetParam().date}); }
+    std::unique_ptr<Market> market_;
+};
+
+TEST_P(MarketDays, EveryDealStaysWithinTheLimitOfItsName) {
+    const Market& m = *market_;
+    std::vector<Deal> deals;
+    int specialTreatment = 0;
+    for (std::size_t r = 0; r < m.Stocks().size(); ++r) {
+        const Stock& s = m.Stocks()[r];
+        SCOPED_TRACE(s.display);
+        const std::string name = GbkToUtf8(s.nameGbk);
+        const double rate = name.starts_with("ST") || name.starts_with("*ST") ? 0.05 : 0.1;
+        specialTreatment += rate < 0.1;
+        EXPECT_EQ(s.limitUp, std::lround(s.prevClose * (1 + rate)));
+        EXPECT_EQ(s.limitDown, std::lround(s.prevClose * (1 - rate)));
+        m.DealsUpTo(static_cast<int>(r), Market::PosAt(kClose), deals);
+        for (const Deal& d : deals) {
+            ASSERT_LE(d.price, s.limitUp) << d.seconds;
+            ASSERT_GE(d.price, s.limitDown) << d.seconds;
+        }
+    }
+    if (m.Stocks().size() >= 1500) {
+        EXPECT_GT(specialTreatment, 0) << "ST names occur";
+    }
+}
+
+TEST_P(MarketDays, LimitRunsSuspensionsAndTheMarketsSize) {
+    const Market& m = *market_;
+    const auto close = m.FrameAt(kClose);
+    int aShares = 0, up = 0, down = 0, suspended = 0;
+    double volumeRatio = 0;
+    std::vector<Deal> deals;
+    for (std::size_t r = 0; r < m.Stocks().size(); ++r) {
+        const Stock& s = m.Stocks()[r];
+        const StockNow& n = close->stocks[r];
+        if (!IsAShare(s)) continue;
+        ++aShares;
+        if (s.suspended) {
+            ++suspended;
+            m.DealsUpTo(static_cast<int>(r), close->pos, deals);
+            EXPECT_TRUE(deals.empty()) << s.display;
+            EXPECT_FALSE(n.traded) << s.display;
+            EXPECT_EQ(n.last, s.prevClose) << "a suspended stock carries its previous close";
+            EXPECT_EQ(n.volume, 0);
+            continue;
+        }
+        ASSERT_TRUE(n.traded) << s.display;
+        up += n.last == s.limitUp;
+        down += n.last == s.limitDown;
+        volumeRatio += n.volume / 100 / s.avgDailyLots;
+    }
+    const int traded = aShares - suspended;
+    EXPECT_GE(up, 1);
+    EXPECT_GE(down, 1);
+    EXPECT_LE(up + down, aShares / 12) << "a few, not a crowd";
+    if (aShares >= 1000) {
+        EXPECT_GE(suspended, 1);
+        EXPECT_LE(suspended, aShares / 25);
+    }
+    // A usual day: volume around the stocks' average, an index move and turnover of a real market.
+    EXPECT_GT(volumeRatio / traded, 0.4);
+    EXPECT_LT(volumeRatio / traded, 2.5);
+    const IndexNow& composite = close->indices[0];
+    EXPECT_LT(std::abs(composite.last / m.Indices()[0].prevClose - 1), 0.08);
+    EXPECT_GT(composite.amount, 20e8 * m.Stocks().size() / 1500);
+    EXPECT_LT(composite.amount, 2000e8 * m.Stocks().size() / 1500);
+}
+
+TEST_P(MarketDays, IndexIsItsMembersWeightedMoveAndVolumeSum) {
+    const Market& m = *market_;
+    for (int i = 0; i < kIndexCount; ++i) {
+        const IndexInfo& info = m.Indices()[i];
+        if (info.members.empty()) continue;
+        for (int k : {0, 45, 120, 121, 200, 241}) {
+            SCOPED_TRACE(std::to_string(i) + " at point " + std::to_string(k));
+            // Weighted by tradable market value, in yuan.
+            double now = 0, before = 0, volume = 0;
+            for (int r : info.members) {
+                const Stock& s = m.Stocks()[r];
+                const MinuteStat& st = m.Minute(r, k);
+                now += s.tradableShares * (st.last ? st.last : s.prevClose) / s.priceDiv;
+                before += s.tradableShares * s.prevClose / s.priceDiv;
+                volume += st.cumLots * 100.0;
+            }
+            EXPECT_NEAR(m.IndexMinuteAt(i, k).value, info.prevClose * now / before, 0.006);
+            EXPECT_DOUBLE_EQ(m.IndexMinuteAt(i, k).volume, volume);
+        }
+    }
+}
+
+TEST_P(MarketDays, IntradayVolumeIsUShapedNoisyAndBursty) {
+    const Market& m = *market_;
+    for (int i : {0, 10}) {
+        SCOPED_TRACE(i);
+        const std::vector<double> v = IndexMinuteVolumes(m, i);
+        const double midday = Median(v, 60, 110);
+        EXPECT_GT(Median(v, 0, 30), 1.5 * midday) << "busy after the open";
+        EXPECT_GT(Median(v, 226, 240), 1.2 * midday) << "busy into the close";
+        // Not a smooth curve: minutes rise and fall against their neighbours, and some burst.
+        int rises = 0, steps = 0;
+        for (int k = 31; k < 230; ++k) {
+            if (k == 120 || k == 121) continue;
+            rises += v[k] > v[k - 1];
+            ++steps;
+        }
+        EXPECT_GT(rises, steps / 4);
+        EXPECT_LT(rises, steps * 3 / 4);
+        EXPECT_GT(*std::max_element(v.begin() + 31, v.begin() + 230), 2.5 * Median(v, 31, 230));
+    }
+}
+
+TEST_P(MarketDays, VolumeFollowsMovesAndIndustriesMoveTogether) {
+    const Market& m = *market_;
+    const auto close = m.FrameAt(kClose);
+    struct Row {
+        double move, volumeRatio;
+        int industry;
+    };
+    std::vector<Row> rows;
+    for (std::size_t r = 0; r < m.Stocks().size(); ++r) {
+        const Stock& s = m.Stocks()[r];
+        if (!IsAShare(s) || !close->stocks[r].traded) continue;
+        rows.push_back({(close->stocks[r].last - s.prevClose) * 100.0 / s.prevClose,
+                        close->stocks[r].volume / 100 / s.avgDailyLots, s.industry});
+    }
+    // Volume: the quarter that moved most against the quarter that moved least.
+    std::vector<Row> sorted = rows;
+    std::sort(sorted.begin(), sorted.end(),
+              [](const Row& a, const Row& b) { return std::abs(a.move) < std::abs(b.move); });
+    const std::size_t quarter = sorted.size() / 4;
+    double calm = 0, moved = 0;
+    for (std::size_t i = 0; i < quarter; ++i) {
+        calm += sorted[i].volumeRatio;
+        moved += sorted[sorted.size() - 1 - i].volumeRatio;
+    }
+    EXPECT_GT(moved, 1.2 * calm);
+    // Industries: the spread between industry averages is far larger than chance would give.
+    std::map<int, std::vector<double>> byIndustry;
+    for (const Row& r : rows) byIndustry[r.industry].push_back(r.move);
+    const double all = std::accumulate(rows.begin(), rows.end(), 0.0, [](double a, const Row& r) { return a + r.move; }) / rows.size();
+    double between = 0, within = 0;
+    for (const auto& [industry, moves] : byIndustry) {
+        const double mean = std::accumulate(moves.begin(), moves.end(), 0.0) / moves.size();
+        between += moves.size() * (mean - all) * (mean - all);
+        for (double x : moves) within += (x - mean) * (x - mean);
+    }
+    const double groups = static_cast<double>(byIndustry.size());
+    const double f = (between / (groups - 1)) / (within / (rows.size() - groups));
+    EXPECT_GT(f, 2.5) << "F statistic of the day's moves by industry";
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, MarketDays, ::testing::ValuesIn(kDays), [](const auto& day) {
+    return "seed" + std::to_string(day.param.seed) + "_" + std::to_string(day.param.stocks) + "_" +
+           std::to_string(day.param.date);
+});
+
+// Code -> ex-dates of the quan file's text blocks.
+std::map<std::string, std::set<int32_t>> QuanDates(const std::string& quan) {
+    std::map<std::string, std::set<int32_t>> out;
+    std::istringstream in(quan);
+    std::string code, line;
+    while (std::getline(in, code)) {
+        if (!code.empty() && code.back() == '\r') code.pop_back();
+        std::getline(in, line);
+        const int n = std::stoi(line);
+        for (int i = 0; i < n && std::getline(in, line); ++i) out[code].insert(std::stoi(line.substr(0, 8)));
+    }
+    return out;
+}
+
+TEST(MarketHistory, EveryMoveBeyondTheLimitHasItsEventInTheQuanFile) {
+    const Market& m = SharedMarket();
+    const auto quan = QuanDates(QuanFile(m));
+    std::vector<DayBar> bars;
+    int gaps = 0;
+    for (int row = 0; row < static_cast<int>(m.Stocks().size()); row += 2) {
+        const Stock& s = m.Stocks()[row];
+        m.StockDays(row, bars);
+        const auto it = quan.find(s.display);
+        for (std::size_t i = 1; i < bars.size(); ++i) {
+            const double prev = bars[i - 1].close;
+            const bool beyond = bars[i].high > std::lround(prev * (1 + s.limitRate)) ||
+                                bars[i].low < std::lround(prev * (1 - s.limitRate));
+            if (!beyond) continue;
+            ASSERT_TRUE(it != quan.end() && it->second.count(bars[i].date))
+                << s.display << " moves beyond its limit on " << bars[i].date << " without an event";
+            ++gaps;
+        }
+    }
+    EXPECT_GT(gaps, 100);
+}
+
+TEST(MarketHistory, VolumesChangeFromMonthToMonthAndWithTheMoves) {
+    const Market& m = SharedMarket();
+    std::vector<DayBar> bars;
+    auto check = [&](const std::string& what) {
+        SCOPED_TRACE(what);
+        std::map<int, double> months;
+        for (const DayBar& b : bars) months[b.date / 100] += b.lots;
+        months.erase(std::prev(months.end())); // the month in progress
+        std::vector<double> last;
+        for (auto it = months.rbegin(); it != months.rend() && last.size() < 36; ++it) last.push_back(it->second);
+        const double mean = std::accumulate(last.begin(), last.end(), 0.0) / last.size();
+        double var = 0;
+        for (double x : last) var += (x - mean) * (x - mean);
+        EXPECT_GT(std::sqrt(var / last.size()) / mean, 0.15) << "monthly volumes differ";
+        // Days that move far trade more than quiet days.
+        double quiet = 0, busy = 0;
+        int nQuiet = 0, nBusy = 0;
+        for (std::size_t i = bars.size() - 750; i < bars.size(); ++i) {
+            const double move = std::abs(static_cast<double>(bars[i].close) / bars[i - 1].close - 1);
+            if (move < 0.005) quiet += bars[i].lots, ++nQuiet;
+            if (move > 0.025) busy += bars[i].lots, ++nBusy;
+        }
+        ASSERT_GT(nQuiet, 10);
+        ASSERT_GT(nBusy, 10);
+        EXPECT_GT(busy / nBusy, 1.1 * quiet / nQuiet);
+    };
+    m.IndexDays(0, bars);
+    check("Shanghai composite");
+    // The oldest stocks of each A-share board, which have long histories.
+    for (int kind : {10, 0}) {
+        const auto first = std::find_if(m.Stocks().begin(), m.Stocks().end(),
+                                        [kind](const Stock& s) { return s.kind == kind; });
+        for (int step : {0, 5}) {
+            const int row = static_cast<int>(first - m.Stocks().begin()) + step;
+            m.StockDays(row, bars);
+            check(m.Stocks()[row].display);
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 // in this process, the account host, the portal host and every kind of injected fault.
 #include "AccountHost.h"
 #include "Market.h"
+#include "Payloads.h"
 #include "QuoteService.h"
 #include "support/QuotedProcess.h"
 
@@ -10,7 +11,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <thread>
+#include <unistd.h>
+#include <zip.h>
 
 namespace sorvik::quoted {
 namespace {
@@ -78,6 +85,13 @@ TEST_F(ServerTest, ServesTheSameBytesAsTheMarketBuiltHere) {
         EXPECT_EQ(res->status, 200);
         EXPECT_EQ(res->body, local.Get(path, {}).body);
     }
+    // A portal page with its query, as the client's browser asks for it.
+    const std::string page = "/forsoftware/show.asp?type=2&code=" + stock;
+    auto finance = Client().Get(page.c_str());
+    ASSERT_TRUE(finance);
+    EXPECT_EQ(finance->status, 200);
+    EXPECT_EQ(finance->get_header_value("Content-Type"), "text/html; charset=utf-8");
+    EXPECT_EQ(finance->body, local.Get("/forsoftware/show.asp", {{"type", "2"}, {"code", stock}}).body);
     auto missing = Client().Get("/webdata3/now/000000.dat");
     ASSERT_TRUE(missing);
     EXPECT_EQ(missing->status, 404);
@@ -138,6 +152,53 @@ TEST(QuotedProcess, RefusesBadArgumentsAndStopsByPid) {
     const pid_t pid = good.Pid();
     good.Stop();
     EXPECT_NE(kill(pid, 0), 0) << "the process is gone";
+}
+
+// The single entry of a zip archive held in memory; empty when it does not open.
+std::string OnlyEntry(const std::string& bytes) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* src = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+    zip_t* z = src ? zip_open_from_source(src, ZIP_RDONLY, &error) : nullptr;
+    zip_error_fini(&error);
+    if (!z) {
+        if (src) zip_source_free(src);
+        return {};
+    }
+    std::string data;
+    zip_stat_t st;
+    if (zip_get_num_entries(z, 0) == 1 && zip_stat_index(z, 0, 0, &st) == 0) {
+        if (zip_file_t* f = zip_fopen_index(z, 0, 0)) {
+            data.resize(st.size);
+            if (zip_fread(f, data.data(), st.size) != static_cast<zip_int64_t>(st.size)) data.clear();
+            zip_fclose(f);
+        }
+    }
+    zip_close(z);
+    return data;
+}
+
+TEST_F(ServerTest, QuanFileOptionLaysOutWhatTheServiceServes) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("quoted_quan_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path file = dir / "quan.dat";
+    const std::string command = QuotedProcess::DefaultBinary() +
+                                " --seed 11 --stocks 300 --date 20240315 --quan-file " + file.string();
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream written;
+    written << in.rdbuf();
+    auto served = Client().Get("/webdata3/sys/quan.zip");
+    ASSERT_TRUE(served);
+    EXPECT_EQ(written.str(), OnlyEntry(served->body));
+    EXPECT_EQ(written.str(), QuanFile(Market({11, 300, 20240315})));
+    EXPECT_FALSE(written.str().empty());
+    EXPECT_FALSE(std::filesystem::exists(dir / "quan.dat.part"));
+    const std::string unwritable =
+        QuotedProcess::DefaultBinary() + " --stocks 20 --quan-file " + (dir / "missing" / "quan.dat").string() +
+        " 2>/dev/null";
+    EXPECT_NE(std::system(unwritable.c_str()), 0) << "a file that cannot be written is a failure";
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace

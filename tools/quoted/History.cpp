@@ -12,10 +12,11 @@
 namespace sorvik::quoted {
 namespace {
 
-enum StreamTag : uint64_t { kTagHistory = 40, kTagEvents = 41, kTagFive = 42 };
+enum StreamTag : uint64_t { kTagHistory = 40, kTagEvents = 41, kTagFive = 42, kTagDayFactors = 43 };
 
 constexpr int kFiveMinuteDays = 60;
 constexpr int kBarsPerDay = 48;
+constexpr double kTwoPi = 6.283185307179586;
 
 void TradeDays(int32_t from, int32_t to, std::vector<int32_t>& out) {
     out.clear();
@@ -29,9 +30,39 @@ int32_t Ticks(double v) {
     return static_cast<int32_t>(std::lround(v));
 }
 
+// The moves all securities of a day share, drawn from the seed and the date alone, so that any
+// one history can be built by itself: the exchange's (0 Shanghai, 1 Shenzhen), mostly common to
+// both, and each industry's.
+double ExchangeMove(uint64_t seed, int32_t date, int exchange) {
+    Rng common(StreamKey(seed, {kTagDayFactors, static_cast<uint64_t>(date)}));
+    Rng own(StreamKey(seed, {kTagDayFactors, static_cast<uint64_t>(date), static_cast<uint64_t>(exchange + 1)}));
+    return 0.013 * (0.9 * common.Normal() + 0.45 * own.Normal());
+}
+
+double SectorMove(uint64_t seed, int32_t date, int industry) {
+    Rng rng(StreamKey(seed, {kTagDayFactors, static_cast<uint64_t>(date), static_cast<uint64_t>(100 + industry)}));
+    return 0.008 * rng.Normal();
+}
+
+// The market's liveliness (log of a volume factor): waves from a few weeks to a few years.
+double MarketVolumeLevel(uint64_t seed, int32_t date) {
+    Rng rng(StreamKey(seed, {kTagDayFactors, 0}));
+    const double n = static_cast<double>(DayNumber(date));
+    double level = 0;
+    for (const double period : {41.0, 97.0, 263.0, 911.0})
+        level += (period > 200 ? 0.35 : 0.2) * std::sin(kTwoPi * (n / period + rng.Uniform()));
+    return level;
+}
+
 struct WalkParams {
+    uint64_t seed;
+    int exchange;     // whose daily move the security follows
+    int industry;     // whose daily move it follows as well, -1 none
+    double beta;      // share of the exchange's move
+    double load;      // share of the industry's move
     double target;    // level the raw price drifts back to
-    double sigma;     // daily deviation of returns
+    double sigma;     // daily deviation of its own returns
+    double limitRate; // daily limit around the previous close
     double lots;      // average volume in lots
     double priceDiv;  // ticks per yuan
     int32_t minTicks; // price floor
@@ -43,24 +74,42 @@ void WalkBack(Rng& rng, const WalkParams& p, int32_t lastClose, const std::vecto
               const std::vector<ExRightsEvent>& events, std::vector<DayBar>& out) {
     out.resize(dates.size());
     double close = lastClose;
+    double ownVolume = 0; // the security's own volume regime, an AR(1) walked backwards
+    const double newestVolume = dates.empty() ? 0.0 : MarketVolumeLevel(p.seed, dates.back());
+    const double maxMove = p.limitRate - 0.003;
     auto event = events.rbegin();
     for (std::size_t i = dates.size(); i-- > 0;) {
         DayBar& bar = out[i];
         bar.date = dates[i];
         bar.close = Ticks(close);
-        const double r =
-            std::clamp(0.01 * std::log(close / p.target) + p.sigma * rng.Normal(), -0.095, 0.095);
-        const double ref = close / (1 + r);
-        const double lo10 = ref * 0.9, hi10 = ref * 1.1;
-        const double open = std::clamp(ref * (1 + 0.4 * p.sigma * rng.Normal()), lo10, hi10);
-        const double high =
-            std::min(std::max(open, close) * (1 + std::abs(0.5 * p.sigma * rng.Normal())), hi10);
-        const double low =
-            std::max(std::min(open, close) * (1 - std::abs(0.5 * p.sigma * rng.Normal())), lo10);
-        bar.open = std::clamp(Ticks(open), p.minTicks, p.maxTicks);
-        bar.high = std::max({Ticks(high), bar.open, bar.close});
-        bar.low = std::max(p.minTicks, std::min({Ticks(low), bar.open, bar.close}));
-        bar.lots = static_cast<uint32_t>(std::max(1.0, std::round(p.lots * std::exp(0.5 * rng.Normal()))));
+        // Back towards the usual level, harder when far from it, plus the shared moves.
+        const double away = std::log(close / p.target);
+        const double farAway = std::max(0.0, std::abs(away) - 0.9) * (away > 0 ? 1 : -1);
+        double common = p.beta * ExchangeMove(p.seed, bar.date, p.exchange);
+        if (p.industry >= 0) common += p.load * SectorMove(p.seed, bar.date, p.industry);
+        const double r = std::clamp(0.01 * away + 0.05 * farAway + common + p.sigma * rng.Normal(), -maxMove, maxMove);
+        // The close before in whole ticks, moved a tick where rounding would put this close
+        // outside its limits.
+        int32_t before = std::max(p.minTicks, Ticks(close / (1 + r)));
+        while (bar.close > Ticks(before * (1 + p.limitRate))) ++before;
+        while (before > p.minTicks && bar.close < Ticks(before * (1 - p.limitRate))) --before;
+        const double ref = before;
+        const int32_t up = Ticks(ref * (1 + p.limitRate)), down = Ticks(ref * (1 - p.limitRate));
+        const double range = 0.4 * (p.sigma + std::abs(common));
+        const double open = ref * (1 + 0.4 * range * rng.Normal());
+        const double high = std::max(open, close) * (1 + std::abs(range * rng.Normal()));
+        const double low = std::min(open, close) * (1 - std::abs(range * rng.Normal()));
+        bar.open = std::clamp(std::clamp(Ticks(open), down, up), p.minTicks, p.maxTicks);
+        bar.high = std::min(up, std::max({Ticks(high), bar.open, bar.close}));
+        bar.low = std::max({p.minTicks, down, std::min({Ticks(low), bar.open, bar.close})});
+        bar.low = std::min({bar.low, bar.open, bar.close});
+        // Volume: the market's waves, the security's own regime, day-to-day noise and more on
+        // the days the price moves.
+        ownVolume = 0.96 * ownVolume + 0.1 * rng.Normal();
+        const double level =
+            MarketVolumeLevel(p.seed, bar.date) - newestVolume + ownVolume + 0.25 * rng.Normal();
+        bar.lots = static_cast<uint32_t>(
+            std::max(1.0, std::round(p.lots * std::exp(level) * (1 + 12 * std::abs(r)) / 1.25)));
         bar.amount = bar.lots * 100.0 * (bar.open + bar.high + bar.low + bar.close) / 4 / p.priceDiv;
         // The close before: the reference price, or before an ex-date the price the
         // event's ex-rights formula starts from.
@@ -120,9 +169,16 @@ void Market::StockDays(int row, std::vector<DayBar>& out) const {
     const bool bond = s.kind == 3 || s.kind == 13;
     const bool fund = s.kind == 2 || s.kind == 12;
     const bool bShare = s.kind == 1 || s.kind == 11;
+    const bool aShare = s.kind == 0 || s.kind == 10;
     WalkParams p;
+    p.seed = seed_;
+    p.exchange = s.code > 999999 ? 1 : 0;
+    p.industry = aShare ? s.industry : -1;
+    p.beta = bond ? 0.05 : fund ? 0.7 : 1.0;
+    p.load = 1.0;
     p.target = s.prevClose;
-    p.sigma = bond ? 0.004 : fund ? 0.01 : bShare ? 0.02 : 0.025;
+    p.sigma = bond ? 0.003 : fund ? 0.006 : bShare ? 0.015 : 0.018;
+    p.limitRate = s.limitRate;
     p.lots = s.avgDailyLots;
     p.priceDiv = s.priceDiv;
     p.minTicks = std::max(1, s.priceDiv / 10);
@@ -142,8 +198,15 @@ void Market::IndexDays(int indexRow, std::vector<DayBar>& out) const {
         value += stocks_[r].avgDailyLots * stocks_[r].prevClose / stocks_[r].priceDiv;
     }
     WalkParams p;
+    p.seed = seed_;
+    p.exchange = info.market == 1 ? 0 : 1;
+    // A sector index follows its industry as its members do.
+    p.industry = SectorIndustry(indexRow);
+    p.beta = 1.0;
+    p.load = 1.0;
     p.target = info.prevClose * 100;
-    p.sigma = 0.015;
+    p.sigma = 0.004;
+    p.limitRate = 0.2;
     p.lots = lots > 0 ? lots : 1e6;
     // Hundredths of index points as "ticks"; the amount wants yuan per lot and point.
     p.priceDiv = lots > 0 ? 100.0 * (info.prevClose / (value / lots)) : 100.0 * info.prevClose / 10;

@@ -15,7 +15,15 @@ namespace sorvik::quoted {
 namespace {
 
 // Stream tags keep the random streams of different uses apart.
-enum StreamTag : uint64_t { kTagStock = 1, kTagMinute = 2, kTagBook = 3, kTagDay = 4, kTagIndex = 7 };
+enum StreamTag : uint64_t {
+    kTagStock = 1,
+    kTagMinute = 2,
+    kTagBook = 3,
+    kTagDay = 4,
+    kTagIndex = 7,
+    kTagFactors = 8,
+    kTagPath = 9,
+};
 
 constexpr int kOpenSecond = 9 * 3600 + 30 * 60;    // 09:30:00
 constexpr int kMorningClose = 11 * 3600 + 30 * 60; // 11:30:00
@@ -26,13 +34,15 @@ int32_t Hhmmss(int seconds) {
     return seconds / 3600 * 10000 + seconds / 60 % 60 * 100 + seconds % 60;
 }
 
-// Relative deal activity over the day (busy at the open and the close), mean 1.
+// Relative deal activity over the day, mean 1: busiest in the first half hour, quiet before
+// lunch, a small rise after it and a second peak into the close.
 const std::array<double, kMinutes>& Profile() {
     static const std::array<double, kMinutes> table = [] {
         std::array<double, kMinutes> t{};
         double sum = 0;
         for (int k = 0; k < kMinutes; ++k) {
-            t[k] = 1.6 - 1.2 * std::sin(std::numbers::pi * k / (kMinutes - 1));
+            t[k] = 0.7 + 1.8 * std::exp(-k / 14.0) + 1.2 * std::exp(-(kMinutes - 1 - k) / 16.0);
+            if (k >= 121) t[k] += 0.45 * std::exp(-(k - 121) / 12.0);
             sum += t[k];
         }
         for (double& v : t) v *= kMinutes / sum;
@@ -142,6 +152,12 @@ const std::array<double, 256>& LotSpread() {
     return table;
 }
 
+// A minute's price move in units of this share of the price adds as much again to its
+// activity, and so does the day's move in units of a fifteenth; kMeanMoveBoost is the
+// product of both boosts on an average minute of an average stock, divided out again.
+constexpr double kMinuteMoveScale = 0.0015;
+constexpr double kMeanMoveBoost = 3.3;
+
 int32_t Round(double v) {
     return static_cast<int32_t>(std::lround(v));
 }
@@ -155,6 +171,8 @@ int32_t Deal::WireTime() const {
 Market::Market(const MarketConfig& config)
     : seed_(config.seed), tradeDate_(config.tradeDate), prevTradeDate_(PrevTradeDay(config.tradeDate)) {
     BuildStocks(std::clamp(config.stocks, 1, kMaxStocks));
+    BuildFactors();
+    PlanDay();
     BuildIndices();
     // Every stock's day is independent of the others: walk them on two threads.
     minutes_.reset(new MinuteStat[stocks_.size() * kMinutes]);
@@ -238,8 +256,6 @@ void Market::BuildStocks(int count) {
             s.tradableShares = std::round(shares / 100) * 100;
             s.industry = aShare ? rng.Between(0, kIndustryCount - 1) : kIndustryCount - 1;
             s.stepTicks = std::max(1, s.prevClose / 1000);
-            s.limitUp = Round(s.prevClose * 1.1);
-            s.limitDown = Round(s.prevClose * 0.9);
             // Listing dates follow the codes, the first ones back to the market's start.
             const double at = sizes[b] > 1 ? static_cast<double>(i) / (sizes[b] - 1) : 0.0;
             const double jitter = i == 0 ? 0.0 : 0.04 * rng.Uniform();
@@ -270,19 +286,21 @@ void Market::BuildStocks(int count) {
                 s.nameGbk = names.ShenzhenBond(nameRng);
             }
 
-            // The day's character: open gap, drift, activity, suspension.
+            s.specialTreatment = s.nameGbk.starts_with("ST") || s.nameGbk.starts_with("*ST");
+            s.limitRate = s.specialTreatment ? 0.05 : 0.1;
+            s.limitUp = Round(s.prevClose * (1 + s.limitRate));
+            s.limitDown = Round(s.prevClose * (1 - s.limitRate));
+
+            // The day's character: how it follows the market, its own move, activity, suspension.
             Rng day(StreamKey(seed_,
                               {kTagDay, static_cast<uint64_t>(s.code), static_cast<uint64_t>(tradeDate_)}));
-            Rng marketDay(
-                StreamKey(seed_, {kTagDay, plan.shenzhen ? 1u : 0u, static_cast<uint64_t>(tradeDate_)}));
-            const double marketBias = 0.006 * marketDay.Normal() / 1.7320508075688772;
+            const bool bond = kind == 3 || kind == 13;
             s.suspended = aShare && day.Chance(0.01);
-            const double gap = (bShare || fund            ? 0.006
-                                : kind == 3 || kind == 13 ? 0.002
-                                                          : 0.012) *
-                               day.Normal();
-            s.open = std::clamp(Round(s.prevClose * (1 + gap)), s.limitDown, s.limitUp);
-            s.bias = std::clamp(marketBias + 0.004 * day.Normal(), -0.012, 0.012);
+            s.beta = bond ? 0.05 : fund ? 0.6 + 0.3 * day.Uniform() : 0.7 + 0.6 * day.Uniform();
+            s.sectorLoad = aShare ? 0.6 + 0.8 * day.Uniform() : 0.0;
+            const double own = bond ? 0.002 : bShare || fund ? 0.008 : 0.012;
+            s.gap = 0.3 * own * day.Normal();
+            s.ownMove = own * day.Normal();
             const double activity = std::exp(0.35 * day.Normal());
             const double maxRate = aShare ? 12.0 : 6.0;
             s.dealRate = std::clamp(s.avgDailyLots / 4000.0, aShare ? 0.5 : 0.1, maxRate);
@@ -340,6 +358,100 @@ void Market::BuildIndices() {
     }
 }
 
+void Market::BuildFactors() {
+    Rng rng(StreamKey(seed_, {kTagFactors, static_cast<uint64_t>(tradeDate_)}));
+    // The day's direction and liveliness, then minute by minute: a common move with a little
+    // momentum and now and then a jump, each exchange following it with a share of its own.
+    const double trend = 0.01 * rng.Normal();
+    const double overnight = 0.004 * rng.Normal();
+    const double dayLevel = 0.15 * rng.Normal();
+    const double minuteSigma = 0.011 / std::sqrt(static_cast<double>(kMinutes));
+    double common = overnight, own[2] = {0.4 * overnight, 0.4 * overnight}, momentum = 0;
+    double noise = 0, burst = 0;
+    double sum = 0;
+    for (int k = 0; k < kMinutes; ++k) {
+        double step = trend / kMinutes + minuteSigma * rng.Normal() + 0.3 * momentum;
+        const bool jump = rng.Chance(0.012);
+        if (jump) step += (rng.Chance(0.5) ? 1 : -1) * (0.002 + 0.004 * rng.Uniform());
+        momentum = step - trend / kMinutes;
+        common += step;
+        for (double& o : own) o += 0.5 * minuteSigma * rng.Normal();
+        exchangePath_[0][k] = common + own[0];
+        exchangePath_[1][k] = common + own[1];
+        // Activity: a slowly wandering level, bursts that fade over a few minutes, and more
+        // trading in the minutes the market moves.
+        noise = 0.6 * noise + 0.8 * 0.3 * rng.Normal();
+        burst = 0.55 * burst + (jump || rng.Chance(0.035) ? 0.5 + 1.5 * rng.Uniform() : 0.0);
+        activity_[k] = std::exp(noise) * (1 + burst) * (1 + std::min(1.5, std::abs(step) / (2 * minuteSigma)));
+        sum += activity_[k];
+    }
+    // What the market did over the day, and busier days the further it moved.
+    dayMove_ = (exchangePath_[0][kMinutes - 1] + exchangePath_[1][kMinutes - 1]) / 2;
+    const double dayActivity = std::exp(dayLevel) * (1 + 15 * std::abs(dayMove_)) / 1.15;
+    for (double& a : activity_) a *= dayActivity * kMinutes / sum;
+
+    sectorPath_.assign(kIndustryCount, {});
+    for (int i = 0; i < kIndustryCount; ++i) {
+        Rng sector(StreamKey(seed_, {kTagFactors, static_cast<uint64_t>(tradeDate_), static_cast<uint64_t>(i + 1)}));
+        const double drift = 0.008 * sector.Normal() / kMinutes;
+        double level = 0.002 * sector.Normal();
+        for (int k = 0; k < kMinutes; ++k) {
+            level += drift + 0.6 * minuteSigma * sector.Normal();
+            sectorPath_[i][k] = level;
+        }
+    }
+}
+
+void Market::PlanDay() {
+    // A few A shares run to their limit each day, more to the side the market moves.
+    Rng rng(StreamKey(seed_, {kTagFactors, static_cast<uint64_t>(tradeDate_), 0}));
+    const double upShare = std::clamp(0.008 + 0.6 * dayMove_, 0.003, 0.03);
+    const double downShare = std::clamp(0.004 - 0.6 * dayMove_, 0.002, 0.03);
+    int lowest = -1, highest = -1, ups = 0, downs = 0;
+    double lowestDraw = 2, highestDraw = -1;
+    for (std::size_t r = 0; r < stocks_.size(); ++r) {
+        Stock& s = stocks_[r];
+        const bool aShare = s.kind == 0 || s.kind == 10;
+        const double draw = rng.Uniform();
+        const int minute = rng.Between(0, 200);
+        if (!aShare || s.suspended) continue;
+        s.limitMinute = minute;
+        if (draw < upShare) s.limitRun = 1;
+        if (draw > 1 - downShare) s.limitRun = -1;
+        ups += s.limitRun > 0;
+        downs += s.limitRun < 0;
+        if (draw < lowestDraw) lowestDraw = draw, lowest = static_cast<int>(r);
+        if (draw > highestDraw) highestDraw = draw, highest = static_cast<int>(r);
+    }
+    // Never a day without one of each once there are some A shares to choose from.
+    if (ups == 0 && lowest >= 0 && lowest != highest) stocks_[lowest].limitRun = 1;
+    if (downs == 0 && highest >= 0 && lowest != highest) stocks_[highest].limitRun = -1;
+    for (Stock& s : stocks_) {
+        const int exchange = s.code > 999999 ? 1 : 0;
+        const double logOpen = s.gap + s.beta * exchangePath_[exchange][0] +
+                               s.sectorLoad * sectorPath_[s.industry][0] +
+                               (s.limitRun != 0 && s.limitMinute == 0 ? 0.3 * s.limitRun : 0.0);
+        s.open = std::clamp(Round(s.prevClose * std::exp(logOpen)), s.limitDown, s.limitUp);
+    }
+}
+
+void Market::BuildTargets(int row) {
+    const Stock& s = stocks_[row];
+    Rng rng(StreamKey(seed_, {kTagPath, static_cast<uint64_t>(s.code), static_cast<uint64_t>(tradeDate_)}));
+    const int exchange = s.code > 999999 ? 1 : 0;
+    const double ownSigma = (s.kind == 3 || s.kind == 13 ? 0.002 : 0.016) / std::sqrt(double(kMinutes));
+    double own = s.gap;
+    for (int k = 0; k < kMinutes; ++k) {
+        own += s.ownMove / kMinutes + ownSigma * rng.Normal();
+        double level = own + s.beta * exchangePath_[exchange][k] + s.sectorLoad * sectorPath_[s.industry][k];
+        // A limit run climbs past its limit by its minute; the clamp then holds it there.
+        if (s.limitRun != 0)
+            level += s.limitRun * 0.3 * std::min(1.0, (k + 1.0) / (s.limitMinute + 1.0));
+        const int32_t target = std::clamp(Round(s.prevClose * std::exp(level)), s.limitDown, s.limitUp);
+        minutes_[row * kMinutes + k].target = static_cast<uint16_t>(target);
+    }
+}
+
 int Market::StockRow(std::string_view display) const {
     if (display.size() != 6 ||
         !std::all_of(display.begin(), display.end(), [](char c) { return c >= '0' && c <= '9'; }))
@@ -352,6 +464,10 @@ int Market::IndexRow(std::string_view display) const {
     for (int row = 0; row < kIndexCount; ++row)
         if (indices_[row].display == display) return row;
     return -1;
+}
+
+int Market::SectorIndustry(int indexRow) {
+    return indexRow >= 16 && indexRow <= 37 ? kSectorIndustry[indexRow - 16] : -1;
 }
 
 SessionPos Market::PosAt(int s) {
@@ -376,12 +492,25 @@ void Market::MinuteDeals(int row, int minute, std::vector<Deal>& out) const {
     const Stock& s = stocks_[row];
     if (s.suspended || minute < 0 || minute >= kMinutes) return;
     const int32_t start = minute > 0 ? Minute(row, minute - 1).last : 0;
+    const int32_t target = Minute(row, minute).target;
+    const int32_t before = minute > 0 ? Minute(row, minute - 1).target : s.prevClose;
     Rng rng(StreamKey(seed_, {kTagMinute, static_cast<uint64_t>(s.code), static_cast<uint64_t>(tradeDate_),
                               static_cast<uint64_t>(minute)}));
+    // How busy this minute is: the time of day, the market's mood, the stock's own noise and
+    // how far its price moves; a board sealed at its limit trades thinly. Half of it shows in
+    // the number of deals, half in their size.
+    const double move = std::abs(target - before) / (kMinuteMoveScale * s.prevClose);
+    // A stock that moves far over the day trades more all day long.
+    const double dayMove = std::abs(Minute(row, kMinutes - 1).target - s.prevClose) / double(s.prevClose);
+    const bool sealed = start != 0 && start == target && (target == s.limitUp || target == s.limitDown);
+    const double intensity = Profile()[minute] * activity_[minute] * std::exp(0.35 * rng.Normal() - 0.06) *
+                             (1 + std::min(4.0, move)) * (1 + 15 * dayMove) / kMeanMoveBoost *
+                             (sealed ? 0.35 : 1.0);
+    const double sizeScale = std::sqrt(intensity);
     // The morning and afternoon closes trade once, at their first second.
     const bool closingMinute = minute == 120 || minute == 241;
     const bool opening = minute == 0 && s.dealRate >= 1;
-    int n = static_cast<int>(s.dealRate * Profile()[minute] + rng.Uniform());
+    int n = static_cast<int>(s.dealRate * sizeScale + rng.Uniform());
     if (closingMinute) n = std::min(n, 1);
     if (opening) n = std::max(n, 1);
     n = std::min(n, 60);
@@ -399,21 +528,29 @@ void Market::MinuteDeals(int row, int minute, std::vector<Deal>& out) const {
     const auto& spread = LotSpread();
     for (uint64_t bits = mask; bits; bits &= bits - 1) {
         // One draw per deal: the top bits choose the step, bit 0 the side of an unchanged
-        // price, bits 1-8 the size.
+        // price, bits 1-8 the size, bits 9-10 how far a step towards a distant target jumps.
         const uint64_t r = rng.Next();
         Deal d;
         d.seconds = base + std::countr_zero(bits);
         if (price == 0) {
             price = s.open;
             d.sell = r & 1;
+        } else if (price == target && (target == s.limitUp || target == s.limitDown)) {
+            // At a held limit every deal meets the queue at the limit price.
+            d.sell = target == s.limitDown;
         } else {
+            // Drawn towards the minute's target, with a random step of one tick size.
+            const double distance = static_cast<double>(target - price) / s.stepTicks;
+            const double pull = std::clamp(0.12 * distance, -0.3, 0.3);
             const double u = static_cast<double>(r >> 11) * 0x1.0p-53;
-            const int step = u < 0.3 + s.bias ? 1 : u < 0.6 ? -1 : 0;
-            price = std::clamp(price + step * s.stepTicks, s.limitDown, s.limitUp);
-            d.sell = step < 0 || (step == 0 && (r & 1));
+            const int direction = u < 0.3 + pull ? 1 : u >= 0.7 + pull ? -1 : 0;
+            const int ticks = 1 + static_cast<int>(std::abs(distance) / 4 * ((r >> 9) & 3) / 3);
+            price = std::clamp(price + direction * ticks * s.stepTicks, s.limitDown, s.limitUp);
+            d.sell = direction < 0 || (direction == 0 && (r & 1));
         }
         d.price = price;
-        d.lots = static_cast<uint32_t>(std::max(1.0, std::round(s.dealLots * spread[(r >> 1) & 255])));
+        d.lots = static_cast<uint32_t>(
+            std::max(1.0, std::round(s.dealLots * sizeScale * spread[(r >> 1) & 255])));
         out.push_back(d);
     }
 }
@@ -422,12 +559,14 @@ void Market::WalkDays(int firstRow, int endRow) {
     std::vector<Deal> scratch;
     scratch.reserve(64);
     for (int row = firstRow; row < endRow; ++row) {
+        BuildTargets(row);
         const double yuanPerLotTick = 100.0 / stocks_[row].priceDiv;
         MinuteStat state{};
         for (int k = 0; k < kMinutes; ++k) {
             scratch.clear();
             MinuteDeals(row, k, scratch);
             state.close = 0;
+            state.target = minutes_[row * kMinutes + k].target;
             for (const Deal& d : scratch) {
                 const auto p = static_cast<uint16_t>(d.price);
                 if (state.last == 0) state.high = state.low = p;

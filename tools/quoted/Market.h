@@ -35,18 +35,26 @@ struct Stock {
     double tradableShares = 0;
     int industry = 0;
     int32_t listDate = 0;
+    bool specialTreatment = false; // an ST name: the daily limit is 5 %
+    double limitRate = 0.1;        // daily limit as a share of the previous close
     bool suspended = false;
     double dealRate = 0; // deals per minute at an average time of day
     double dealLots = 1; // average lots per deal
-    double bias = 0;     // drift of the day's random walk
+    // The day's price path: how far the stock follows its exchange and its industry, the
+    // opening gap and its own move over the day (logarithms of the price ratio).
+    double beta = 1, sectorLoad = 0;
+    double gap = 0, ownMove = 0;
+    int limitRun = 0;    // +1 driven to the limit-up this day, -1 to the limit-down, 0 neither
+    int limitMinute = 0; // minute point by which the run reaches its limit
 };
 
 // State at the end of one minute of a stock's day. Plain data without initialisers: the
 // table of every stock's minutes is large and is written whole once, never zeroed first.
 struct MinuteStat {
-    uint16_t close; // last deal inside this minute, 0 when none
-    uint16_t last;  // last deal so far, 0 before the first
+    uint16_t close;  // last deal inside this minute, 0 when none
+    uint16_t last;   // last deal so far, 0 before the first
     uint16_t high, low;
+    uint16_t target; // price the deals of this minute are drawn towards (within the limits)
     uint32_t cumLots, cumOuterLots;
     double cumAmount;
     uint32_t lastLots; // lots of the last deal so far
@@ -141,6 +149,10 @@ public:
     int StockRow(std::string_view display) const;
     int IndexRow(std::string_view display) const;
 
+    // Industry a Shenzhen sector index follows; -1 for other indices and the manufacturing
+    // index, which spans several industries.
+    static int SectorIndustry(int indexRow);
+
     static SessionPos PosAt(int secondOfDay);
     static int MinuteStartSecond(int minute);
     // HHMMSS stamped on records at a clock second: the clock while trading or before the
@@ -178,6 +190,9 @@ public:
 private:
     void BuildStocks(int count);
     void BuildIndices();
+    void BuildFactors();
+    void PlanDay();
+    void BuildTargets(int row);
     void WalkDays(int firstRow, int endRow);
     void BuildIndexMinutes();
     void FillFrame(Frame& frame, std::vector<Deal>& scratch) const;
@@ -190,6 +205,12 @@ private:
     std::vector<Stock> stocks_;
     std::array<IndexInfo, kIndexCount> indices_;
     std::unordered_map<int32_t, int> rowByDisplay_;
+    // Paths shared by many stocks: the log move of each exchange (0 Shanghai, 1 Shenzhen) and of
+    // each industry at the end of every minute point, and the market's deal activity per point.
+    std::array<std::array<double, kMinutes>, 2> exchangePath_{};
+    std::vector<std::array<double, kMinutes>> sectorPath_;
+    std::array<double, kMinutes> activity_{};
+    double dayMove_ = 0; // the market's log move over the day
     std::unique_ptr<MinuteStat[]> minutes_; // kMinutes per stock
     std::vector<IndexMinute> indexMinutes_; // kMinutes per index
     std::array<double, kIndexCount> indexOpen_{};

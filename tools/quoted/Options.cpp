@@ -30,10 +30,13 @@ const char* UsageText() {
     return "usage: sorvik-quoted [--port P] [--seed S] [--stocks N] [--date YYYYMMDD] [--clock HH:MM:SS]\n"
            "                     [--speed X] [--user NAME:PASSWORD]... [--fault SPEC]... [--session-timeout "
            "S]\n"
+           "       sorvik-quoted [--seed S] [--stocks N] [--date YYYYMMDD] --quan-file PATH\n"
            "Serves a synthetic market on 127.0.0.1. --port 0 (the default) picks a free port; the port is\n"
            "printed on the first line of standard output. Without --user the user demo/demo exists.\n"
            "A fault SPEC is KIND[=MS]:PATTERN[:PROBABILITY], KIND one of delay=MS, stall[=MS], drop,\n"
-           "truncate, corrupt, 404, 500; PATTERN a glob on the request path.\n";
+           "truncate, corrupt, 404, 500; PATTERN a glob on the request path.\n"
+           "--quan-file writes the market's ex-rights file (quan.dat, as inside /webdata3/sys/quan.zip)\n"
+           "to PATH and exits without serving.\n";
 }
 
 bool ParseOptions(int argc, const char* const* argv, QuotedOptions& o, std::string& error) {
@@ -63,6 +66,9 @@ bool ParseOptions(int argc, const char* const* argv, QuotedOptions& o, std::stri
             char* end = nullptr;
             o.speed = std::strtod(value.c_str(), &end);
             ok = !value.empty() && end == value.c_str() + value.size() && o.speed >= 0 && o.speed <= 100000;
+        } else if (arg == "--quan-file") {
+            o.quanFile = value;
+            ok = !value.empty();
         } else if (arg == "--session-timeout")
             ok = Parse(value, o.sessionTimeout) && o.sessionTimeout >= 0;
         else if (arg == "--user") {
@@ -90,7 +96,11 @@ bool ParseOptions(int argc, const char* const* argv, QuotedOptions& o, std::stri
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    if (o.date == 0) o.date = (local.tm_year + 1900) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday;
+    // By default the latest trading day: today, or the Friday before a weekend.
+    if (o.date == 0) {
+        const int32_t today = (local.tm_year + 1900) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday;
+        o.date = IsWeekday(today) ? today : PrevTradeDay(today);
+    }
     if (o.clockSecond < 0) o.clockSecond = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "Calendar.h"
 #include "Payloads.h"
+#include "Portal.h"
 #include "ZipWriter.h"
 
 #include <algorithm>
@@ -78,6 +79,10 @@ Reply QuoteService::Get(std::string_view path, const std::multimap<std::string, 
         return {200, std::to_string(result), "text/plain"};
     }
     if (path == "/softinfo/servers.txt") return {200, ServerListText(port_), "text/plain"};
+    if (IsPortalPath(path)) {
+        PortalPage page = PortalPageFor(market_, *CurrentFrame(), path, query);
+        return {page.status, std::move(page.html), "text/html; charset=utf-8"};
+    }
     if (TakePrefix(path, kDataRoot)) return Data(path);
     return NotFound();
 }

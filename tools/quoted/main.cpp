@@ -3,15 +3,45 @@
 #include "HttpFront.h"
 #include "Market.h"
 #include "Options.h"
+#include "Payloads.h"
 #include "QuoteService.h"
 
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <pthread.h>
 #include <thread>
 
 using namespace sorvik::quoted;
+
+namespace {
+
+// Lays out the ex-rights file as a data root holds it after its download; written beside the
+// target and renamed, so a reader never sees half a file.
+bool WriteQuanFile(const Market& market, const std::string& path) {
+    const std::string data = QuanFile(market);
+    const std::string temporary = path + ".part";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out.write(data.data(), static_cast<std::streamsize>(data.size()));
+        if (!out.flush()) {
+            std::fprintf(stderr, "sorvik-quoted: cannot write %s\n", temporary.c_str());
+            return false;
+        }
+    }
+    std::error_code error;
+    std::filesystem::rename(temporary, path, error);
+    if (error) {
+        std::fprintf(stderr, "sorvik-quoted: cannot write %s: %s\n", path.c_str(), error.message().c_str());
+        std::filesystem::remove(temporary, error);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     QuotedOptions options;
@@ -34,6 +64,7 @@ int main(int argc, char** argv) {
     const auto started = std::chrono::steady_clock::now();
     const Market market({options.seed, options.stocks, options.date});
     const auto built = std::chrono::steady_clock::now();
+    if (!options.quanFile.empty()) return WriteQuanFile(market, options.quanFile) ? 0 : 1;
 
     HttpFront front;
     const int port = front.Bind(options.port);
