@@ -25,6 +25,12 @@ void Fresh(TTechValue& result, std::size_t lines, std::size_t n) {
     for (PFloatArray& line : result) line.assign(n, 0.0f);
 }
 
+// Every indicator opens with it: an empty result when its parameters or the series cannot give one.
+bool Refused(TTechValue& result, bool refused) {
+    if (refused) result.clear();
+    return refused;
+}
+
 int32_t Last(std::size_t n) {
     return static_cast<int32_t>(n) - 1;
 }
@@ -141,11 +147,9 @@ void CalcMACD(const TTechInput& in, TTechValue& result) {
     const int32_t shortP = in.P[0], longP = in.P[1], signal = in.P[2];
     // The seeds sit at p-1 and the recurrences read the bar before: both averages need two bars,
     // and a short period past the series would seed outside it.
-    if (shortP < 2 || longP < 2 || signal < 1 || !Reaches(n, int64_t{longP} + signal) ||
-        !Reaches(n, shortP)) {
-        result.clear();
+    if (Refused(result, shortP < 2 || longP < 2 || signal < 1 || !Reaches(n, int64_t{longP} + signal) ||
+                            !Reaches(n, shortP)))
         return;
-    }
     PFloatArray& s = in.Scratch.Zeroed(0, n);
     PFloatArray& g = in.Scratch.Zeroed(1, n);
     SeededAverages(d.Close, s, shortP, g, longP);
@@ -153,10 +157,7 @@ void CalcMACD(const TTechInput& in, TTechValue& result) {
     PFloatArray& dif = result[0];
     for (std::size_t k = 0; k < n; ++k) dif[k] = F(double{s[k]} - g[k]);
     SimpleAverageInto(dif, result[1], signal, signal - 1, Last(n));
-    if (result[1].empty()) {
-        result.clear();
-        return;
-    }
+    if (Refused(result, result[1].empty())) return;
     for (std::size_t k = 0; k < n; ++k) result[2][k] = F(double{dif[k]} - result[1][k]);
 }
 
@@ -164,10 +165,7 @@ void CalcMTM(const TTechInput& in, TTechValue& result) {
     const THistoryData& d = in.Data;
     const std::size_t n = d.Count();
     const int32_t distance = in.P[0], average = in.P[1];
-    if (distance < 1 || average < 1 || !Reaches(n, distance) || !Reaches(n, average)) {
-        result.clear();
-        return;
-    }
+    if (Refused(result, distance < 1 || average < 1 || !Reaches(n, distance) || !Reaches(n, average))) return;
     PFloatArray& m = in.Scratch.Zeroed(0, n);
     const PFloatArray& c = d.Close;
     for (std::size_t i = static_cast<std::size_t>(distance); i < n; ++i)
@@ -180,10 +178,7 @@ void CalcROC(const TTechInput& in, TTechValue& result) {
     const THistoryData& d = in.Data;
     const std::size_t n = d.Count();
     const int32_t distance = in.P[0], average = in.P[1];
-    if (distance < 1 || average < 1 || !Reaches(n, distance) || !Reaches(n, average)) {
-        result.clear();
-        return;
-    }
+    if (Refused(result, distance < 1 || average < 1 || !Reaches(n, distance) || !Reaches(n, average))) return;
     Fresh(result, 2, n);
     PFloatArray& roc = result[0];
     const PFloatArray& c = d.Close;
@@ -198,10 +193,7 @@ void CalcCCI(const TTechInput& in, TTechValue& result) {
     const THistoryData& d = in.Data;
     const std::size_t n = d.Count();
     const int32_t p = in.P[0];
-    if (p < 2 || !Reaches(n, p)) {
-        result.clear();
-        return;
-    }
+    if (Refused(result, p < 2 || !Reaches(n, p))) return;
     PFloatArray& t = in.Scratch.Zeroed(0, n);
     for (std::size_t k = 0; k < n; ++k) t[k] = F((double{d.Open[k]} + d.Close[k] + d.High[k] + d.Low[k]) / 4);
     // The window means first (a single divided by the exact single p is the rounded double quotient),
@@ -228,10 +220,7 @@ void CalcCCI(const TTechInput& in, TTechValue& result) {
 void CalcBIAS(const TTechInput& in, TTechValue& result) {
     const THistoryData& d = in.Data;
     const std::size_t n = d.Count();
-    if (in.P[0] < 2 || in.P[1] < 2 || in.P[2] < 2) {
-        result.clear();
-        return;
-    }
+    if (Refused(result, in.P[0] < 2 || in.P[1] < 2 || in.P[2] < 2)) return;
     Fresh(result, 3, n);
     const PFloatArray& c = d.Close;
     for (std::size_t line = 0; line < 3; ++line) {
@@ -255,10 +244,7 @@ void CalcBIAS(const TTechInput& in, TTechValue& result) {
 void CalcB3612(const TTechInput& in, TTechValue& result) {
     const THistoryData& d = in.Data;
     const std::size_t n = d.Count();
-    if (n < 13) {
-        result.clear();
-        return;
-    }
+    if (Refused(result, n < 13)) return;
     PFloatArray& m3 = in.Scratch.Zeroed(0, n);
     PFloatArray& m6 = in.Scratch.Zeroed(1, n);
     PFloatArray& m12 = in.Scratch.Zeroed(2, n);
@@ -276,10 +262,7 @@ void CalcOSC(const TTechInput& in, TTechValue& result) {
     const THistoryData& d = in.Data;
     const std::size_t n = d.Count();
     const int32_t p0 = in.P[0], p1 = in.P[1];
-    if (p0 < 1 || p1 < 1 || !Reaches(n, std::max(p0, p1))) {
-        result.clear();
-        return;
-    }
+    if (Refused(result, p0 < 1 || p1 < 1 || !Reaches(n, std::max(p0, p1)))) return;
     PFloatArray& m = in.Scratch.Zeroed(0, n);
     SimpleAverageInto(d.Close, m, p0, 0, Last(n));
     Fresh(result, 2, n);
@@ -292,10 +275,7 @@ void CalcDMI(const TTechInput& in, TTechValue& result) {
     const THistoryData& d = in.Data;
     const std::size_t count = d.Count();
     const int32_t p = in.P[0];
-    if (p < 2 || !Reaches(count, p)) {
-        result.clear();
-        return;
-    }
+    if (Refused(result, p < 2 || !Reaches(count, p))) return;
     const std::size_t n = static_cast<std::size_t>(p);
     const PFloatArray &h = d.High, &l = d.Low, &c = d.Close;
     // Per bar once: the true range (single operations on singles, so single precision gives the rounded
@@ -342,10 +322,7 @@ void CalcDMA(const TTechInput& in, TTechValue& result) {
     const THistoryData& d = in.Data;
     const std::size_t n = d.Count();
     const int32_t p0 = in.P[0], p1 = in.P[1];
-    if (p0 < 1 || p1 < 1 || !Reaches(n, std::max(p0, p1))) {
-        result.clear();
-        return;
-    }
+    if (Refused(result, p0 < 1 || p1 < 1 || !Reaches(n, std::max(p0, p1)))) return;
     PFloatArray& a = in.Scratch.Zeroed(0, n);
     PFloatArray& b = in.Scratch.Zeroed(1, n);
     SimpleAverageInto(d.Close, a, p0, 0, Last(n));
@@ -388,10 +365,7 @@ void CalcTRIX(const TTechInput& in, TTechValue& result) {
     const THistoryData& d = in.Data;
     const std::size_t n = d.Count();
     const int32_t p0 = in.P[0], p1 = in.P[1];
-    if (!Reaches(n, std::min(p0, p1))) {
-        result.clear();
-        return;
-    }
+    if (Refused(result, !Reaches(n, std::min(p0, p1)))) return;
     // An empty inner average empties every average built on it: the next one finds no values.
     PFloatArray& e1 = in.Scratch.Zeroed(0, n);
     PFloatArray& e2 = in.Scratch.Zeroed(1, n);
@@ -406,10 +380,7 @@ void CalcTWR(const TTechInput& in, TTechValue& result) {
     const THistoryData& d = in.Data;
     const std::size_t n = d.Count();
     const int32_t p = in.P[0];
-    if (p < 1 || !Reaches(n, p)) {
-        result.clear();
-        return;
-    }
+    if (Refused(result, p < 1 || !Reaches(n, p))) return;
     const PFloatArray& c = d.Close;
     Fresh(result, 4, n);
     SimpleAverageInto(c, result[0], p, 0, Last(n));
@@ -455,10 +426,7 @@ void CalcSAR(const TTechInput& in, TTechValue& result) {
     const std::size_t n = d.Count();
     const int32_t p = in.P[0];
     // The stop is seeded at p-2.
-    if (p < 2 || !Reaches(n, p)) {
-        result.clear();
-        return;
-    }
+    if (Refused(result, p < 2 || !Reaches(n, p))) return;
     const PFloatArray &h = d.High, &l = d.Low, &c = d.Close;
     Fresh(result, 5, n);
     PFloatArray& sar = result[0];
@@ -503,10 +471,7 @@ void CalcBOLL(const TTechInput& in, TTechValue& result) {
     const THistoryData& d = in.Data;
     const std::size_t n = d.Count();
     const int32_t p = in.P[0];
-    if (p < 1 || !Reaches(n, p)) {
-        result.clear();
-        return;
-    }
+    if (Refused(result, p < 1 || !Reaches(n, p))) return;
     static constexpr float kWidth = 1.805f;
     const PFloatArray& c = d.Close;
     Fresh(result, 7, n);
@@ -531,10 +496,7 @@ void CalcTREND(const TTechInput& in, TTechValue& result) {
     const THistoryData& d = in.Data;
     const std::size_t n = d.Count();
     const int32_t p = in.P[0];
-    if (p < 1 || !Reaches(n, std::min({p, in.P[1], in.P[2]}))) {
-        result.clear();
-        return;
-    }
+    if (Refused(result, p < 1 || !Reaches(n, std::min({p, in.P[1], in.P[2]})))) return;
     const double above = 1 + double{F(in.P[1] / 100.0)};
     const double below = 1 - double{F(in.P[2] / 100.0)};
     const PFloatArray& c = d.Close;
@@ -587,10 +549,7 @@ void CalcKDJ(const TTechInput& in, TTechValue& result) {
     const std::size_t n = d.Count();
     const int32_t p = in.P[0];
     // From p-1 on every line reads the bar before.
-    if (p < 2 || !Reaches(n, p)) {
-        result.clear();
-        return;
-    }
+    if (Refused(result, p < 2 || !Reaches(n, p))) return;
     PFloatArray& rsv = in.Scratch.Zeroed(0, n);
     RawStochastic(d, p, rsv);
     Fresh(result, 3, n);
@@ -607,10 +566,7 @@ void CalcSLOWKD(const TTechInput& in, TTechValue& result) {
     const THistoryData& d = in.Data;
     const std::size_t n = d.Count();
     const int32_t p0 = in.P[0];
-    if (p0 < 2 || !Reaches(n, std::max({p0, in.P[1], in.P[2], in.P[3]}))) {
-        result.clear();
-        return;
-    }
+    if (Refused(result, p0 < 2 || !Reaches(n, std::max({p0, in.P[1], in.P[2], in.P[3]})))) return;
     PFloatArray& rsv = in.Scratch.Zeroed(0, n);
     RawStochastic(d, p0, rsv);
     PFloatArray& fast = in.Scratch.Zeroed(1, n);
@@ -623,10 +579,7 @@ void CalcSLOWKD(const TTechInput& in, TTechValue& result) {
 void CalcRSI(const TTechInput& in, TTechValue& result) {
     const THistoryData& d = in.Data;
     const std::size_t n = d.Count();
-    if (in.P[0] < 1 || in.P[1] < 1) {
-        result.clear();
-        return;
-    }
+    if (Refused(result, in.P[0] < 1 || in.P[1] < 1)) return;
     const PFloatArray& c = d.Close;
     auto advance = [&c](TRsiLine& line, std::size_t i) {
         const float gain = F(std::max(double{c[i]} - c[i - 1], 0.0));
@@ -671,10 +624,7 @@ void CalcWR(const TTechInput& in, TTechValue& result) {
     const THistoryData& d = in.Data;
     const std::size_t n = d.Count();
     const int32_t p = in.P[0];
-    if (p < 1 || !Reaches(n, p)) {
-        result.clear();
-        return;
-    }
+    if (Refused(result, p < 1 || !Reaches(n, p))) return;
     const PFloatArray &h = d.High, &l = d.Low, &c = d.Close;
     Fresh(result, 1, n);
     PFloatArray& wr = result[0];
@@ -694,10 +644,7 @@ void CalcPSY(const TTechInput& in, TTechValue& result) {
     const THistoryData& d = in.Data;
     const std::size_t n = d.Count();
     const int32_t p = in.P[0];
-    if (p < 1 || !Reaches(n, p)) {
-        result.clear();
-        return;
-    }
+    if (Refused(result, p < 1 || !Reaches(n, p))) return;
     const PFloatArray& c = d.Close;
     auto rose = [&c](std::size_t k) { return c[k] > c[k - 1] ? 1 : 0; };
     int32_t count = 0;
@@ -713,10 +660,7 @@ void CalcBRAR(const TTechInput& in, TTechValue& result) {
     const THistoryData& d = in.Data;
     const std::size_t n = d.Count();
     const int32_t p = in.P[0];
-    if (p < 1 || !Reaches(n, p)) {
-        result.clear();
-        return;
-    }
+    if (Refused(result, p < 1 || !Reaches(n, p))) return;
     const PFloatArray &o = d.Open, &h = d.High, &l = d.Low, &c = d.Close;
     PFloatArray& up = in.Scratch.Zeroed(0, n);
     PFloatArray& down = in.Scratch.Zeroed(1, n);
@@ -750,10 +694,7 @@ void CalcCR(const TTechInput& in, TTechValue& result) {
     const THistoryData& d = in.Data;
     const std::size_t n = d.Count();
     const int32_t p = in.P[0];
-    if (p < 1 || !Reaches(n, p)) {
-        result.clear();
-        return;
-    }
+    if (Refused(result, p < 1 || !Reaches(n, p))) return;
     const PFloatArray &h = d.High, &l = d.Low;
     PFloatArray& up = in.Scratch.Zeroed(0, n);
     PFloatArray& down = in.Scratch.Zeroed(1, n);
@@ -780,10 +721,7 @@ void CalcVR(const TTechInput& in, TTechValue& result) {
     const THistoryData& d = in.Data;
     const std::size_t n = d.Count();
     const int32_t p = in.P[0];
-    if (p < 1 || in.P[1] < 1 || !Reaches(n, std::min(p, in.P[1]))) {
-        result.clear();
-        return;
-    }
+    if (Refused(result, p < 1 || in.P[1] < 1 || !Reaches(n, std::min(p, in.P[1])))) return;
     const PFloatArray& c = d.Close;
     // The amount in 10,000s goes to one of the three sums by the close's move; the others get 0,
     // which leaves them as they are.
@@ -828,10 +766,7 @@ void CalcOBV(const TTechInput& in, TTechValue& result) {
 void CalcEMV(const TTechInput& in, TTechValue& result) {
     const THistoryData& d = in.Data;
     const std::size_t n = d.Count();
-    if (!Reaches(n, in.P[0]) || !Reaches(n, in.P[1])) {
-        result.clear();
-        return;
-    }
+    if (Refused(result, !Reaches(n, in.P[0]) || !Reaches(n, in.P[1]))) return;
     const PFloatArray &h = d.High, &l = d.Low, &v = d.Volume;
     PFloatArray& e = in.Scratch.Zeroed(0, n);
     for (std::size_t i = 1; i < n; ++i)
@@ -846,10 +781,7 @@ void CalcEMV(const TTechInput& in, TTechValue& result) {
 void CalcTAPI(const TTechInput& in, TTechValue& result) {
     const THistoryData& d = in.Data;
     const std::size_t n = d.Count();
-    if (!Reaches(n, in.P[0])) {
-        result.clear();
-        return;
-    }
+    if (Refused(result, !Reaches(n, in.P[0]))) return;
     Fresh(result, 2, n);
     PFloatArray& t = result[0];
     for (std::size_t i = 0; i < n; ++i) {
@@ -863,10 +795,7 @@ void CalcWVAD(const TTechInput& in, TTechValue& result) {
     const THistoryData& d = in.Data;
     const std::size_t n = d.Count();
     const int32_t p = in.P[0];
-    if (p < 1 || !Reaches(n, p)) {
-        result.clear();
-        return;
-    }
+    if (Refused(result, p < 1 || !Reaches(n, p))) return;
     PFloatArray& w = in.Scratch.Zeroed(0, n);
     for (std::size_t i = 0; i < n; ++i)
         if (d.High[i] != d.Low[i])
@@ -881,10 +810,7 @@ void CalcWVAD(const TTechInput& in, TTechValue& result) {
 void CalcCHAIKIN(const TTechInput& in, TTechValue& result) {
     const THistoryData& d = in.Data;
     const std::size_t n = d.Count();
-    if (!Reaches(n, in.P[0]) || !Reaches(n, in.P[1])) {
-        result.clear();
-        return;
-    }
+    if (Refused(result, !Reaches(n, in.P[0]) || !Reaches(n, in.P[1]))) return;
     const PFloatArray &h = d.High, &l = d.Low, &c = d.Close;
     auto flow = [&](std::size_t i) {
         return (double{h[i]} + l[i] - 2.0 * c[i]) * (d.Volume[i] / 100.0) / (double{l[i]} - h[i]);
@@ -896,10 +822,7 @@ void CalcCHAIKIN(const TTechInput& in, TTechValue& result) {
     for (std::size_t i = 1; i < n; ++i) ad[i] = h[i] != l[i] ? F(ad[i - 1] + flow(i)) : ad[i - 1];
     ExponentialAverageInto(ad, fast, in.P[0], 0, Last(n));
     ExponentialAverageInto(ad, slow, in.P[1], 0, Last(n));
-    if (fast.empty() || slow.empty()) {
-        result.clear();
-        return;
-    }
+    if (Refused(result, fast.empty() || slow.empty())) return;
     Fresh(result, 1, n);
     for (std::size_t k = 0; k < n; ++k) result[0][k] = fast[k] - slow[k];
 }
@@ -908,18 +831,12 @@ void CalcMASS(const TTechInput& in, TTechValue& result) {
     const THistoryData& d = in.Data;
     const std::size_t n = d.Count();
     const int32_t p1 = in.P[1];
-    if (p1 < 1 || !Reaches(n, std::max(in.P[0], p1))) {
-        result.clear();
-        return;
-    }
+    if (Refused(result, p1 < 1 || !Reaches(n, std::max(in.P[0], p1)))) return;
     PFloatArray& range = in.Scratch.Zeroed(0, n);
     PFloatArray& average = in.Scratch.Zeroed(1, n);
     for (std::size_t i = 0; i < n; ++i) range[i] = d.High[i] - d.Low[i];
     ExponentialAverageInto(range, average, in.P[0], 0, Last(n));
-    if (average.empty()) {
-        result.clear();
-        return;
-    }
+    if (Refused(result, average.empty())) return;
     PFloatArray& ratio = in.Scratch.Zeroed(2, n);
     for (std::size_t i = 0; i < n; ++i) ratio[i] = average[i] != 0 ? range[i] / average[i] : 0.0f;
     Fresh(result, 1, n);
