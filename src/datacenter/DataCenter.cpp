@@ -79,6 +79,8 @@ TDataCenter::~TDataCenter() {
 void TDataCenter::Reload() {
     const std::string tableFile = root_ + TCodeTable::kDefaultFile;
     std::lock_guard guard(lock_);
+    cacheRead_.clear();
+    sortDataRead_ = false;
     try {
         codeTable_.Load(tableFile);
     } catch (const TCodeTableReadError&) {
@@ -155,8 +157,37 @@ void TDataCenter::Reload() {
 }
 
 void TDataCenter::SetOnline(bool on) {
+    {
+        std::lock_guard guard(lock_);
+        if (on != online_) {
+            cacheRead_.clear();
+            sortDataRead_ = false;
+        }
+    }
     online_ = on;
     worker_->SetEnabled(on);
+}
+
+void TDataCenter::ReadCacheOnce(int32_t code) {
+    std::lock_guard guard(lock_);
+    if (!cacheRead_.insert(code).second) return;
+    try {
+        if (IsIndexCode(code)) {
+            int32_t row = 0;
+            indexTable_.EntryOf(code, &row);
+            if (row < 0 || row >= static_cast<int32_t>(indices_.size())) return;
+            local_.LoadIndexMinutes(indices_[static_cast<std::size_t>(row)]);
+            allIndexNow_[static_cast<std::size_t>(row)] = indices_[static_cast<std::size_t>(row)].Now;
+        } else {
+            const auto it = stockRows_.find(code);
+            if (it == stockRows_.end()) return;
+            TStockData& stock = stocks_[static_cast<std::size_t>(it->second)];
+            local_.LoadMinutes(stock);
+            local_.LoadDeals(stock);
+        }
+    } catch (const TFileError&) {
+        // An unreadable cache file leaves what is in memory.
+    }
 }
 
 void TDataCenter::ServerChanged() {
@@ -252,14 +283,6 @@ void TDataCenter::GetStock(int32_t code, int32_t period, TStockData& into) {
     }
     const auto row = static_cast<std::size_t>(it->second);
     TStockData& stock = stocks_[row];
-    if (!online_) {
-        try {
-            local_.LoadMinutes(stock);
-            local_.LoadDeals(stock);
-        } catch (const TFileError&) {
-            // An unreadable cache file leaves what is in memory.
-        }
-    }
     ApplyLastVolume(stock);
     allStockNow_[row] = stock.Now;
     CopyStock(stock, into);
@@ -277,15 +300,7 @@ void TDataCenter::GetIndex(int32_t code, int32_t period, TIndexData& into) {
         into.History.Clear();
         return;
     }
-    TIndexData& index = indices_[static_cast<std::size_t>(row)];
-    if (!online_) {
-        try {
-            local_.LoadIndexMinutes(index);
-        } catch (const TFileError&) {
-            // An unreadable cache file leaves what is in memory.
-        }
-        allIndexNow_[static_cast<std::size_t>(row)] = index.Now;
-    }
+    const TIndexData& index = indices_[static_cast<std::size_t>(row)];
     into.Code = index.Code;
     std::memcpy(into.ShortCode, index.ShortCode, sizeof into.ShortCode);
     std::memcpy(into.Name, index.Name, sizeof into.Name);
@@ -340,17 +355,6 @@ void TDataCenter::GetRankings(const std::string& key, TSortDataBlock& block) {
     static const char* const kKeys[] = {"81", "82", "83", "84"};
     const auto* found = std::find(std::begin(kKeys), std::end(kKeys), key);
     if (found == std::end(kKeys)) return;
-    if (!online_) {
-        auto loaded = std::make_unique<TSortData>();
-        bool ok = false;
-        try {
-            ok = local_.LoadSortData(*loaded);
-        } catch (const TFileError&) {
-            ok = false;
-        }
-        std::lock_guard guard(lock_);
-        if (ok) sortData_ = *loaded;
-    }
     std::lock_guard guard(lock_);
     block = sortData_.Blocks[found - std::begin(kKeys)];
 }
@@ -370,6 +374,7 @@ void TDataCenter::Queue(std::string key, std::string url, int32_t code, Handler 
 }
 
 void TDataCenter::RequestNow(int32_t code) {
+    if (!online_) ReadCacheOnce(code);
     const std::string c = DisplayCode(code);
     if (IsIndexCode(code))
         Queue(c, baseUrl_ + "now/" + c + ".dat", code, &TDataCenter::OnIndexNow, TPayloadLimits::kFixedRecord);
@@ -378,6 +383,7 @@ void TDataCenter::RequestNow(int32_t code) {
 }
 
 void TDataCenter::RequestMinutes(int32_t code) {
+    if (!online_) ReadCacheOnce(code);
     const std::string c = DisplayCode(code);
     if (IsIndexCode(code))
         Queue(c, baseUrl_ + "min/" + c + ".min", code, &TDataCenter::OnIndexMinutes, TPayloadLimits::kFixedRecord);
@@ -386,6 +392,7 @@ void TDataCenter::RequestMinutes(int32_t code) {
 }
 
 void TDataCenter::RequestDeals(int32_t code) {
+    if (!online_) ReadCacheOnce(code);
     if (IsIndexCode(code)) return;
     Queue(std::to_string(code), baseUrl_ + "deal/" + DisplayCode(code) + ".dat", code, &TDataCenter::OnDeals,
           TPayloadLimits::kDeals);
@@ -412,6 +419,18 @@ void TDataCenter::RequestGridPage() {
 }
 
 void TDataCenter::RequestRankings() {
+    if (!online_ && !sortDataRead_) {
+        auto loaded = std::make_unique<TSortData>();
+        bool ok = false;
+        try {
+            ok = local_.LoadSortData(*loaded);
+        } catch (const TFileError&) {
+            ok = false;
+        }
+        std::lock_guard guard(lock_);
+        sortDataRead_ = true;
+        if (ok) sortData_ = *loaded;
+    }
     THttpCommReq req;
     req.Key = "chart";
     req.Url = baseUrl_ + "grid/sortdata.zip";
@@ -441,6 +460,7 @@ void TDataCenter::Notify(int32_t code, int32_t kind) {
 // Lists the user pages through, quote grid
 
 void TDataCenter::SetCurrent(int32_t code) {
+    if (!online_) ReadCacheOnce(code);
     currentCode_ = code;
     markedDate_ = 0;
     if (IsIndexCode(code)) {

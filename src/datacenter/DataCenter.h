@@ -25,6 +25,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace sorvik {
@@ -197,6 +198,10 @@ private:
     std::string root_;
     std::string baseUrl_;
     bool online_ = false;
+    // Offline, the cached files of a security are read once, when it is requested; readers (paints) only copy.
+    void ReadCacheOnce(int32_t code);
+    std::unordered_set<int32_t> cacheRead_;
+    bool sortDataRead_ = false;
     TLocalData local_;
     TZipReader unzipper_;               // worker thread only
     std::vector<uint8_t> entry_;        // worker thread only: the extracted entry, reused

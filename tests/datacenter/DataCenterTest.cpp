@@ -334,6 +334,11 @@ TEST_F(DataCenterTest, OfflineReadersGetTheCachedMinutesAndDeals) {
     dc.OnStockMinutes(1000001, "000001", p.Span());
     dc.OnDeals(1000001, "1000001", DealPayload({{93000, 8.0f, 500}}).Span());
     dc.Reload(); // records zeroed, files stay
+    EXPECT_FLOAT_EQ(dc.GetStock(1000001, 0).Now.Last, 0) << "a reader copies; it reads no file";
+    dc.RequestMinutes(1000001);
+    // Read once when requested, then kept: the files may go.
+    fs::remove(f.dir.File("data/min/000001.min"));
+    fs::remove(f.dir.File("data/deal/000001.dat"));
     const TStockData s = dc.GetStock(1000001, 0);
     EXPECT_FLOAT_EQ(s.Now.Last, 8.5f);
     EXPECT_EQ(s.Deals.size(), 1u);
@@ -425,6 +430,7 @@ TEST_F(DataCenterTest, RankingsTakeNamesAndPreviousClosesFromTheRecords) {
     ByteBuilder stored(13152);
     stored.I32(24, 1000001);
     f.dir.Write("data/now/sortdata.dat", stored.Str());
+    dc.RequestRankings();
     dc.GetRankings("81", block);
     EXPECT_EQ(+block.Lists[0].Entries[0].Code, 1000001);
     EXPECT_FALSE(dc.OnRankings("chart", MakeZip({{"other.dat", wire.Str()}})));
