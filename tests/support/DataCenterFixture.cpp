@@ -1,10 +1,5 @@
 #include "support/DataCenterFixture.h"
 
-#include <zip.h>
-
-#include <cstdio>
-#include <cstring>
-
 namespace sorvik::test {
 
 std::string CodeTableFile(const std::vector<TableStock>& stocks, int32_t tradeDate) {
@@ -18,31 +13,6 @@ std::string CodeTableFile(const std::vector<TableStock>& stocks, int32_t tradeDa
         at += 25;
     }
     return b.Str();
-}
-
-std::vector<uint8_t> MakeZip(const std::vector<std::pair<std::string, std::string>>& entries) {
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
-    zip_source_keep(buffer);
-    zip_t* archive = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
-    for (const auto& [name, content] : entries) {
-        void* copy = std::malloc(content.size() + 1);
-        std::memcpy(copy, content.data(), content.size());
-        zip_source_t* data = zip_source_buffer(archive, copy, content.size(), 1);
-        zip_file_add(archive, name.c_str(), data, ZIP_FL_ENC_UTF_8);
-    }
-    zip_close(archive);
-    std::vector<uint8_t> bytes;
-    zip_source_open(buffer);
-    zip_source_seek(buffer, 0, SEEK_END);
-    bytes.resize(static_cast<std::size_t>(zip_source_tell(buffer)));
-    zip_source_seek(buffer, 0, SEEK_SET);
-    zip_source_read(buffer, bytes.data(), bytes.size());
-    zip_source_close(buffer);
-    zip_source_free(buffer);
-    zip_error_fini(&error);
-    return bytes;
 }
 
 DataCenterFixture::DataCenterFixture(const std::vector<TableStock>& stocks, int32_t tradeDate) {

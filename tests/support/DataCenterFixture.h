@@ -5,6 +5,7 @@
 #include "datacenter/DataCenter.h"
 #include "support/ByteBuilder.h"
 #include "support/TempDir.h"
+#include "support/ZipBuilder.h"
 
 #include <memory>
 #include <string>
@@ -22,8 +23,6 @@ struct TableStock {
 // the previous close at +26, then 25-byte stock records (code, name[9], prev close, avg lots, shares).
 std::string CodeTableFile(const std::vector<TableStock>& stocks, int32_t tradeDate);
 
-// A zip archive holding the given (name, content) entries.
-std::vector<uint8_t> MakeZip(const std::vector<std::pair<std::string, std::string>>& entries);
 
 class DataCenterFixture {
 public:
