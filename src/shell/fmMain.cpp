@@ -1,6 +1,7 @@
 #include "shell/fmMain.h"
 
 #include "analysis/TechParam.h"
+#include "charts/fmGraph.h"
 #include "comm/Config.h"
 #include "datacenter/DataCenter.h"
 #include "shell/ControlCenter.h"
@@ -529,8 +530,8 @@ void TfrmMain::CreateMenus() {
     QMenu* techNames = techs->addMenu(Text("指标"));
     connect(techNames, &QMenu::aboutToShow, this, [this, techNames] {
         techNames->clear();
-        for (const std::string& name : TTechParamFactory::GetTechParam().Names()) {
-            if (!name.empty())
+        for (const std::string& name : TTechParamFactory::GetTechParam().IndicatorNames()) {
+            if (!QString::fromStdString(name).trimmed().isEmpty())
                 techNames->addAction(QString::fromStdString(name), this,
                                      [this, name] { CtrlCenter->SelectIndicator(name); });
         }
@@ -658,8 +659,8 @@ void TfrmMain::FillIndicators() {
     QComboBox* techs = Combo(TMainCombo::btnTechs);
     tbTech_->setUpdatesEnabled(false);
     techs->clear();
-    for (const std::string& name : TTechParamFactory::GetTechParam().Names())
-        if (!name.empty()) techs->addItem(QString::fromStdString(name));
+    for (const std::string& name : TTechParamFactory::GetTechParam().IndicatorNames())
+        if (!QString::fromStdString(name).trimmed().isEmpty()) techs->addItem(QString::fromStdString(name));
     techs->setCurrentIndex(0);
     tbTech_->setUpdatesEnabled(true);
 }
@@ -670,6 +671,8 @@ void TfrmMain::AddChildWindow(TfrmBaseMDI* window) {
     // The grid opens a chart through the control center; its list is already the navigation list.
     if (auto* grid = qobject_cast<TfrmGrid*>(window))
         grid->OnShowMinuteChart = [this](int32_t code) { CtrlCenter->ShowMinuteChart(code); };
+    // The toolbar boxes start on what the new chart draws.
+    if (qobject_cast<TfrmGraph*>(window)) CtrlCenter->ShowChartStateInBoxes();
 }
 
 void TfrmMain::GroupChosen(int index) {
