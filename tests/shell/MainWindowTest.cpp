@@ -104,6 +104,10 @@ TEST(MainWindow, EveryNamedItemExistsAtStart) {
     for (TMainCombo combo : {TMainCombo::btnPeriods, TMainCombo::btnTechs, TMainCombo::btnKLineDisplayMode,
                              TMainCombo::mnuGroupList})
         EXPECT_NE(s.main->Combo(combo), nullptr) << static_cast<int>(combo);
+    // The boxes tell what they choose as their tooltips.
+    EXPECT_EQ(s.main->Combo(TMainCombo::btnPeriods)->toolTip(), QStringLiteral("周期"));
+    EXPECT_EQ(s.main->Combo(TMainCombo::btnTechs)->toolTip(), QStringLiteral("指标"));
+    EXPECT_EQ(s.main->Combo(TMainCombo::btnKLineDisplayMode)->toolTip(), QStringLiteral("显示"));
     // The 复权除权 submenu is an item too: its action is the menu's.
     auto* quans = s.main->Item(TMainItem::mnuHistory_Quans)->menu();
     ASSERT_NE(quans, nullptr);
