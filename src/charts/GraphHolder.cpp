@@ -90,6 +90,10 @@ void TGraphHolder::SetIndicator(const std::string& name) {
     HistoryGraph->SetIndicator(name);
 }
 
+const std::string& TGraphHolder::Indicator() const {
+    return HistoryGraph->TechName;
+}
+
 void TGraphHolder::Paint() {
     PricePanel->Canvas = MinuteGraph->Canvas = HistoryGraph->Canvas = Canvas;
     if (PanelShown) PricePanel->Paint();

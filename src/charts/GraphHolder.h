@@ -58,6 +58,8 @@ public:
     void ShowCode(int32_t code);
     void SetChartKind(uint8_t kind) { ChartKind = kind; }
     void SetIndicator(const std::string& name);
+    // The indicator the K-line chart draws.
+    const std::string& Indicator() const;
     // Paints into Canvas, which the window sets for the paint.
     void Paint();
 

@@ -40,6 +40,15 @@ public:
     const std::string& Password() const { return password_; }
     void SetPassword(std::string value) { password_ = std::move(value); }
 
+    // The user name and password the running session was granted with, kept in memory only (never saved):
+    // the session reset at logout needs them whether or not the password is remembered.
+    void SetSessionUser(std::string user, std::string password) {
+        sessionUser_ = std::move(user);
+        sessionPassword_ = std::move(password);
+    }
+    const std::string& SessionUserName() const { return sessionUser_; }
+    const std::string& SessionPassword() const { return sessionPassword_; }
+
     bool LoggedIn() const { return loggedIn_; }
     int32_t LoginResult() const { return loginResult_; }
     void SetLoginResult(int32_t code);
@@ -69,6 +78,8 @@ private:
     TSecretBox secrets_;
     std::string userName_;
     std::string password_;
+    std::string sessionUser_;
+    std::string sessionPassword_;
     // Written by the worker when the session ends, read by the GUI thread.
     std::atomic<bool> loggedIn_ = false;
     std::atomic<int32_t> loginResult_ = 0;

@@ -273,13 +273,16 @@ void TfrmLogin::btnLoginClick() {
     if (!ras::IsOnline()) ras::DialDefault();
     Worker->ApplyProxy();
     config_.ServerAddr = Trim(boxServerList->currentText().toStdString());
-    Authenticate(TrimmedText(edtUserName), TrimmedText(edtPassword));
+    const std::string user = TrimmedText(edtUserName);
+    const std::string password = TrimmedText(edtPassword);
+    Authenticate(user, password);
 
     if (Aborted) return Failed(QStringLiteral("登录失败：用户中断。"));
     if (!Done) return Failed(QStringLiteral("登录失败: 超时"));
     if (AuthResult == -3) return Failed(QStringLiteral("登录失败: 身份验证错误。"));
     if (AuthResult == -1) return Failed(QStringLiteral("登录失败: 重复登录"));
     config_.SetLoginResult(AuthResult);
+    if (config_.LoggedIn()) config_.SetSessionUser(user, password);
     DownloadDailyFiles();
     accept();
 }

@@ -444,7 +444,7 @@ void TDataCenter::RequestRankings() {
 void TDataCenter::ResetLogin() {
     THttpCommReq req;
     req.Key = "ResetSeesionID";
-    req.Url = config_.LoginUrl(config_.UserName(), config_.Password(), -9999);
+    req.Url = config_.LoginUrl(config_.SessionUserName(), config_.SessionPassword(), -9999);
     req.OnDone = [this](const std::string&, std::span<const uint8_t>) {
         config_.SetLoginResult(-3);
         if (OnLoginReset) OnLoginReset();

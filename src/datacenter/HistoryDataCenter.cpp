@@ -337,17 +337,20 @@ void THistoryDataCenter::BuildTodayBars(THistoryData& series, int32_t tradeDate,
     TMinuteSteps steps;
     float price = m[0].Price != 0 ? m[0].Price : now.Open;
     float avg = m[0].AvgPrice != 0 ? m[0].AvgPrice : now.Open;
+    // The points count shares and yuan; stored five-minute bars hold lots and hundreds of yuan, the units
+    // the bars of today must share with them.
+    constexpr float kPerUnit = 100;
     steps.Price[0] = price;
-    steps.Volume[0] = m[0].Volume;
-    steps.Amount[0] = m[0].Volume * avg;
+    steps.Volume[0] = m[0].Volume / kPerUnit;
+    steps.Amount[0] = m[0].Volume * avg / kPerUnit;
     for (int32_t j = 1; j <= n; ++j) {
         const float prevAvg = avg;
         if (m[j].Price != 0) price = m[j].Price;
         if (m[j].AvgPrice != 0) avg = m[j].AvgPrice;
         steps.Price[j] = price;
         if (m[j].Volume > m[j - 1].Volume) {
-            steps.Volume[j] = m[j].Volume - m[j - 1].Volume;
-            steps.Amount[j] = std::max(0.0f, m[j].Volume * avg - m[j - 1].Volume * prevAvg);
+            steps.Volume[j] = (m[j].Volume - m[j - 1].Volume) / kPerUnit;
+            steps.Amount[j] = std::max(0.0f, m[j].Volume * avg - m[j - 1].Volume * prevAvg) / kPerUnit;
         } else {
             steps.Volume[j] = 0;
             steps.Amount[j] = 0;

@@ -27,21 +27,36 @@ fs::path UserDataDir() {
     return fs::path(home && *home ? home : "/tmp") / ".local/share/sorvik";
 }
 
+// A folder counts as the shipped data when it holds the parameter file every program reads.
+bool HoldsShippedData(const fs::path& data) {
+    std::error_code ec;
+    return fs::is_regular_file(data / "sys/techparam.xml", ec);
+}
+
+// The data the programs ship with: beside the executable (the client in the build tree), in a folder above
+// it (the companions in the build tree's subfolders) or in share/sorvik of an installed system.
+fs::path ShippedData(const fs::path& exeDir) {
+    for (fs::path dir = exeDir;; dir = dir.parent_path()) {
+        for (const fs::path& data : {dir / "data", dir / "share/sorvik/data"})
+            if (HoldsShippedData(data)) return data;
+        if (dir == dir.parent_path()) return {};
+    }
+}
+
 std::string ComputeAppDir() {
     if (const char* env = std::getenv("SORVIK_HOME"); env && *env) return WithSlash(env);
     fs::path exeDir = ExecutableDir();
-    fs::path shipped = exeDir / "data";
-    if (fs::is_directory(shipped) && access(shipped.c_str(), W_OK) == 0) return WithSlash(exeDir.string());
+    fs::path beside = exeDir / "data";
+    if (fs::is_directory(beside) && access(beside.c_str(), W_OK) == 0) return WithSlash(exeDir.string());
     fs::path user = UserDataDir();
     std::error_code ec;
-    if (!fs::exists(user / "data", ec)) {
-        fs::create_directories(user, ec);
-        if (fs::is_directory(shipped))
+    fs::create_directories(user / "data", ec);
+    // Seeded whenever the shipped files are missing, also for a data root an earlier run made without them;
+    // files already there are the user's and stay.
+    if (!HoldsShippedData(user / "data"))
+        if (const fs::path shipped = ShippedData(exeDir); !shipped.empty())
             fs::copy(shipped, user / "data", fs::copy_options::recursive | fs::copy_options::skip_existing,
                      ec);
-        else
-            fs::create_directories(user / "data", ec);
-    }
     return WithSlash(user.string());
 }
 

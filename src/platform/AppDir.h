@@ -6,7 +6,8 @@
 namespace sorvik {
 
 // $SORVIK_HOME when set; else the executable's folder when its data/ is writable; else
-// $XDG_DATA_HOME/sorvik (~/.local/share/sorvik), seeded once from the shipped data/.
+// $XDG_DATA_HOME/sorvik (~/.local/share/sorvik), seeded while it lacks them from the shipped data/ found
+// beside the executable, in a folder above it, or in share/sorvik of an installed system.
 // Always ends with '/'. Computed once per process.
 const std::string& AppDir();
 

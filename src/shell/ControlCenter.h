@@ -106,6 +106,8 @@ public:
     // --- main-window state ---
     void SetKLineToolsEnabled(bool on);
     void UpdateWindowButtons();
+    // The indicator and display-mode boxes show what the K-line chart draws.
+    void ShowChartStateInBoxes();
     void UpdateMenusForCode(bool isIndex);
     void SetColorTheme(int theme);
     void ToggleFullScreen();

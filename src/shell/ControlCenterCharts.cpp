@@ -22,12 +22,12 @@ namespace {
 
 constexpr int32_t kFirstShanghaiAShare = 600000;
 
+// The draw buttons are not among them: the chart has no drawing tools yet, and a tool chosen would take the
+// chart's clicks, drags and keys for nothing, so the buttons stay disabled.
 const TMainItem kKLineTools[] = {
-    TMainItem::btnPeriods,   TMainItem::btnTechs,         TMainItem::btnKLineDisplayMode,
-    TMainItem::btnChips,     TMainItem::btnDrawSelect,    TMainItem::btnDrawLine,
-    TMainItem::btnDrawPLine, TMainItem::btnDrawGoldLine,  TMainItem::btnDrawGanLine,
-    TMainItem::btnDrawText,  TMainItem::btnQuanDirection, TMainItem::btnResetKLine,
-    TMainItem::btnAutoQuan,  TMainItem::btnCrossCursor,   TMainItem::btnFullOccupy,
+    TMainItem::btnPeriods,       TMainItem::btnTechs,      TMainItem::btnKLineDisplayMode,
+    TMainItem::btnChips,         TMainItem::btnQuanDirection, TMainItem::btnResetKLine,
+    TMainItem::btnAutoQuan,      TMainItem::btnCrossCursor,   TMainItem::btnFullOccupy,
 };
 
 // Draw buttons of tools 1..6.
@@ -199,6 +199,7 @@ void TControlCenter::UpdateWindowButtons() {
     const bool kline =
         CurrentWindow == TChildWindowType::cwtGraph && GraphHolder() && GraphHolder()->ChartKind == 1;
     SetKLineToolsEnabled(kline);
+    ShowChartStateInBoxes();
     switch (CurrentWindow) {
     case TChildWindowType::cwtGrid:
         SetItemChecked(TMainItem::btnGrid, true);
@@ -222,6 +223,18 @@ void TControlCenter::UpdateWindowButtons() {
     default:
         break;
     }
+}
+
+void TControlCenter::ShowChartStateInBoxes() {
+    const TGraphHolder* holder = GraphHolder();
+    if (!holder) return;
+    if (QComboBox* techs = Combo(TMainCombo::btnTechs)) {
+        const QSignalBlocker block(techs);
+        techs->setCurrentIndex(techs->findText(QString::fromStdString(holder->Indicator())));
+    }
+    const int mode = holder->Layout();
+    if (mode >= 0 && mode < static_cast<int>(kDisplayModeRows.size()))
+        SelectComboRow(*this, TMainCombo::btnKLineDisplayMode, kDisplayModeRows[static_cast<std::size_t>(mode)]);
 }
 
 void TControlCenter::UpdateMenusForCode(bool isIndex) {

@@ -1,6 +1,7 @@
 #include "shell/fmMain.h"
 
 #include "analysis/TechParam.h"
+#include "charts/fmGraph.h"
 #include "comm/Config.h"
 #include "datacenter/DataCenter.h"
 #include "shell/ControlCenter.h"
@@ -206,9 +207,12 @@ QAction* TfrmMain::AddCheckItem(TMainItem item, const QString& caption, std::fun
     return action;
 }
 
-QComboBox* TfrmMain::AddCombo(TMainCombo which, TMainItem item, const QStringList& entries, int width) {
+QComboBox* TfrmMain::AddCombo(TMainCombo which, TMainItem item, const QString& caption,
+                              const QStringList& entries, int width) {
     auto* combo = new QComboBox(this);
     combo->setObjectName(QLatin1String(NameOf(item)));
+    // A box shows its entry, not its caption: the caption tells what it chooses as its tooltip.
+    combo->setToolTip(caption);
     combo->addItems(entries);
     combo->setMinimumWidth(width);
     combo->setFocusPolicy(Qt::NoFocus);
@@ -529,8 +533,8 @@ void TfrmMain::CreateMenus() {
     QMenu* techNames = techs->addMenu(Text("指标"));
     connect(techNames, &QMenu::aboutToShow, this, [this, techNames] {
         techNames->clear();
-        for (const std::string& name : TTechParamFactory::GetTechParam().Names()) {
-            if (!name.empty())
+        for (const std::string& name : TTechParamFactory::GetTechParam().IndicatorNames()) {
+            if (!QString::fromStdString(name).trimmed().isEmpty())
                 techNames->addAction(QString::fromStdString(name), this,
                                      [this, name] { CtrlCenter->SelectIndicator(name); });
         }
@@ -555,6 +559,7 @@ void TfrmMain::CreateMenus() {
     QMenu* tools = bar->addMenu(Text("工具(&T)"));
     add(tools, {btnDataMan, btnAccountMan, kSep});
     add(tools->addMenu(Text("颜色配置")), {mnuColor_Black, mnuColor_Yellow, mnuColor_White, mnuColor_BW});
+    tools->addSeparator();
     add(tools->addMenu(Text("显示工具条")), {btnSystemToolBar, btnTechAnalysisToolBar});
     add(tools, {kSep, mnuSoftwareUpgrade, mnuTools_Convert});
 
@@ -615,7 +620,7 @@ void TfrmMain::CreateToolBars() {
                     kSep,
                     btnSystemHelp,
                     kSep});
-    QComboBox* groupList = AddCombo(TMainCombo::mnuGroupList, mnuGroupList, {}, 108);
+    QComboBox* groupList = AddCombo(TMainCombo::mnuGroupList, mnuGroupList, Text("自选股"), {}, 108);
     groupList->setMaxVisibleItems(12);
     connect(groupList, &QComboBox::activated, this, &TfrmMain::GroupChosen);
     SetItem(mnuGroupList, tbSystem_->addWidget(groupList));
@@ -633,15 +638,15 @@ void TfrmMain::CreateToolBars() {
     tbTech_->setMovable(false);
     tbTech_->setToolButtonStyle(Qt::ToolButtonTextOnly);
     QComboBox* periods =
-        AddCombo(TMainCombo::btnPeriods, btnPeriods, {Text("日线"), Text("周线"), Text("月线")}, 60);
+        AddCombo(TMainCombo::btnPeriods, btnPeriods, Text("周期"), {Text("日线"), Text("周线"), Text("月线")}, 60);
     connect(periods, &QComboBox::activated, this, [this](int index) { CtrlCenter->SetPeriod(index + 1); });
-    QComboBox* techs = AddCombo(TMainCombo::btnTechs, btnTechs, {}, 80);
+    QComboBox* techs = AddCombo(TMainCombo::btnTechs, btnTechs, Text("指标"), {}, 80);
     techs->setMaxVisibleItems(36);
     connect(techs, &QComboBox::activated, this, [this, techs](int) {
         if (Ready) CtrlCenter->SelectIndicator(techs->currentText().toStdString());
     });
     QComboBox* modes =
-        AddCombo(TMainCombo::btnKLineDisplayMode, btnKLineDisplayMode,
+        AddCombo(TMainCombo::btnKLineDisplayMode, btnKLineDisplayMode, Text("显示"),
                  {Text("Ｋ线+量"), Text("Ｋ线+量+指标"), Text("Ｋ线"), Text("Ｋ线+指标"), Text("指标")}, 100);
     connect(modes, &QComboBox::activated, this, [this](int index) {
         static const int modeOfItem[] = {1, 0, 2, 3, 4};
@@ -658,8 +663,8 @@ void TfrmMain::FillIndicators() {
     QComboBox* techs = Combo(TMainCombo::btnTechs);
     tbTech_->setUpdatesEnabled(false);
     techs->clear();
-    for (const std::string& name : TTechParamFactory::GetTechParam().Names())
-        if (!name.empty()) techs->addItem(QString::fromStdString(name));
+    for (const std::string& name : TTechParamFactory::GetTechParam().IndicatorNames())
+        if (!QString::fromStdString(name).trimmed().isEmpty()) techs->addItem(QString::fromStdString(name));
     techs->setCurrentIndex(0);
     tbTech_->setUpdatesEnabled(true);
 }
@@ -670,6 +675,8 @@ void TfrmMain::AddChildWindow(TfrmBaseMDI* window) {
     // The grid opens a chart through the control center; its list is already the navigation list.
     if (auto* grid = qobject_cast<TfrmGrid*>(window))
         grid->OnShowMinuteChart = [this](int32_t code) { CtrlCenter->ShowMinuteChart(code); };
+    // The toolbar boxes start on what the new chart draws.
+    if (qobject_cast<TfrmGraph*>(window)) CtrlCenter->ShowChartStateInBoxes();
 }
 
 void TfrmMain::GroupChosen(int index) {

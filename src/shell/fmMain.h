@@ -95,7 +95,8 @@ private:
     void SetItem(TMainItem item, QAction* action);
     QAction* AddItem(TMainItem item, const QString& caption, std::function<void()> run);
     QAction* AddCheckItem(TMainItem item, const QString& caption, std::function<void(bool)> run);
-    QComboBox* AddCombo(TMainCombo which, TMainItem item, const QStringList& entries, int width);
+    QComboBox* AddCombo(TMainCombo which, TMainItem item, const QString& caption, const QStringList& entries,
+                        int width);
     void FillIndicators();
     void GroupChosen(int index);
     void StripPaint(QPainter& painter);

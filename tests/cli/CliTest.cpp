@@ -414,6 +414,28 @@ TEST_F(CliTest, SeriesPrintsTheShownBarsOldestFirst) {
     EXPECT_EQ(empty.Out, header);
 }
 
+// The README's examples as a new user runs them: no data root prepared, a fresh HOME. The program finds
+// the data shipped in the build tree and seeds its own data root from it.
+TEST_F(CliTest, ReadmeExamplesRunInAFreshHome) {
+    const std::string file = Fixture("600000.day", StockHistoryFile(TwoWeeks()));
+    const std::string quan = Fixture("quan.dat", "600000\n1\n20240108,10,0,0,0,0\n");
+    const std::string home = dir_.File("fresh-home");
+    std::filesystem::create_directories(home);
+    const std::string oldHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+    unsetenv("SORVIK_HOME");
+    unsetenv("XDG_DATA_HOME");
+    setenv("HOME", home.c_str(), 1);
+    const TRun series =
+        Run({"series", file, "--period", "week", "--quan", quan, "--code", "600000", "--adjust", "down"});
+    const TRun macd = Run({"indicator", "MACD", file});
+    setenv("HOME", oldHome.c_str(), 1);
+    EXPECT_EQ(series.Status, 0) << series.Err;
+    EXPECT_EQ(series.Out.rfind("date,open,high,low,close,volume,amount\n20240105,", 0), 0u) << series.Out;
+    EXPECT_EQ(macd.Status, 0) << macd.Err;
+    EXPECT_FALSE(macd.Out.empty());
+    EXPECT_TRUE(std::filesystem::exists(home + "/.local/share/sorvik/data/sys/techparam.xml"));
+}
+
 TEST_F(CliTest, SeriesServesMinutePeriodsFromFiveMinuteFilesOnly) {
     const std::string minutes =
         Fixture("min5.dat", StockHistoryFile({{1020935, 1000, 1010, 990, 1005, 50, 5},

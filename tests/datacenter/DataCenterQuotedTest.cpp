@@ -83,6 +83,10 @@ public:
         std::unique_lock lock(mutex_);
         return changed_.wait_for(lock, 10s, [&] { return errors_ >= count; });
     }
+    std::size_t Count(int32_t code, int32_t kind) {
+        std::lock_guard lock(mutex_);
+        return static_cast<std::size_t>(std::count(arrived_.begin(), arrived_.end(), std::pair{code, kind}));
+    }
     std::size_t ArrivedCount() {
         std::lock_guard lock(mutex_);
         return arrived_.size();
@@ -318,6 +322,56 @@ TEST_F(QuotedTest, HistoryOfEveryKindAndInformation) {
     const std::vector<uint8_t> info = Entry(Served("info/" + c + ".zip"), c + ".txt");
     ASSERT_FALSE(info.empty());
     EXPECT_EQ(FileBytes(dir.File("data/info/" + c + ".txt")), info);
+}
+
+// Average of value(i) over the bars [from, to) of a series.
+template <typename Value> double Mean(std::size_t from, std::size_t to, Value value) {
+    double sum = 0;
+    for (std::size_t i = from; i < to; ++i) sum += value(i);
+    return to > from ? sum / static_cast<double>(to - from) : 0;
+}
+
+// Today's bars are built in the units of the stored bars before them: the same trade gives the same
+// height, so neither the volume nor the amount per unit of volume jumps at today.
+TEST_F(QuotedTest, TodaysBarsHaveTheUnitsOfTheStoredBars) {
+    struct Case {
+        int32_t code;
+        int32_t period;
+        std::size_t storedPerDay; // stored bars of the last stored day compared with today's
+    };
+    const int32_t stock = FirstOfKind(10);
+    for (const Case c : {Case{stock, 4, 48}, Case{999901, 4, 48}, Case{999901, 1, 1}}) {
+        SCOPED_TRACE(testing::Message() << c.code << " period " << c.period);
+        const bool index = IsIndexCode(c.code);
+        const std::size_t before = events.Count(c.code, 4);
+        center->RequestNow(c.code);
+        center->RequestMinutes(c.code);
+        center->RequestHistory(c.code, c.period);
+        ASSERT_TRUE(events.WaitArrived(c.code, 4, before + 1));
+        ASSERT_TRUE(events.WaitArrived(c.code, 1));
+        ASSERT_TRUE(events.WaitArrived(c.code, 2));
+        const THistoryData h = index ? center->GetIndex(c.code, c.period).History
+                                     : center->GetStock(c.code, c.period).History;
+        const std::string file = c.period == 1 ? "data/his/" + DisplayCode(c.code) + ".day"
+                                               : "data/his/min/" + DisplayCode(c.code) + ".dat";
+        const std::size_t stored = FileBytes(dir.File(file)).size() / (index ? 28 : 20);
+        ASSERT_GT(stored, c.storedPerDay);
+        ASSERT_GT(h.Count(), stored);
+        const std::size_t from = stored - c.storedPerDay;
+        // Price per unit of volume, against the bar's close.
+        auto unitPrice = [&](std::size_t i) { return h.Amount[i] / h.Volume[i] / h.Close[i]; };
+        const double storedUnit = Mean(from, stored, unitPrice);
+        const double todayUnit = Mean(stored, h.Count(), unitPrice);
+        EXPECT_NEAR(todayUnit / storedUnit, 1.0, 0.2);
+        // Volume per minute of trading, today's morning against the whole stored day.
+        const double minutes = c.period == 1 ? 241.0 : 5.0;
+        const double storedRate = Mean(from, stored, [&](std::size_t i) { return h.Volume[i]; }) / minutes;
+        const double todayMinutes = c.period == 1 ? 61.0 : 5.0;
+        const double todayRate =
+            Mean(stored, h.Count(), [&](std::size_t i) { return h.Volume[i]; }) / todayMinutes;
+        EXPECT_GT(todayRate / storedRate, 0.2);
+        EXPECT_LT(todayRate / storedRate, 5.0);
+    }
 }
 
 // A second service whose answers fail: the records keep what they had, and the same request to the

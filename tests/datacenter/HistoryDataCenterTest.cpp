@@ -407,9 +407,9 @@ TEST_F(TodayBarsTest, FullDayGivesFortyEightBarsWithTheirLabels) {
     EXPECT_FLOAT_EQ(h.Close[24], 11.24f);
     EXPECT_FLOAT_EQ(h.Open[47], 12.35f);
     EXPECT_FLOAT_EQ(h.High[47], 12.41f);
-    EXPECT_FLOAT_EQ(h.Volume[47], 700); // points 235-241
-    EXPECT_FLOAT_EQ(h.Amount[47], 7000);
-    EXPECT_FLOAT_EQ(h.Volume[0], 500); // point 0's cumulative volume and four steps
+    EXPECT_FLOAT_EQ(h.Volume[47], 7); // points 235-241, in lots
+    EXPECT_FLOAT_EQ(h.Amount[47], 70); // hundreds of yuan
+    EXPECT_FLOAT_EQ(h.Volume[0], 5); // point 0's cumulative volume and four steps
 }
 
 TEST_F(TodayBarsTest, OpenBarCarriesTheLastMinuteReached) {
@@ -448,14 +448,14 @@ TEST_F(TodayBarsTest, GapsCarryPricesAndDropsGiveNoVolume) {
     EXPECT_FLOAT_EQ(h.High[0], 10.5f);
     EXPECT_FLOAT_EQ(h.Low[0], 9.8f);
     EXPECT_FLOAT_EQ(h.Close[0], 10.2f);
-    EXPECT_FLOAT_EQ(h.Volume[0], 450);
-    EXPECT_NEAR(h.Amount[0], 1000 + 2060 + 1535, 0.01);
+    EXPECT_FLOAT_EQ(h.Volume[0], 4.5f);
+    EXPECT_NEAR(h.Amount[0], (1000 + 2060 + 1535) / 100.0, 0.001);
     EXPECT_FLOAT_EQ(h.Open[1], 11);
     EXPECT_FLOAT_EQ(h.High[1], 11);
     EXPECT_FLOAT_EQ(h.Low[1], 10.9f);
     EXPECT_FLOAT_EQ(h.Close[1], 10.9f);
-    EXPECT_FLOAT_EQ(h.Volume[1], 200);
-    EXPECT_NEAR(h.Amount[1], 1090, 0.01);
+    EXPECT_FLOAT_EQ(h.Volume[1], 2);
+    EXPECT_NEAR(h.Amount[1], 10.90, 0.001);
 }
 
 TEST_F(TodayBarsTest, ReplacesTodaysBarsAndKeepsEarlierDays) {
@@ -503,8 +503,8 @@ TEST_F(TodayBarsTest, OutsideTradingHoursOrWithoutPricesNothingOrOneBar) {
     THistoryData late = run(stock);
     EXPECT_EQ(late.Dates, (std::vector<uint32_t>{4141500, 4150930}));
     EXPECT_FLOAT_EQ(late.Open[1], 10.0f);
-    EXPECT_FLOAT_EQ(late.Volume[1], 100);
-    EXPECT_FLOAT_EQ(late.Amount[1], 1000);
+    EXPECT_FLOAT_EQ(late.Volume[1], 1); // point 0: 100 shares at 10, in lots and hundreds of yuan
+    EXPECT_FLOAT_EQ(late.Amount[1], 10);
 
     struct Case {
         const char* what;

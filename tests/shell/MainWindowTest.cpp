@@ -1,6 +1,7 @@
 // The main window and the control center together: bars at start, login and logout against the local
 // quote service, the close sequence, the morning check, the new-report label, the ticker strip's clicks,
 // commands and keys.
+#include "analysis/TechParam.h"
 #include "charts/GraphHolder.h"
 #include "charts/HistoryGraph.h"
 #include "charts/fmGraph.h"
@@ -59,9 +60,30 @@ TEST(MainWindow, BarsAtStart) {
     for (TMainItem item : {TMainItem::btnPeriods, TMainItem::btnTechs, TMainItem::btnChips,
                            TMainItem::btnDrawLine, TMainItem::btnCrossCursor})
         EXPECT_FALSE(s.Item(item)->isEnabled()) << NameOf(item);
+    // The indicator box lists the indicators only (no average sets) and shows the chart's indicator;
+    // the display-mode box shows the chart's mode 0, K线+量+指标.
+    const std::vector<std::string> indicators = TTechParamFactory::GetTechParam().IndicatorNames();
     auto* techs = s.main->findChild<QComboBox*>(QStringLiteral("btnTechs"));
+    ASSERT_EQ(techs->count(), static_cast<int>(indicators.size()));
     EXPECT_GT(techs->count(), 20);
-    EXPECT_EQ(techs->currentIndex(), 0);
+    EXPECT_EQ(techs->findText(QStringLiteral("MA1")), -1);
+    EXPECT_EQ(techs->findText(QStringLiteral("VMA")), -1);
+    EXPECT_EQ(techs->currentText().toStdString(), s.graph->Holder->Indicator());
+    EXPECT_EQ(techs->currentText(), QStringLiteral("MACD"));
+    auto* modes = s.main->Combo(TMainCombo::btnKLineDisplayMode);
+    EXPECT_EQ(s.graph->Holder->Layout(), 0);
+    EXPECT_EQ(modes->currentText(), QStringLiteral("Ｋ线+量+指标"));
+    // The 分析指标 submenu offers the same names.
+    QMenu* techMenu = nullptr;
+    for (QMenu* menu : s.main->findChildren<QMenu*>())
+        if (menu->title() == QStringLiteral("指标")) techMenu = menu;
+    ASSERT_NE(techMenu, nullptr);
+    emit techMenu->aboutToShow();
+    QStringList offered;
+    for (QAction* action : techMenu->actions()) offered << action->text();
+    QStringList expected;
+    for (const std::string& name : indicators) expected << QString::fromStdString(name);
+    EXPECT_EQ(offered, expected);
     // The chart window is in front, the strip is 36 pixels along the bottom.
     EXPECT_EQ(s.main->ChildStack()->currentWidget(), s.graph);
     EXPECT_EQ(s.main->StatusStrip()->height(), 36);
@@ -82,10 +104,29 @@ TEST(MainWindow, EveryNamedItemExistsAtStart) {
     for (TMainCombo combo : {TMainCombo::btnPeriods, TMainCombo::btnTechs, TMainCombo::btnKLineDisplayMode,
                              TMainCombo::mnuGroupList})
         EXPECT_NE(s.main->Combo(combo), nullptr) << static_cast<int>(combo);
+    // The boxes tell what they choose as their tooltips.
+    EXPECT_EQ(s.main->Combo(TMainCombo::btnPeriods)->toolTip(), QStringLiteral("周期"));
+    EXPECT_EQ(s.main->Combo(TMainCombo::btnTechs)->toolTip(), QStringLiteral("指标"));
+    EXPECT_EQ(s.main->Combo(TMainCombo::btnKLineDisplayMode)->toolTip(), QStringLiteral("显示"));
     // The 复权除权 submenu is an item too: its action is the menu's.
     auto* quans = s.main->Item(TMainItem::mnuHistory_Quans)->menu();
     ASSERT_NE(quans, nullptr);
     EXPECT_EQ(quans->title(), QStringLiteral("复权除权"));
+}
+
+// The chart has no drawing tools yet: the draw buttons stay disabled on the K-line chart, so no tool can
+// take the chart's keys or clicks.
+TEST(MainWindow, DrawButtonsStayDisabledOnTheKLineChart) {
+    MainStand s(nullptr);
+    s.Cc().ShowKLineChart(999901);
+    ASSERT_TRUE(s.Cc().KLineToolsEnabled);
+    EXPECT_TRUE(s.Item(TMainItem::btnChips)->isEnabled());
+    for (TMainItem item : {TMainItem::btnDrawSelect, TMainItem::btnDrawLine, TMainItem::btnDrawPLine,
+                           TMainItem::btnDrawGoldLine, TMainItem::btnDrawGanLine, TMainItem::btnDrawText}) {
+        EXPECT_FALSE(s.Item(item)->isEnabled()) << NameOf(item);
+        s.Item(item)->trigger();
+        EXPECT_EQ(s.graph->Holder->DrawTool(), 0) << NameOf(item);
+    }
 }
 
 TEST(MainWindow, LoginAndLogoutFollowTheSession) {
@@ -115,6 +156,26 @@ TEST(MainWindow, LoginAndLogoutFollowTheSession) {
     EXPECT_TRUE(s.Item(TMainItem::btnLogin)->isEnabled());
     EXPECT_FALSE(s.Item(TMainItem::btnLogout)->isEnabled());
     EXPECT_FALSE(s.main->tmrSystemCheck.isActive());
+}
+
+// Without 记住密码 the dialog clears the stored name and password; the session reset still names the
+// session's user, so logging in again at once is granted instead of refused as a repeated login.
+TEST(MainWindow, LoginAgainAfterLogoutWithoutRememberedPassword) {
+    test::QuotedProcess q(test::MainMarketArgs());
+    ASSERT_TRUE(q.Running());
+    MainStand s(&q);
+    s.config->RememberPassword = false;
+    s.LoginAs("demo", "demo");
+    ASSERT_TRUE(s.config->LoggedIn());
+    EXPECT_EQ(s.config->UserName(), "");
+    s.Cc().Logout();
+    ASSERT_FALSE(s.config->LoggedIn());
+    s.LoginAs("demo", "demo");
+    EXPECT_TRUE(s.config->LoggedIn());
+    // Nothing of the session reached the file.
+    TConfig reread(s.config->FilePath(), s.dir.File("secret.key"));
+    EXPECT_EQ(reread.UserName(), "");
+    EXPECT_EQ(reread.Password(), "");
 }
 
 TEST(MainWindow, RefusedLoginLeavesTheClientLoggedOut) {
