@@ -12,7 +12,8 @@ void BuildPriceTable(const TStockDealData& deals, TStockDealPriceData& into) {
         auto row = std::find_if(into.begin(), into.end(),
                                 [&deal](const TDealPriceRow& r) { return r.Price == deal.Price; });
         if (row == into.end()) {
-            into.push_back({deal.Price, sell ? 0.0f : deal.Volume, sell ? deal.Volume : 0.0f, deal.Volume, 0});
+            into.push_back(
+                {deal.Price, sell ? 0.0f : deal.Volume, sell ? deal.Volume : 0.0f, deal.Volume, 0});
             continue;
         }
         (sell ? row->SellVolume : row->BuyVolume) += deal.Volume;

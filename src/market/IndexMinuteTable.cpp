@@ -4,7 +4,7 @@
 
 namespace sorvik {
 
-void TIndexMinuteTable::Build(const std::vector<TMinutePoint>& minutes) {
+void TIndexMinuteTable::Build(std::span<const TMinutePoint> minutes) {
     const std::size_t held = std::min(minutes.size(), static_cast<std::size_t>(kMinutes));
     float volumeBefore = 0, amountBefore = 0;
     for (std::size_t m = 0; m < static_cast<std::size_t>(kMinutes); ++m) {

@@ -6,7 +6,7 @@
 
 #include <array>
 #include <cstdint>
-#include <vector>
+#include <span>
 
 namespace sorvik {
 
@@ -24,11 +24,13 @@ public:
 
     // minutes: cumulative points, oldest first; missing points count as zero. A cumulative value that
     // falls (a later minute still empty) gives 0, never a negative minute.
-    void Build(const std::vector<TMinutePoint>& minutes);
+    void Build(std::span<const TMinutePoint> minutes);
     // Morning minute of row r (0..120).
     const TIndexMinuteRow& Morning(int row) const { return minutes_[static_cast<std::size_t>(row)]; }
     // Afternoon minute of row r: minute r + 121.
-    const TIndexMinuteRow& Afternoon(int row) const { return minutes_[static_cast<std::size_t>(row + kRows)]; }
+    const TIndexMinuteRow& Afternoon(int row) const {
+        return minutes_[static_cast<std::size_t>(row + kRows)];
+    }
 
 private:
     std::array<TIndexMinuteRow, kMinutes> minutes_{};

@@ -95,8 +95,8 @@ std::vector<TMinutePoint> Cumulative(std::initializer_list<std::pair<int, float>
 
 TEST(IndexMinuteTable, PerMinuteDifferences) {
     TIndexMinuteTable table;
-    table.Build(Cumulative({{0, 50000}, {1, 80000}, {119, 1000000}, {120, 1200000}, {121, 1500000},
-                            {122, 1400000}}));
+    table.Build(
+        Cumulative({{0, 50000}, {1, 80000}, {119, 1000000}, {120, 1200000}, {121, 1500000}, {122, 1400000}}));
     // The first morning row shows the first point itself.
     EXPECT_EQ(table.Morning(0).Minute, 0);
     EXPECT_FLOAT_EQ(table.Morning(0).Price, 3000.0f);
@@ -134,9 +134,9 @@ TEST(DayLineText, PeriodWordsAndTimeTexts) {
         uint32_t Date;
         const char* Time;
     } cases[] = {
-        {1, "日", 20040105, "2004-01-05"},     {2, "周", 20040109, "2004-01-09"},
-        {3, "月", 20040130, "2004-01-30"},     {4, "5分钟", 1051035, "01051035"},
-        {5, "15分钟", 12311500, "12311500"},  {6, "30分钟", 3151000, "03151000"},
+        {1, "日", 20040105, "2004-01-05"},   {2, "周", 20040109, "2004-01-09"},
+        {3, "月", 20040130, "2004-01-30"},   {4, "5分钟", 1051035, "01051035"},
+        {5, "15分钟", 12311500, "12311500"}, {6, "30分钟", 3151000, "03151000"},
         {7, "60分钟", 3151100, "03151100"},
     };
     for (const auto& c : cases) {
