@@ -202,6 +202,12 @@ void THttpComm::Add(const THttpCommReq& req) {
     eventCv_.notify_one();
 }
 
+bool THttpComm::Holds(const std::string& url) const {
+    std::lock_guard lock(queueMutex_);
+    return std::any_of(queue_.begin(), queue_.end(),
+                       [&url](const THttpCommReq& waiting) { return waiting.Url == url; });
+}
+
 void THttpComm::Clear() {
     std::lock_guard lock(queueMutex_);
     while (!queue_.empty()) queue_.pop_back();

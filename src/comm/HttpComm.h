@@ -56,6 +56,8 @@ public:
 
     // Queues a copy unless disabled, Key or Url is empty, or the same Url (case-sensitive) is waiting.
     void Add(const THttpCommReq& req);
+    // Whether a request for url is waiting (what Add would drop), so a caller can skip building one.
+    bool Holds(const std::string& url) const;
     // Drops every waiting request; the running one goes on.
     void Clear();
     // Clear, abort the running download, and let the worker fetch again.

@@ -363,6 +363,9 @@ void TDataCenter::GetRankings(const std::string& key, TSortDataBlock& block) {
 // Requests
 
 void TDataCenter::Queue(std::string key, std::string url, int32_t code, Handler handler, std::size_t maxBytes) {
+    // Windows ask again on every tick (the day-line table every 10 ms): a request the worker would drop
+    // costs no more than this look.
+    if (!worker_->Enabled() || worker_->Holds(url)) return;
     THttpCommReq req;
     req.Key = std::move(key);
     req.Url = std::move(url);

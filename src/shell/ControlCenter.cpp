@@ -7,6 +7,7 @@
 #include "datacenter/DataCenter.h"
 #include "platform/FileUtil.h"
 #include "shell/fmGrid.h"
+#include "tables/fmDayLine.h"
 #include "ui/MsgDefs.h"
 #include "ui/fmBaseMDI.h"
 
@@ -290,8 +291,8 @@ void TControlCenter::RefreshForData(int32_t kind) {
     }
 }
 
-// The deal, index-deal, day-line, company-information and ranking windows join the client later: until
-// one registers, the operations that would bring it to front leave everything as it is.
+// The company-information and ranking windows join the client later: until one registers, the operations
+// that would bring it to front leave everything as it is.
 void TControlCenter::ShowDeals() {
     using enum TChildWindowType;
     if (!DataCenter) return;
@@ -305,8 +306,12 @@ void TControlCenter::ShowDeals() {
         break;
     }
     case cwtGraph:
-        target =
-            GraphHolder() && GraphHolder()->ChartKind == 1 ? cwtDayLine : (index ? cwtIndexDeal : cwtDeal);
+        if (GraphHolder() && GraphHolder()->ChartKind == 1) {
+            target = cwtDayLine;
+            if (DayLine()) DayLine()->SetPeriod(GraphHolder()->Period);
+        } else {
+            target = index ? cwtIndexDeal : cwtDeal;
+        }
         break;
     case cwtF10Info:
         target = index ? cwtIndexDeal : cwtDeal;

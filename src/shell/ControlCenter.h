@@ -28,6 +28,7 @@ namespace sorvik {
 class TConfig;
 class TDataCenter;
 class TfrmBaseMDI;
+class TfrmDayLine;
 class TfrmGrid;
 class TfrmMultiGraph;
 class TGraphHolder;
@@ -50,6 +51,7 @@ public:
     TfrmBaseMDI* Window(TChildWindowType type) const { return windows_[static_cast<int>(type)]; }
     TfrmGrid* Grid() const;
     TfrmMultiGraph* MultiGraph() const;
+    TfrmDayLine* DayLine() const;
     // The chart window's graph holder; null while there is no chart window.
     TGraphHolder* GraphHolder() const;
 

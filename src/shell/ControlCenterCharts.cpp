@@ -7,6 +7,7 @@
 #include "datacenter/DataCenter.h"
 #include "shell/ControlCenter.h"
 #include "shell/fmGrid.h"
+#include "tables/fmDayLine.h"
 #include "ui/fmBaseMDI.h"
 
 #include <QAction>
@@ -116,6 +117,10 @@ TGraphHolder* TControlCenter::GraphHolder() const {
 
 TfrmMultiGraph* TControlCenter::MultiGraph() const {
     return qobject_cast<TfrmMultiGraph*>(Window(TChildWindowType::cwtMultiGraph));
+}
+
+TfrmDayLine* TControlCenter::DayLine() const {
+    return qobject_cast<TfrmDayLine*>(Window(TChildWindowType::cwtDayLine));
 }
 
 void TControlCenter::ResumeAndRequest() {
@@ -403,9 +408,13 @@ void TControlCenter::SetPeriod(int kind) {
 }
 
 void TControlCenter::CyclePeriod() {
-    if (CurrentWindow != TChildWindowType::cwtGraph || !GraphHolder() || GraphHolder()->ChartKind != 1)
+    int current;
+    if (CurrentWindow == TChildWindowType::cwtGraph && GraphHolder() && GraphHolder()->ChartKind == 1)
+        current = GraphHolder()->Period;
+    else if (CurrentWindow == TChildWindowType::cwtDayLine && DayLine())
+        current = DayLine()->Period;
+    else
         return;
-    const int current = GraphHolder()->Period;
     // Day, week, month and around; a minute period past the last one goes back to day bars.
     const int next = current == TBaseKLine::kMonth || current >= TBaseKLine::kSixtyMinutes ? 1 : current + 1;
     SetPeriod(next);

@@ -1,7 +1,9 @@
 #include "shell/fmGrid.h"
 
 #include "datacenter/DataCenter.h"
+#include "market/CsvText.h"
 #include "platform/FileUtil.h"
+#include "platform/GbkText.h"
 #include "shell/GridDelegate.h"
 #include "shell/GridModel.h"
 #include "shell/fmComments.h"
@@ -10,6 +12,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -262,6 +265,9 @@ void TfrmGrid::BuildMenus() {
         menu->addSeparator();
         menu->addMenu(mnuAddOtherGroup);
     }
+    PopupMenuGrid->addSeparator();
+    btnExportCsv = PopupMenuGrid->addAction(QStringLiteral("导出CSV…"));
+    connect(btnExportCsv, &QAction::triggered, this, [this] { btnExportCsvClick(); });
     connect(btnAddtoUserSelect, &QAction::triggered, this, [this] { btnAddtoUserSelectClick(); });
     connect(btnCreateNewGroup, &QAction::triggered, this, [this] { btnCreateNewGroupClick(); });
     connect(btnModifyGroup, &QAction::triggered, this, [this] { btnModifyGroupClick(); });
@@ -309,6 +315,47 @@ void TfrmGrid::RestoreLayout() {
 void TfrmGrid::SaveLayout() const {
     const QByteArray state = dxGrid->horizontalHeader()->saveState();
     WriteFileAtomic(DataCenter->AppDir() + kLayoutFile, std::string(state.constData(), state.size()));
+}
+
+std::string TfrmGrid::CsvText() const {
+    const QHeaderView* header = dxGrid->horizontalHeader();
+    std::vector<int> columns;
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        if (!header->isSectionHidden(logical)) columns.push_back(logical);
+    }
+    std::string text;
+    std::vector<std::string> fields;
+    for (int column : columns) fields.emplace_back(TGridModel::Column(column).Caption);
+    AppendCsvRow(text, fields);
+    for (int r = 0; r < Model->rowCount(); ++r) {
+        const TGridRow* row = Model->Row(r);
+        fields.clear();
+        for (int column : columns) {
+            const int cell = Model->CellOf(column);
+            if (!row || row->Empty() || cell < 0)
+                fields.emplace_back();
+            else if (cell == 0)
+                fields.emplace_back(row->CodeText());
+            else if (cell == 1)
+                fields.push_back(GbkToUtf8(row->NameText()));
+            else
+                fields.push_back(QString::number(row->Value(cell), 'f', row->Decimals(cell)).toStdString());
+        }
+        AppendCsvRow(text, fields);
+    }
+    return text;
+}
+
+void TfrmGrid::btnExportCsvClick() {
+    const QString name = tabList->tabText(CurrentTab()) + QStringLiteral(".csv");
+    const QString path = OnChooseCsvFile ? OnChooseCsvFile(name)
+                                         : QFileDialog::getSaveFileName(this, QStringLiteral("导出CSV"), name,
+                                                                        QStringLiteral("CSV 文件 (*.csv)"));
+    if (path.isEmpty()) return;
+    // A byte-order mark, so spreadsheet programs read the Chinese text as UTF-8.
+    if (!WriteFileAtomic(path.toStdString(), "\xEF\xBB\xBF" + CsvText()))
+        Message(QStringLiteral("无法写入文件：%1").arg(path));
 }
 
 // ---------------------------------------------------------------------------------------------------------

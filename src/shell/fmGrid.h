@@ -79,8 +79,10 @@ public:
     // --- slots the control center attaches ---
     // Double click or Enter on a row: the grid's list is already the navigation list with code current.
     std::function<void(int32_t code)> OnShowMinuteChart;
-    // Failure messages of the group commands; unset: a warning box.
+    // Failure messages of the group commands and of the export; unset: a warning box.
     std::function<void(const QString& text)> OnMessage;
+    // Asks for the file of a CSV export; unset: a save dialog. An empty answer cancels.
+    std::function<QString(const QString& defaultName)> OnChooseCsvFile;
 
     // --- handlers, public for the menus and for tests ---
     void tabListChange(int tab);
@@ -93,6 +95,9 @@ public:
     void btnModifyGroupClick();
     void btnHideGroupClick();
     void btnDelGroupClick();
+    // The tab's rows as shown (visible columns in their order, after a header row) to a UTF-8 CSV file.
+    void btnExportCsvClick();
+    std::string CsvText() const;
     // Enter in the rename editor: renames the current tab's group to the editor's trimmed text.
     void edtGroupNameCommit();
     // Escape or focus lost: the editor closes without renaming.
@@ -114,6 +119,7 @@ public:
     QAction* btnModifyGroup;
     QAction* btnHideGroup;
     QAction* btnDelGroup;
+    QAction* btnExportCsv;
     QMenu* mnuAddOtherGroup;
 
     bool IsIndexTab = true;

@@ -467,7 +467,7 @@ void TfrmMain::CreateItems() {
     });
 
     // Windows that are not part of this client yet: their items stay visible but disabled.
-    for (TMainItem name : {btnDeal, btnF10Info, mnuInfo_StockInfo, btnCharts, mnuListPriceCharts_SHA,
+    for (TMainItem name : {btnF10Info, mnuInfo_StockInfo, btnCharts, mnuListPriceCharts_SHA,
                            dxBarButton1, mnuListPriceCharts_SZA, mnuListPriceCharts_SZB})
         Item(name)->setEnabled(false);
 }

@@ -9,6 +9,9 @@
 #include "shell/fmMain.h"
 #include "shell/fmPinyin.h"
 #include "shell/fmSplash.h"
+#include "tables/fmDayLine.h"
+#include "tables/fmDeal.h"
+#include "tables/fmIndexDeal.h"
 
 #include <QMessageBox>
 #include <QScreen>
@@ -32,7 +35,10 @@ int main(int argc, char** argv) {
     TfrmMain main;
     TfrmPinyin wizard(nullptr, &GetKeyCenter());
     main.AddChildWindow(new TfrmMultiGraph);
+    main.AddChildWindow(new TfrmDeal);
+    main.AddChildWindow(new TfrmIndexDeal);
     main.AddChildWindow(new TfrmGrid);
+    main.AddChildWindow(new TfrmDayLine);
     main.AddChildWindow(new TfrmGraph);
     splash->SetMainWindow(&main);
     main.SetSplash(splash);

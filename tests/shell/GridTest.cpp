@@ -1,5 +1,6 @@
 // The quote table window offscreen: its tabs and their lists, sorting, the refresh that keeps the
 // selected security in place, the group commands with their messages and refusals, keys and files.
+#include "market/CsvText.h"
 #include "shell/GridModel.h"
 #include "shell/fmComments.h"
 #include "support/GridFixture.h"
@@ -446,6 +447,42 @@ TEST_F(GridTest, ColumnLayoutIsKeptAndTheFixedBandStays) {
     EXPECT_EQ(header->sectionSize(4), 150);
     EXPECT_EQ(header->visualIndex(7), 2);
     EXPECT_EQ(header->visualIndex(1), 1);
+}
+
+TEST_F(GridTest, ExportsTheTabAsShownToCsv) {
+    f.Apply({{600000, 10.5f}, {600001, 9.0f}, {600002, 19.9f}});
+    TfrmGrid& grid = f.MakeGrid();
+    grid.ShowTabSortedByChange(1);
+    const std::string path = f.data.dir.File("沪A.csv");
+    QString proposed;
+    grid.OnChooseCsvFile = [&](const QString& name) {
+        proposed = name;
+        return QString::fromStdString(path);
+    };
+    grid.btnExportCsvClick();
+    EXPECT_EQ(proposed, QStringLiteral("沪Ａ.csv"));
+    const std::string text = f.ReadFile("沪A.csv");
+    ASSERT_EQ(text.substr(0, 3), "\xEF\xBB\xBF");
+    const auto rows = ParseCsv(std::string_view(text).substr(3));
+    ASSERT_EQ(rows.size(), 4u);
+    const auto& header = rows[0];
+    const auto column = [&header](const char* caption) {
+        return static_cast<std::size_t>(std::find(header.begin(), header.end(), caption) - header.begin());
+    };
+    ASSERT_LT(column("现价"), header.size());
+    EXPECT_EQ(column("上涨家数"), header.size()) << "the index tab's columns stay out";
+    // In the order shown: by change, descending.
+    EXPECT_EQ(rows[1][column("代码")], "600000");
+    EXPECT_EQ(rows[1][column("现价")], "10.50");
+    EXPECT_EQ(rows[2][column("现价")], "19.90");
+    EXPECT_EQ(rows[3][column("现价")], "9.00");
+
+    grid.OnChooseCsvFile = [&](const QString&) {
+        return QString::fromStdString(f.data.dir.File("no/dir/x.csv"));
+    };
+    grid.btnExportCsvClick();
+    ASSERT_FALSE(f.messages.empty());
+    EXPECT_TRUE(f.messages.back().startsWith(QStringLiteral("无法写入文件")));
 }
 
 } // namespace

@@ -76,10 +76,14 @@ MainStand::MainStand(const QuotedProcess* quoted) {
     wizard = std::make_unique<TfrmPinyin>(nullptr, &GetKeyCenter());
     main->OnConfirmExit = [] { return true; };
     main->OnTerminate = [] {};
-    grid = new TfrmGrid(nullptr, center.get());
     multi = new TfrmMultiGraph(nullptr, center.get());
+    deal = new TfrmDeal(nullptr, center.get());
+    indexDeal = new TfrmIndexDeal(nullptr, center.get());
+    grid = new TfrmGrid(nullptr, center.get());
+    dayLine = new TfrmDayLine(nullptr, center.get());
     graph = new TfrmGraph(nullptr, center.get());
-    for (TfrmBaseMDI* window : std::initializer_list<TfrmBaseMDI*>{grid, multi, graph})
+    for (TfrmBaseMDI* window :
+         std::initializer_list<TfrmBaseMDI*>{multi, deal, indexDeal, grid, dayLine, graph})
         main->AddChildWindow(window);
     main->resize(1280, 800);
     main->show();

@@ -1,6 +1,7 @@
 #pragma once
 // A client on a temporary data root for tests of the main window: the main window with the chart,
-// multi-chart and grid windows wired as at start, messages and opened pages recorded instead of shown.
+// multi-chart, deal, index minute, grid and day-line windows wired as at start, messages and opened pages
+// recorded instead of shown.
 #include "charts/fmGraph.h"
 #include "charts/fmMultiGraph.h"
 #include "comm/Config.h"
@@ -11,6 +12,9 @@
 #include "shell/fmPinyin.h"
 #include "support/QuotedProcess.h"
 #include "support/TempDir.h"
+#include "tables/fmDayLine.h"
+#include "tables/fmDeal.h"
+#include "tables/fmIndexDeal.h"
 
 #include <QAction>
 #include <QElapsedTimer>
@@ -59,6 +63,9 @@ public:
     TfrmGrid* grid = nullptr;
     TfrmMultiGraph* multi = nullptr;
     TfrmGraph* graph = nullptr;
+    TfrmDeal* deal = nullptr;
+    TfrmIndexDeal* indexDeal = nullptr;
+    TfrmDayLine* dayLine = nullptr;
     std::unique_ptr<TfrmPinyin> wizard;
     std::vector<QString> messages;
     std::vector<QString> opened;
