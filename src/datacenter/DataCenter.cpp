@@ -521,6 +521,8 @@ bool TDataCenter::OnStockNow(int32_t code, const std::string& key, TBytes payloa
     TStockNowRecord now{};
     TDataConvert::DecodeStockSnapshot(record, now);
     const auto time = ReadAt<int32_t>(record, offsetof(TWireStockRecord, Time));
+    // Junk of the right length must not replace the record that the snapshot cache is written from.
+    if (!TPayloadCheck::PlausibleSnapshot(now) || !TPayloadCheck::PlausibleTime(time)) return false;
     {
         std::lock_guard guard(lock_);
         const auto it = stockRows_.find(code);
@@ -547,6 +549,7 @@ bool TDataCenter::OnIndexNow(int32_t code, const std::string& key, TBytes payloa
     TIndexNowRecord now{};
     TDataConvert::DecodeIndexSnapshot(payload, now);
     const auto time = ReadAt<int32_t>(payload, offsetof(TWireIndexRecord, Time));
+    if (!TPayloadCheck::PlausibleSnapshot(now) || !TPayloadCheck::PlausibleTime(time)) return false;
     {
         std::lock_guard guard(lock_);
         int32_t row = 0;
@@ -636,6 +639,7 @@ bool TDataCenter::OnDeals(int32_t code, const std::string& key, TBytes payload) 
     const int32_t keyCode = IntOfText(key, 0);
     if (keyCode <= 0 || keyCode != code) return true;
     TStockDealData deals = TDataConvert::DecodeDeals(payload);
+    if (!TPayloadCheck::PlausibleDeals(deals)) return false;
     TStockData snapshot;
     {
         std::lock_guard guard(lock_);
@@ -669,10 +673,10 @@ bool TDataCenter::SaveNowFile(const std::string& name, TBytes bytes) const {
 
 bool TDataCenter::OnIndexGrid(const std::string& key, TBytes payload) {
     if (key != "grd_idx.zip") return true;
-    if (!SaveNowFile(key, payload)) return false;
+    // The archive is kept only once it opened and its entry holds index records.
     const bool ok = unzipper_.Open(payload) && unzipper_.Extract("grd_idx.dat", entry_, kMaxGridEntryBytes);
     unzipper_.Close();
-    if (!ok) return false;
+    if (!ok || TDataConvert::IndexGridCount(entry_) == 0 || !SaveNowFile(key, payload)) return false;
     {
         std::lock_guard guard(lock_);
         const std::size_t n = std::min(indices_.size(), TDataConvert::IndexGridCount(entry_));
@@ -706,12 +710,12 @@ void TDataCenter::ApplyGridPage(TBytes bytes) {
 
 bool TDataCenter::OnGridPage(const std::string& key, TBytes payload) {
     if (!key.starts_with("grddata") || !key.ends_with(".zip") || !IsSafeFileName(key)) return true;
-    if (!SaveNowFile(key, payload)) return false;
     const std::string entryName = key.substr(0, key.size() - 4) + ".dat";
+    // The archive is kept only once it opened and its entry reads as a page.
     const bool ok = unzipper_.Open(payload) && unzipper_.Extract(entryName, entry_, kMaxGridEntryBytes);
     unzipper_.Close();
-    if (!ok) return false;
-    if (entry_.size() < kMarketHeaderSize) return true;
+    // A page is the market header and whole or no stock records.
+    if (!ok || entry_.size() < kMarketHeaderSize || !SaveNowFile(key, payload)) return false;
     ApplyGridPage(entry_);
     Notify(0, dkGridPage);
     return true;

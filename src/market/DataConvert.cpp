@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 
+#include "market/PayloadCheck.h"
 #include "market/TimeUtils.h"
 #include "platform/GbkText.h"
 
@@ -379,7 +380,7 @@ void TDataConvert::MergeSnapshotDeals(TBytes record, TStockDealData& list) {
     if (!ReadRecord(record, s)) return;
     TStockDealData fresh;
     for (const TWireDeal& d : s.Deals)
-        if (DealIsValid(d)) fresh.push_back(d);
+        if (DealIsValid(d) && TPayloadCheck::PlausibleDeal(d)) fresh.push_back(d);
     if (!fresh.empty()) MergeDeals(fresh, list);
 }
 
