@@ -24,7 +24,7 @@ constexpr const char* kNoTable = "data/sys/.none";
 // Raised inside a completion callback so the worker counts a damaged payload as a failed download.
 class TPayloadError : public std::runtime_error {
 public:
-    TPayloadError() : std::runtime_error("payload rejected") {}
+    TPayloadError() : std::runtime_error("the answer is too short or damaged") {}
 };
 
 template <typename T> T ReadAt(TBytes bytes, std::size_t offset) {
@@ -515,7 +515,8 @@ void TDataCenter::ApplyStockRecord(TStockData& stock, const TStockNowRecord& rec
 }
 
 bool TDataCenter::OnStockNow(int32_t code, const std::string& key, TBytes payload) {
-    if (key != DisplayCode(code) || payload.size() < kStockNowPayloadSize) return true;
+    if (key != DisplayCode(code)) return true;
+    if (payload.size() < kStockNowPayloadSize) return false;
     const TBytes header = payload.first(kMarketHeaderSize);
     const TBytes record = payload.subspan(kMarketHeaderSize, sizeof(TWireStockRecord));
     TStockNowRecord now{};
@@ -545,7 +546,8 @@ bool TDataCenter::OnStockNow(int32_t code, const std::string& key, TBytes payloa
 }
 
 bool TDataCenter::OnIndexNow(int32_t code, const std::string& key, TBytes payload) {
-    if (key.size() != 6 || key != DisplayCode(code) || payload.size() < sizeof(TWireIndexRecord)) return true;
+    if (key.size() != 6 || key != DisplayCode(code)) return true;
+    if (payload.size() < sizeof(TWireIndexRecord)) return false;
     TIndexNowRecord now{};
     TDataConvert::DecodeIndexSnapshot(payload, now);
     const auto time = ReadAt<int32_t>(payload, offsetof(TWireIndexRecord, Time));
@@ -566,7 +568,8 @@ bool TDataCenter::OnIndexNow(int32_t code, const std::string& key, TBytes payloa
 }
 
 bool TDataCenter::OnStockMinutes(int32_t code, const std::string& key, TBytes payload) {
-    if (key != DisplayCode(code) || payload.size() < kStockMinutePayloadSize) return true;
+    if (key != DisplayCode(code)) return true;
+    if (payload.size() < kStockMinutePayloadSize) return false;
     TStockNowRecord now{};
     TDataConvert::DecodeStockSnapshot(payload, now);
     const auto time = ReadAt<int32_t>(payload, offsetof(TWireStockRecord, Time));
@@ -601,7 +604,8 @@ bool TDataCenter::OnStockMinutes(int32_t code, const std::string& key, TBytes pa
 }
 
 bool TDataCenter::OnIndexMinutes(int32_t code, const std::string& key, TBytes payload) {
-    if (key.size() != 6 || key != DisplayCode(code) || payload.size() < kIndexMinutePayloadSize) return true;
+    if (key.size() != 6 || key != DisplayCode(code)) return true;
+    if (payload.size() < kIndexMinutePayloadSize) return false;
     TIndexNowRecord now{};
     TDataConvert::DecodeIndexSnapshot(payload, now);
     const auto time = ReadAt<int32_t>(payload, offsetof(TWireIndexRecord, Time));

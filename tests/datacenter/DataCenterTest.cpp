@@ -211,21 +211,22 @@ TEST_F(DataCenterTest, ForeignOrDamagedSnapshotsChangeNothing) {
         int32_t code;
         const char* key;
         std::size_t length;
+        bool accepted; // a payload cut short is an error, one for another security is passed over
     } cases[] = {
-        {"unknown code", 600001, "600001", good.Size()},
-        {"key of another stock", 600000, "000001", good.Size()},
-        {"short payload", 600000, "600000", good.Size() - 1},
-        {"empty payload", 600000, "600000", 0},
+        {"unknown code", 600001, "600001", good.Size(), true},
+        {"key of another stock", 600000, "000001", good.Size(), true},
+        {"short payload", 600000, "600000", good.Size() - 1, false},
+        {"empty payload", 600000, "600000", 0, false},
     };
     for (const Case& c : cases) {
-        EXPECT_TRUE(dc.OnStockNow(c.code, c.key, good.Span(c.length))) << c.what;
+        EXPECT_EQ(dc.OnStockNow(c.code, c.key, good.Span(c.length)), c.accepted) << c.what;
         EXPECT_FLOAT_EQ(dc.AllStockNow()[0].Last, 0.0f) << c.what;
         EXPECT_FLOAT_EQ(dc.AllIndexNow()[0].Last, 0.0f) << c.what;
     }
     ByteBuilder index(60);
     index.I32(14, 103000).F32(18, 3000.0f);
     EXPECT_TRUE(dc.OnIndexNow(999901, "99990", index.Span()));
-    EXPECT_TRUE(dc.OnIndexNow(999901, "999901", index.Span(59)));
+    EXPECT_FALSE(dc.OnIndexNow(999901, "999901", index.Span(59)));
     EXPECT_FLOAT_EQ(dc.AllIndexNow()[0].Last, 0.0f);
     EXPECT_TRUE(dc.OnDeals(1000001, "abc", DealPayload({{93000, 8.1f, 100}}).Span()));
     EXPECT_TRUE(dc.OnDeals(1000002, "1000002", DealPayload({{93000, 8.1f, 100}}).Span()));
@@ -280,7 +281,8 @@ TEST_F(DataCenterTest, StockMinutesReplaceTheDayAndAreCached) {
     EXPECT_FLOAT_EQ(s.Minutes[10].Price, 8.10f);
     EXPECT_FLOAT_EQ(s.Minutes[10].Volume, 10000.0f);
     EXPECT_EQ(FileBytes(f.dir.File("data/min/000001.min")).size(), TLocalData::kStockMinFileSize);
-    EXPECT_TRUE(dc.OnStockMinutes(1000001, "000001", p.Span(2585)));
+    // A payload cut short is rejected, so the caller can tell it from one that never came.
+    EXPECT_FALSE(dc.OnStockMinutes(1000001, "000001", p.Span(2585)));
     EXPECT_EQ(f.arrived.size(), 1u);
 }
 
