@@ -371,7 +371,9 @@ TStockDealData TDataConvert::DecodeDeals(TBytes payload) {
     if (!ReadRecord(payload, count) || count <= 0) return deals;
     std::size_t whole = (payload.size() - sizeof count) / sizeof(TStockDeal);
     deals.resize(std::min<std::size_t>(whole, static_cast<std::size_t>(count)));
-    std::memcpy(deals.data(), payload.data() + sizeof count, deals.size() * sizeof(TStockDeal));
+    // An empty vector has no storage: memcpy must not see its null pointer.
+    if (!deals.empty())
+        std::memcpy(deals.data(), payload.data() + sizeof count, deals.size() * sizeof(TStockDeal));
     return deals;
 }
 
