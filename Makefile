@@ -14,7 +14,7 @@ SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := true
 
-.PHONY: run deps build test test-main test-asan test-tsan test-fuzz bench screenshots format clean
+.PHONY: run deps build test test-main test-asan test-asan-ui test-tsan test-fuzz fuzz-long bench screenshots format clean
 
 deps:
 	@missing=$$(for p in $(PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'ok installed' || echo $$p; done); \
@@ -43,6 +43,13 @@ test-asan: build
 	cmake --build build-asan -j $(JOBS)
 	SORVIK_QUOTED=$(QUOTED) ctest --test-dir build-asan --output-on-failure -j $(JOBS)
 
+# Every test, the Qt windows included, under AddressSanitizer and UBSan. A cold build of the whole UI so
+# takes far longer than make test may, so it is a target of its own.
+test-asan-ui: build
+	cmake -S . -B build-asan-ui -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSORVIK_SANITIZE=ON
+	cmake --build build-asan-ui -j $(JOBS)
+	QT_QPA_PLATFORM=offscreen ctest --test-dir build-asan-ui --output-on-failure -j $(JOBS)
+
 # The data center's tests under ThreadSanitizer: readers on the test thread, payloads on the worker.
 test-tsan: build
 	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORVIK_CORE_ONLY=ON -DSORVIK_TSAN=ON
@@ -56,6 +63,20 @@ test-fuzz: deps
 	  cmake --build build-fuzz -j $(JOBS) && \
 	  ctest --test-dir build-fuzz --output-on-failure -j $(JOBS); \
 	else echo "clang++ not found: fuzz targets skipped"; fi
+
+# Every fuzz target for FUZZ_SECONDS (default 300) each, from its seeds and what earlier runs found.
+FUZZ_SECONDS ?= 300
+fuzz-long: deps
+	CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORVIK_CORE_ONLY=ON -DSORVIK_FUZZ=ON
+	cmake --build build-fuzz -j $(JOBS)
+	@set -e; for target in build-fuzz/fuzz/fuzz_*; do \
+	  [ -x "$$target" ] || continue; name=$$(basename $$target); \
+	  echo "== $$name for $(FUZZ_SECONDS) s"; \
+	  mkdir -p build-fuzz/fuzz/corpus/$$name; \
+	  seeds=$$([ -d fuzz/corpus/$$name ] && echo $(CURDIR)/fuzz/corpus/$$name || true); \
+	  (cd build-fuzz/fuzz && ./$$name -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 -timeout=10 \
+	    corpus/$$name $$seeds ); \
+	done
 
 test: test-main test-asan test-fuzz
 

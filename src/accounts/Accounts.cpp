@@ -1,13 +1,14 @@
 #include "accounts/Accounts.h"
 
 #include "market/TimeUtils.h"
+#include "platform/DamagedFiles.h"
 #include "platform/FileUtil.h"
 
 #include <pugixml.hpp>
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <cerrno>
+#include <charconv>
 #include <filesystem>
 #include <mutex>
 #include <sstream>
@@ -19,6 +20,8 @@ namespace {
 
 // Rounding noise of float amounts must not count as an overdrawn account: half a fen.
 constexpr double kMoneyTolerance = 0.005;
+// AccConfig.xml holds two flags and nine rows.
+constexpr std::size_t kMaxConfigBytes = 64u << 10;
 
 TAccConfig BuiltInConfig() {
     TAccConfig c;
@@ -195,7 +198,8 @@ void TAccounts::Open() {
 }
 
 void TAccounts::Close() {
-    SaveConfig();
+    // A file the user never changed here stays as it is, rows this version could not read included.
+    if (!stored_ || config_ != *stored_) SaveConfig();
     sqlite3_close(db_);
     db_ = nullptr;
 }
@@ -235,41 +239,53 @@ void TAccounts::CreateTables() {
 // ---- settings ----
 
 void TAccounts::LoadConfig() {
-    std::string path = dataDir_ + kConfigFile;
-    if (!fs::exists(path)) {
-        config_ = defaultConfig_;
+    const std::string path = dataDir_ + kConfigFile;
+    std::vector<uint8_t> bytes;
+    const TReadResult read = ReadFileBytes(path, kMaxConfigBytes, bytes);
+    std::optional<TAccConfig> loaded;
+    if (read == TReadResult::Ok) loaded = ParseConfig(bytes, defaultConfig_);
+    config_ = loaded.value_or(defaultConfig_);
+    stored_ = loaded;
+    if (read == TReadResult::Missing || loaded) return;
+    // The user's fee settings: kept under another name and started afresh from the built-in ones.
+    const std::string kept = TDamagedFiles::SetAside(path);
+    if (kept.empty()) {
+        // What cannot be moved aside is not overwritten either.
+        stored_ = config_;
         return;
     }
+    if (!openMessage_.empty()) openMessage_ += "\n";
+    openMessage_ += "帐户设置文件已损坏，已另存为 " + kept + "，系统已恢复默认设置。";
+}
+
+std::optional<TAccConfig> TAccounts::ParseConfig(std::span<const uint8_t> bytes, const TAccConfig& defaults) {
     pugi::xml_document doc;
-    pugi::xml_node acc;
-    TAccConfig loaded = defaultConfig_;
-    bool ok = doc.load_file(path.c_str()) && (acc = doc.child("Config").child("AccConfig"));
+    if (!doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default, pugi::encoding_auto))
+        return std::nullopt;
+    const pugi::xml_node acc = doc.child("Config").child("AccConfig");
+    if (!acc) return std::nullopt;
+    TAccConfig config = defaults;
+    // A flag or a rate row that is missing or holds a bad value keeps its default; the others are kept.
     auto flag = [&](const char* name, bool& out) {
-        pugi::xml_attribute a = acc.child(name).attribute("使用");
-        if (!a) ok = false;
-        out = std::string(a.value()) == "是";
+        const std::string_view value = acc.child(name).attribute("使用").value();
+        if (value == "是" || value == "否") out = value == "是";
     };
-    auto number = [&](pugi::xml_node node, const char* attr, int32_t& out) {
-        pugi::xml_attribute a = node.attribute(attr);
-        std::string text = a.value();
-        char* end = nullptr;
-        errno = 0;
-        long v = std::strtol(text.c_str(), &end, 10);
-        if (!a || text.empty() || *end != 0 || errno != 0 || v < INT32_MIN || v > INT32_MAX) ok = false;
-        out = static_cast<int32_t>(v);
+    auto number = [](const pugi::xml_node& node, const char* attr, int32_t& out) {
+        const std::string_view text = node.attribute(attr).value();
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+        // Fees and rates are never negative.
+        return !text.empty() && ec == std::errc() && end == text.data() + text.size() && out >= 0;
     };
-    if (ok) {
-        flag("AutoDeal", loaded.AutoDeal);
-        flag("UseRules", loaded.UseRules);
-        for (std::size_t i = 0; i < loaded.Rates.size() && ok; ++i) {
-            pugi::xml_node rate = acc.child(("Rate" + std::to_string(i)).c_str());
-            if (!rate) ok = false;
-            number(rate, "手续费", loaded.Rates[i].Rate);
-            number(rate, "最低手续费", loaded.Rates[i].MinFee);
-            number(rate, "其他费用", loaded.Rates[i].OtherFee);
-        }
+    flag("AutoDeal", config.AutoDeal);
+    flag("UseRules", config.UseRules);
+    for (std::size_t i = 0; i < config.Rates.size(); ++i) {
+        const pugi::xml_node node = acc.child(("Rate" + std::to_string(i)).c_str());
+        TAccRate rate = config.Rates[i];
+        if (number(node, "手续费", rate.Rate) && number(node, "最低手续费", rate.MinFee) &&
+            number(node, "其他费用", rate.OtherFee))
+            config.Rates[i] = rate;
     }
-    config_ = ok ? loaded : defaultConfig_;
+    return config;
 }
 
 bool TAccounts::SaveConfig() const {

@@ -5,6 +5,8 @@
 #include "accounts/AccTypeDefs.h"
 
 #include <memory>
+#include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 
@@ -49,8 +51,13 @@ public:
     const TAccConfig& Config() const { return config_; }
     const TAccConfig& DefaultConfig() const { return defaultConfig_; }
     void SetConfig(const TAccConfig& config) { config_ = config; }
+    // Reads AccConfig.xml: a missing file gives the built-in settings; one that is no settings document is
+    // set aside (OpenMessage names the kept copy) and the built-in settings are used.
     void LoadConfig();
     bool SaveConfig() const;
+    // The settings of an AccConfig document over defaults: each flag and each rate row that is missing or
+    // holds a bad value keeps its default, the others are taken. Nothing when the bytes are no such document.
+    static std::optional<TAccConfig> ParseConfig(std::span<const uint8_t> bytes, const TAccConfig& defaults);
 
     // Writes of the account dialogs. Each returns the new row's ID (or true) and runs as one transaction;
     // on failure nothing is written and LastError() says why.
@@ -77,6 +84,8 @@ private:
     sqlite3* db_ = nullptr;
     TAccConfig config_;
     TAccConfig defaultConfig_;
+    // The settings as the file holds them, nothing when there is no file: Close writes only a change.
+    std::optional<TAccConfig> stored_;
     std::string openMessage_;
     std::string lastError_;
 };

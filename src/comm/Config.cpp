@@ -86,15 +86,12 @@ TConfig::TConfig(std::string configPath, std::string keyPath)
 
 void TConfig::Load() {
     std::vector<uint8_t> bytes;
-    pugi::xml_document doc;
     const TReadResult read = ReadFileBytes(path_, kMaxConfigBytes, bytes);
     if (read == TReadResult::Missing) {
         TFatalError::Fatal(kUnreadable);
         return;
     }
-    if (read != TReadResult::Ok ||
-        !doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default, pugi::encoding_auto) ||
-        std::string_view(doc.document_element().name()) != "Config") {
+    if (read != TReadResult::Ok || !Read(bytes)) {
         // The user's own settings: kept under another name and started afresh from the defaults the
         // program ships with, rather than ending the program.
         if (TDamagedFiles::SetAside(path_).empty()) {
@@ -103,8 +100,14 @@ void TConfig::Load() {
         }
         ResetToDefaults();
         Save();
-        return;
     }
+}
+
+bool TConfig::Read(std::span<const uint8_t> bytes) {
+    pugi::xml_document doc;
+    if (!doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default, pugi::encoding_auto) ||
+        std::string_view(doc.document_element().name()) != "Config")
+        return false;
     auto unprotected = [this](const pugi::xml_node& node) {
         std::string_view text = node.text().get();
         std::optional<std::string> plain = secrets_.Unprotect(text);
@@ -128,6 +131,7 @@ void TConfig::Load() {
     AccountHost = HostOr(hosts.child("AccountHost"), kDefaultHost);
     PortalHost = HostOr(hosts.child("PortalHost"), kDefaultHost);
     ReportHost = HostOr(hosts.child("ReportHost"), kDefaultHost);
+    return true;
 }
 
 void TConfig::ResetToDefaults() {

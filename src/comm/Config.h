@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace sorvik {
@@ -26,6 +27,9 @@ public:
     // An unreadable file, one that is not XML or whose root is not Config is fatal
     // ("读系统配置文件错误，请重新安装软件。"); a missing element gives the empty or false value.
     void Load();
+    // Takes the settings from the bytes of a config document, passwords unsealed; false, nothing changed,
+    // when they are no XML document with the root Config.
+    bool Read(std::span<const uint8_t> bytes);
     // Replaces the file atomically with a new UTF-16 document. False when the file could not be written or
     // a password could not be protected (that password is then left out rather than stored in the clear).
     bool Save() const;

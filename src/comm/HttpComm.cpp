@@ -365,6 +365,8 @@ void THttpComm::Fetch(const THttpCommReq& req) {
     if (reason.empty() && req.OnDone) {
         try {
             req.OnDone(req.Key, std::span<const uint8_t>(body_.data(), body_.size()));
+        } catch (const std::exception& e) {
+            reason = std::string("callback failed: ") + e.what();
         } catch (...) {
             reason = "callback failed";
         }

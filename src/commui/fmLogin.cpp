@@ -1,5 +1,6 @@
 #include "commui/fmLogin.h"
 
+#include "comm/AuthAnswer.h"
 #include "comm/Config.h"
 #include "comm/DailyFiles.h"
 #include "comm/HttpComm.h"
@@ -30,8 +31,6 @@ namespace sorvik {
 namespace {
 
 constexpr std::size_t kMaxServerList = 1u << 20;
-// The result is a short decimal number; only its first 64 bytes are read.
-constexpr std::size_t kMaxAuthAnswer = 4096;
 
 const QColor kNavy(0, 0, 0x80);
 
@@ -44,20 +43,6 @@ std::string Trim(const std::string& s) {
 
 std::string TrimmedText(const QLineEdit* edit) {
     return edit->text().trimmed().toStdString();
-}
-
-// The account host answers with the login result as decimal text; anything else is a failed check.
-int ParseAuthResult(std::span<const uint8_t> body) {
-    std::string text(reinterpret_cast<const char*>(body.data()), std::min<std::size_t>(body.size(), 64));
-    text = Trim(text);
-    if (text.empty()) return -3;
-    std::size_t used = 0;
-    try {
-        int value = std::stoi(text, &used);
-        return used == text.size() ? value : -3;
-    } catch (const std::exception&) {
-        return -3;
-    }
 }
 
 } // namespace
@@ -246,9 +231,9 @@ void TfrmLogin::Authenticate(const std::string& user, const std::string& passwor
     THttpCommReq req;
     req.Key = "Authenticating...";
     req.Url = config_.LoginUrl(user, password, 0);
-    req.MaxBytes = kMaxAuthAnswer;
+    req.MaxBytes = TAuthAnswer::kMaxBytes;
     req.OnDone = [this](const std::string&, std::span<const uint8_t> body) {
-        AuthResult = ParseAuthResult(body);
+        AuthResult = TAuthAnswer::Parse(body);
         Done = true;
     };
     Submit(std::move(req));

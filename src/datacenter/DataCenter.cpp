@@ -24,7 +24,7 @@ constexpr const char* kNoTable = "data/sys/.none";
 // Raised inside a completion callback so the worker counts a damaged payload as a failed download.
 class TPayloadError : public std::runtime_error {
 public:
-    TPayloadError() : std::runtime_error("payload rejected") {}
+    TPayloadError() : std::runtime_error("the answer is too short or damaged") {}
 };
 
 template <typename T> T ReadAt(TBytes bytes, std::size_t offset) {
@@ -538,12 +538,15 @@ void TDataCenter::ApplyStockRecord(TStockData& stock, const TStockNowRecord& rec
 }
 
 bool TDataCenter::OnStockNow(int32_t code, const std::string& key, TBytes payload) {
-    if (key != DisplayCode(code) || payload.size() < kStockNowPayloadSize) return true;
+    if (key != DisplayCode(code)) return true;
+    if (payload.size() < kStockNowPayloadSize) return false;
     const TBytes header = payload.first(kMarketHeaderSize);
     const TBytes record = payload.subspan(kMarketHeaderSize, sizeof(TWireStockRecord));
     TStockNowRecord now{};
     TDataConvert::DecodeStockSnapshot(record, now);
     const auto time = ReadAt<int32_t>(record, offsetof(TWireStockRecord, Time));
+    // Junk of the right length must not replace the record that the snapshot cache is written from.
+    if (!TPayloadCheck::PlausibleSnapshot(now) || !TPayloadCheck::PlausibleTime(time)) return false;
     {
         std::lock_guard guard(lock_);
         const auto it = stockRows_.find(code);
@@ -566,10 +569,12 @@ bool TDataCenter::OnStockNow(int32_t code, const std::string& key, TBytes payloa
 }
 
 bool TDataCenter::OnIndexNow(int32_t code, const std::string& key, TBytes payload) {
-    if (key.size() != 6 || key != DisplayCode(code) || payload.size() < sizeof(TWireIndexRecord)) return true;
+    if (key.size() != 6 || key != DisplayCode(code)) return true;
+    if (payload.size() < sizeof(TWireIndexRecord)) return false;
     TIndexNowRecord now{};
     TDataConvert::DecodeIndexSnapshot(payload, now);
     const auto time = ReadAt<int32_t>(payload, offsetof(TWireIndexRecord, Time));
+    if (!TPayloadCheck::PlausibleSnapshot(now) || !TPayloadCheck::PlausibleTime(time)) return false;
     {
         std::lock_guard guard(lock_);
         int32_t row = 0;
@@ -586,7 +591,8 @@ bool TDataCenter::OnIndexNow(int32_t code, const std::string& key, TBytes payloa
 }
 
 bool TDataCenter::OnStockMinutes(int32_t code, const std::string& key, TBytes payload) {
-    if (key != DisplayCode(code) || payload.size() < kStockMinutePayloadSize) return true;
+    if (key != DisplayCode(code)) return true;
+    if (payload.size() < kStockMinutePayloadSize) return false;
     TStockNowRecord now{};
     TDataConvert::DecodeStockSnapshot(payload, now);
     const auto time = ReadAt<int32_t>(payload, offsetof(TWireStockRecord, Time));
@@ -621,7 +627,8 @@ bool TDataCenter::OnStockMinutes(int32_t code, const std::string& key, TBytes pa
 }
 
 bool TDataCenter::OnIndexMinutes(int32_t code, const std::string& key, TBytes payload) {
-    if (key.size() != 6 || key != DisplayCode(code) || payload.size() < kIndexMinutePayloadSize) return true;
+    if (key.size() != 6 || key != DisplayCode(code)) return true;
+    if (payload.size() < kIndexMinutePayloadSize) return false;
     TIndexNowRecord now{};
     TDataConvert::DecodeIndexSnapshot(payload, now);
     const auto time = ReadAt<int32_t>(payload, offsetof(TWireIndexRecord, Time));
@@ -659,6 +666,7 @@ bool TDataCenter::OnDeals(int32_t code, const std::string& key, TBytes payload) 
     const int32_t keyCode = IntOfText(key, 0);
     if (keyCode <= 0 || keyCode != code) return true;
     TStockDealData deals = TDataConvert::DecodeDeals(payload);
+    if (!TPayloadCheck::PlausibleDeals(deals)) return false;
     TStockData snapshot;
     {
         std::lock_guard guard(lock_);
@@ -692,10 +700,10 @@ bool TDataCenter::SaveNowFile(const std::string& name, TBytes bytes) const {
 
 bool TDataCenter::OnIndexGrid(const std::string& key, TBytes payload) {
     if (key != "grd_idx.zip") return true;
-    if (!SaveNowFile(key, payload)) return false;
+    // The archive is kept only once it opened and its entry holds index records.
     const bool ok = unzipper_.Open(payload) && unzipper_.Extract("grd_idx.dat", entry_, kMaxGridEntryBytes);
     unzipper_.Close();
-    if (!ok) return false;
+    if (!ok || TDataConvert::IndexGridCount(entry_) == 0 || !SaveNowFile(key, payload)) return false;
     {
         std::lock_guard guard(lock_);
         const std::size_t n = std::min(indices_.size(), TDataConvert::IndexGridCount(entry_));
@@ -729,12 +737,12 @@ void TDataCenter::ApplyGridPage(TBytes bytes) {
 
 bool TDataCenter::OnGridPage(const std::string& key, TBytes payload) {
     if (!key.starts_with("grddata") || !key.ends_with(".zip") || !IsSafeFileName(key)) return true;
-    if (!SaveNowFile(key, payload)) return false;
     const std::string entryName = key.substr(0, key.size() - 4) + ".dat";
+    // The archive is kept only once it opened and its entry reads as a page.
     const bool ok = unzipper_.Open(payload) && unzipper_.Extract(entryName, entry_, kMaxGridEntryBytes);
     unzipper_.Close();
-    if (!ok) return false;
-    if (entry_.size() < kMarketHeaderSize) return true;
+    // A page is the market header and whole or no stock records.
+    if (!ok || entry_.size() < kMarketHeaderSize || !SaveNowFile(key, payload)) return false;
     ApplyGridPage(entry_);
     Notify(0, dkGridPage);
     return true;

@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 
+#include "market/PayloadCheck.h"
 #include "market/TimeUtils.h"
 #include "platform/GbkText.h"
 
@@ -370,7 +371,9 @@ TStockDealData TDataConvert::DecodeDeals(TBytes payload) {
     if (!ReadRecord(payload, count) || count <= 0) return deals;
     std::size_t whole = (payload.size() - sizeof count) / sizeof(TStockDeal);
     deals.resize(std::min<std::size_t>(whole, static_cast<std::size_t>(count)));
-    std::memcpy(deals.data(), payload.data() + sizeof count, deals.size() * sizeof(TStockDeal));
+    // An empty vector has no storage: memcpy must not see its null pointer.
+    if (!deals.empty())
+        std::memcpy(deals.data(), payload.data() + sizeof count, deals.size() * sizeof(TStockDeal));
     return deals;
 }
 
@@ -379,7 +382,7 @@ void TDataConvert::MergeSnapshotDeals(TBytes record, TStockDealData& list) {
     if (!ReadRecord(record, s)) return;
     TStockDealData fresh;
     for (const TWireDeal& d : s.Deals)
-        if (DealIsValid(d)) fresh.push_back(d);
+        if (DealIsValid(d) && TPayloadCheck::PlausibleDeal(d)) fresh.push_back(d);
     if (!fresh.empty()) MergeDeals(fresh, list);
 }
 

@@ -1,5 +1,7 @@
 #include "market/PayloadCheck.h"
 
+#include "market/PayloadLimits.h"
+
 #include <cmath>
 #include <initializer_list>
 
@@ -33,6 +35,18 @@ bool TPayloadCheck::PlausibleSnapshot(const TStockNowRecord& now) {
 
 bool TPayloadCheck::PlausibleSnapshot(const TIndexNowRecord& now) {
     return Sound({now.Last, now.PrevClose, now.Open, now.High, now.Low});
+}
+
+bool TPayloadCheck::PlausibleDeal(const TStockDeal& deal) {
+    return deal.Time >= 0 && deal.Time < 2000000 && PlausibleTime(DealTimeOfDay(deal)) &&
+           Sound({deal.Price, deal.Volume});
+}
+
+bool TPayloadCheck::PlausibleDeals(const TStockDealData& deals) {
+    if (deals.size() > TPayloadLimits::kMaxDealsPerDay) return false;
+    for (const TStockDeal& deal : deals)
+        if (!PlausibleDeal(deal)) return false;
+    return true;
 }
 
 } // namespace sorvik

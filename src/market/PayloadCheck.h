@@ -16,6 +16,11 @@ public:
     static bool PlausibleMinutes(const TMinutePoint (&minutes)[kMinutesPerDay]);
     static bool PlausibleSnapshot(const TStockNowRecord& now);
     static bool PlausibleSnapshot(const TIndexNowRecord& now);
+    // A deal inside the trading day (the sell flag allowed), at a finite price and volume not below 0; the
+    // empty deal of an unused slot passes.
+    static bool PlausibleDeal(const TStockDeal& deal);
+    // No more deals than a day can hold, each plausible.
+    static bool PlausibleDeals(const TStockDealData& deals);
 };
 
 } // namespace sorvik

@@ -78,6 +78,12 @@ bool TZipReader::Extract(std::string_view name, std::vector<uint8_t>& out, std::
         zip_stat_t st;
         if (zip_stat_index(archive_, index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) || st.size > maxBytes)
             return false;
+        // An entry sealed without a password being given, or sealed in a way we do not read, is not opened:
+        // libzip's failing decryption set-up leaks memory on every such archive.
+        if (!(st.valid & ZIP_STAT_ENCRYPTION_METHOD) ||
+            (st.encryption_method != ZIP_EM_NONE &&
+             (password_.empty() || zip_encryption_method_supported(st.encryption_method, 0) == 0)))
+            return false;
         zip_file_t* file =
             zip_fopen_index_encrypted(archive_, index, 0, password_.empty() ? nullptr : password_.c_str());
         if (!file) return false;

@@ -321,20 +321,73 @@ TEST_F(AccountsTest, ConfigFileReadWrite) {
         EXPECT_EQ(store->Config().Rates[8].Name, "债券");
     }
 
+}
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST_F(AccountsTest, ConfigWithBadValuesKeepsItsValidRowsAndIsNotRewritten) {
+    const std::string rate1 = "<Rate1 手续费=\"111\" 最低手续费=\"222\" 其他费用=\"333\"/>";
     struct Case {
         const char* what;
-        const char* xml;
-    } broken[] = {
-        {"non-numeric", "<Config><AccConfig><AutoDeal 使用=\"否\"/><UseRules 使用=\"是\"/>"
-                        "<Rate0 手续费=\"abc\" 最低手续费=\"1\" 其他费用=\"0\"/></AccConfig></Config>"},
-        {"missing rows",
-         "<Config><AccConfig><AutoDeal 使用=\"否\"/><UseRules 使用=\"是\"/></AccConfig></Config>"},
-        {"not XML", "<Config><AccConfig"},
+        std::string xml;
+        bool autoDealRead; // the AutoDeal="否" of the file is taken
+        bool rate1Read;
+    } cases[] = {
+        {"letters", "<Config><AccConfig><AutoDeal 使用=\"否\"/><UseRules 使用=\"是\"/>"
+                    "<Rate0 手续费=\"abc\" 最低手续费=\"1\" 其他费用=\"0\"/>" + rate1 + "</AccConfig></Config>",
+         true, true},
+        {"negative", "<Config><AccConfig><AutoDeal 使用=\"否\"/><Rate0 手续费=\"-5\" 最低手续费=\"1\" 其他费用=\"0\"/>" +
+                         rate1 + "</AccConfig></Config>",
+         true, true},
+        {"too large", "<Config><AccConfig><AutoDeal 使用=\"否\"/>"
+                      "<Rate0 手续费=\"99999999999\" 最低手续费=\"1\" 其他费用=\"0\"/>" + rate1 + "</AccConfig></Config>",
+         true, true},
+        {"bad flag", "<Config><AccConfig><AutoDeal 使用=\"maybe\"/>" + rate1 + "</AccConfig></Config>", false, true},
+        {"missing rows", "<Config><AccConfig><AutoDeal 使用=\"否\"/></AccConfig></Config>", true, false},
     };
-    for (const Case& c : broken) {
-        std::ofstream(Dir() + "/AccConfig.xml", std::ios::binary | std::ios::trunc) << c.xml;
-        auto store = OpenStore();
-        EXPECT_EQ(store->Config(), store->DefaultConfig()) << c.what;
+    for (const Case& c : cases) {
+        const std::string path = Dir() + "/AccConfig.xml";
+        std::filesystem::create_directories(Dir());
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.xml;
+        {
+            auto store = OpenStore();
+            const TAccConfig& config = store->Config();
+            const TAccConfig& defaults = store->DefaultConfig();
+            EXPECT_EQ(config.AutoDeal, !c.autoDealRead) << c.what;
+            EXPECT_EQ(config.UseRules, defaults.UseRules) << c.what;
+            EXPECT_EQ(config.Rates[0], defaults.Rates[0]) << c.what;
+            const TAccRate read{defaults.Rates[1].Name, 111, 222, 333};
+            EXPECT_EQ(config.Rates[1], c.rate1Read ? read : defaults.Rates[1]) << c.what;
+            for (std::size_t i = 2; i < config.Rates.size(); ++i) EXPECT_EQ(config.Rates[i], defaults.Rates[i]);
+            EXPECT_TRUE(store->OpenMessage().empty()) << c.what;
+        }
+        EXPECT_EQ(ReadAll(path), c.xml) << c.what << ": rewritten at close";
+    }
+}
+
+TEST_F(AccountsTest, ConfigThatIsNoDocumentIsSetAsideAndRebuilt) {
+    const std::string path = Dir() + "/AccConfig.xml";
+    std::filesystem::create_directories(Dir());
+    for (const char* junk : {"<Config><AccConfig", "<Other/>"}) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << junk;
+        std::string kept;
+        {
+            auto store = OpenStore();
+            EXPECT_EQ(store->Config(), store->DefaultConfig());
+            for (const auto& entry : std::filesystem::directory_iterator(Dir()))
+                if (entry.path().filename().string().starts_with("AccConfig.xml.damaged-"))
+                    kept = entry.path().string();
+            ASSERT_FALSE(kept.empty()) << junk;
+            EXPECT_NE(store->OpenMessage().find(kept), std::string::npos) << store->OpenMessage();
+        }
+        EXPECT_EQ(ReadAll(kept), junk);
+        std::filesystem::remove(kept);
+        auto reopened = OpenStore();
+        EXPECT_EQ(reopened->Config(), reopened->DefaultConfig());
+        EXPECT_TRUE(reopened->OpenMessage().empty()) << "defaults were written at close";
     }
 }
 

@@ -12,6 +12,8 @@
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
 #include <httplib.h>
 
 #include <cstdlib>
@@ -874,6 +876,22 @@ TEST_F(CliFetchTest, RefusesBadRequestsWithOneLine) {
     for (const auto& args : cases) {
         SCOPED_TRACE(args[2] + " " + args.back());
         ExpectFailure(Run(args));
+    }
+}
+
+// A server that cuts its answers short: the answer is named as damaged at once, not waited for.
+TEST_F(CliFetchTest, AShortAnswerIsNamedAsSuch) {
+    test::QuotedProcess cut{{"--speed", "0", "--seed", "7", "--stocks", "300", "--date", std::to_string(todayDate_),
+                             "--clock", "14:30:00", "--fault", "truncate:/webdata3/min/*"}};
+    ASSERT_TRUE(cut.Running());
+    for (const char* code : {"000001", "399001"}) {
+        SCOPED_TRACE(code);
+        const auto start = std::chrono::steady_clock::now();
+        const TRun run = Run({"fetch", "--server", cut.ServerAddr(), "min", code});
+        EXPECT_NE(run.Status, 0);
+        EXPECT_NE(run.Err.find("too short or damaged"), std::string::npos) << run.Err;
+        EXPECT_EQ(run.Err.find("no answer"), std::string::npos) << run.Err;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
     }
 }
 

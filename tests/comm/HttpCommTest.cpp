@@ -139,7 +139,7 @@ TEST_F(HttpCommTest, AnErrorInsideTheCallbackIsAFailure) {
               [](const std::string&, std::span<const uint8_t>) { throw std::runtime_error("bad payload"); }});
     comm.Add(rec.Req("next", server.Url("/file/next")));
     ASSERT_TRUE(rec.WaitFor(1, 1));
-    EXPECT_EQ(rec.Errors(), std::vector<std::string>{"callback failed"});
+    EXPECT_EQ(rec.Errors(), std::vector<std::string>{"callback failed: bad payload"});
 }
 
 TEST_F(HttpCommTest, SlowButSteadyAnswerIsNotATimeOut) {

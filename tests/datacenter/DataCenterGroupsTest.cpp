@@ -1,4 +1,5 @@
 // Stock groups: the text files in data/group, their names and the messages of failed operations.
+#include "platform/DamagedFiles.h"
 #include "support/DataCenterFixture.h"
 
 #include <gtest/gtest.h>
@@ -92,6 +93,23 @@ TEST_F(GroupsTest, AFileNotReadWholeIsNeverRewritten) {
     fs::create_directories(f.dir.Path() / "data/group/目录.lst");
     EXPECT_FALSE(dc.SaveGroup("目录", {1000001}));
     EXPECT_TRUE(fs::is_directory(f.dir.Path() / "data/group/目录.lst"));
+}
+
+TEST_F(GroupsTest, AnOversizedGroupFileAtStartIsSetAsideAndTheOthersStay) {
+    std::string big;
+    while (big.size() <= (1u << 20)) big += "600000\n";
+    f.dir.Write("data/group/大.lst", big);
+    f.dir.Write("data/group/小.lst", "600000\n");
+    TDamagedFiles::Take();
+    dc.Reload();
+    EXPECT_EQ(dc.GroupNames(), (std::vector<std::string>{"小"}));
+    EXPECT_FALSE(fs::exists(f.dir.File("data/group/大.lst")));
+    const auto noted = TDamagedFiles::Take();
+    ASSERT_EQ(noted.size(), 1u);
+    EXPECT_EQ(noted[0].first, f.dir.File("data/group/大.lst"));
+    EXPECT_TRUE(noted[0].second.starts_with(f.dir.File("data/group/大.lst.damaged-"))) << noted[0].second;
+    EXPECT_EQ(FileText(noted[0].second), big);
+    EXPECT_EQ(dc.LoadGroup("小"), (std::vector<int32_t>{600000}));
 }
 
 TEST_F(GroupsTest, NewGroupTakesTheFirstFreeName) {

@@ -211,21 +211,22 @@ TEST_F(DataCenterTest, ForeignOrDamagedSnapshotsChangeNothing) {
         int32_t code;
         const char* key;
         std::size_t length;
+        bool accepted; // a payload cut short is an error, one for another security is passed over
     } cases[] = {
-        {"unknown code", 600001, "600001", good.Size()},
-        {"key of another stock", 600000, "000001", good.Size()},
-        {"short payload", 600000, "600000", good.Size() - 1},
-        {"empty payload", 600000, "600000", 0},
+        {"unknown code", 600001, "600001", good.Size(), true},
+        {"key of another stock", 600000, "000001", good.Size(), true},
+        {"short payload", 600000, "600000", good.Size() - 1, false},
+        {"empty payload", 600000, "600000", 0, false},
     };
     for (const Case& c : cases) {
-        EXPECT_TRUE(dc.OnStockNow(c.code, c.key, good.Span(c.length))) << c.what;
+        EXPECT_EQ(dc.OnStockNow(c.code, c.key, good.Span(c.length)), c.accepted) << c.what;
         EXPECT_FLOAT_EQ(dc.AllStockNow()[0].Last, 0.0f) << c.what;
         EXPECT_FLOAT_EQ(dc.AllIndexNow()[0].Last, 0.0f) << c.what;
     }
     ByteBuilder index(60);
     index.I32(14, 103000).F32(18, 3000.0f);
     EXPECT_TRUE(dc.OnIndexNow(999901, "99990", index.Span()));
-    EXPECT_TRUE(dc.OnIndexNow(999901, "999901", index.Span(59)));
+    EXPECT_FALSE(dc.OnIndexNow(999901, "999901", index.Span(59)));
     EXPECT_FLOAT_EQ(dc.AllIndexNow()[0].Last, 0.0f);
     EXPECT_TRUE(dc.OnDeals(1000001, "abc", DealPayload({{93000, 8.1f, 100}}).Span()));
     EXPECT_TRUE(dc.OnDeals(1000002, "1000002", DealPayload({{93000, 8.1f, 100}}).Span()));
@@ -280,7 +281,8 @@ TEST_F(DataCenterTest, StockMinutesReplaceTheDayAndAreCached) {
     EXPECT_FLOAT_EQ(s.Minutes[10].Price, 8.10f);
     EXPECT_FLOAT_EQ(s.Minutes[10].Volume, 10000.0f);
     EXPECT_EQ(FileBytes(f.dir.File("data/min/000001.min")).size(), TLocalData::kStockMinFileSize);
-    EXPECT_TRUE(dc.OnStockMinutes(1000001, "000001", p.Span(2585)));
+    // A payload cut short is rejected, so the caller can tell it from one that never came.
+    EXPECT_FALSE(dc.OnStockMinutes(1000001, "000001", p.Span(2585)));
     EXPECT_EQ(f.arrived.size(), 1u);
 }
 
@@ -311,6 +313,56 @@ TEST_F(DataCenterTest, JunkMinutePayloadKeepsTheGoodMinutes) {
         EXPECT_EQ(FileBytes(f.dir.File("data/min/000001.min")), cached) << c.what;
         EXPECT_FLOAT_EQ(dc.GetStock(1000001, 0).Minutes[50].Volume, 50000.0f) << c.what;
     }
+}
+
+// Deal lists and snapshots of the right length with nonsense in them fail the handler and change neither
+// the records in memory nor the deal file.
+TEST_F(DataCenterTest, JunkDealsAndSnapshotsKeepWhatTheClientHolds) {
+    ASSERT_TRUE(dc.OnStockNow(1000001, "000001", StockNowPayload(103100, 8.3f).Span()));
+    ASSERT_TRUE(dc.OnDeals(1000001, "1000001", DealPayload({{93000, 8.0f, 500}, {100000, 8.1f, 600}}).Span()));
+    const std::string cached = FileBytes(f.dir.File("data/deal/000001.dat"));
+    ASSERT_EQ(cached.size(), 2 * 12u);
+    const Deal junkDeals[] = {
+        {100000, -8.1f, 600},      {100000, 8.1f, std::nanf("")}, {100000, INFINITY, 600},
+        {100000, 8.1f, -1},        {250000, 8.1f, 600},          {85959, 8.1f, 600},
+        {106000, 8.1f, 600},       {2100000, 8.1f, 600},         {-100000, 8.1f, 600},
+    };
+    for (const Deal& d : junkDeals) {
+        EXPECT_FALSE(dc.OnDeals(1000001, "1000001", DealPayload({{93000, 8.0f, 500}, d}).Span())) << d.time;
+        EXPECT_EQ(FileBytes(f.dir.File("data/deal/000001.dat")), cached) << d.time;
+        EXPECT_EQ(dc.GetStock(1000001, 0).Deals.size(), 2u) << d.time;
+        // The same deal inside a snapshot is left out of the list.
+        ASSERT_TRUE(dc.OnStockNow(1000001, "000001", StockNowPayload(103100, 8.3f, {d}).Span()));
+        EXPECT_EQ(dc.GetStock(1000001, 0).Deals.size(), 2u) << d.time;
+    }
+    // A count field larger than a day can hold.
+    ByteBuilder many(4);
+    many.I32(0, 1 << 30);
+    EXPECT_TRUE(dc.OnDeals(1000001, "1000001", many.Span())) << "no whole record: an empty list";
+
+    struct Case {
+        const char* what;
+        void (*spoil)(ByteBuilder& p);
+    };
+    const Case snapshots[] = {
+        {"NaN last", [](ByteBuilder& p) { p.F32(64 + 10, std::nanf("")); }},
+        {"negative high", [](ByteBuilder& p) { p.F32(64 + 18, -1.0f); }},
+        {"infinite volume", [](ByteBuilder& p) { p.F32(64 + 30, INFINITY); }},
+        {"time after the day", [](ByteBuilder& p) { p.I32(64 + 6, 235959); }},
+        {"time that is no time", [](ByteBuilder& p) { p.I32(64 + 6, 109999); }},
+    };
+    for (const Case& c : snapshots) {
+        ByteBuilder junk = StockNowPayload(103200, 9.9f);
+        c.spoil(junk);
+        EXPECT_FALSE(dc.OnStockNow(1000001, "000001", junk.Span())) << c.what;
+        EXPECT_FLOAT_EQ(dc.GetStock(1000001, 0).Now.Last, 8.3f) << c.what;
+        EXPECT_FLOAT_EQ(dc.AllStockNow()[1].Last, 8.3f) << c.what;
+    }
+    const float indexLast = dc.IndexSnapshot(1399001).Last;
+    ByteBuilder index(60);
+    index.I32(14, 103000).F32(18, 1010.0f).F32(22, 1000.0f).F32(26, std::nanf("")).F32(30, 1012.0f);
+    EXPECT_FALSE(dc.OnIndexNow(1399001, "399001", index.Span()));
+    EXPECT_FLOAT_EQ(dc.IndexSnapshot(1399001).Last, indexLast);
 }
 
 TEST_F(DataCenterTest, DealListKeepsNewerSnapshotDealsAtTheEnd) {
@@ -371,7 +423,15 @@ TEST_F(DataCenterTest, GridPagesApplyScaledPricesToKnownStocks) {
     EXPECT_FALSE(dc.OnGridPage("grddata0.zip", MakeZip({{"grddata1.dat", page.Str()}})));
     const std::vector<uint8_t> junk(100, 7);
     EXPECT_FALSE(dc.OnGridPage("grddata0.zip", junk));
+    EXPECT_FALSE(dc.OnGridPage("grddata0.zip", MakeZip({{"grddata0.dat", "short"}})));
     EXPECT_FLOAT_EQ(dc.AllStockNow()[0].Last, 12.34f);
+    // The archive kept is the last good one.
+    EXPECT_EQ(FileBytes(f.dir.File("data/now/grddata0.zip")), std::string(zip.begin(), zip.end()));
+    EXPECT_FALSE(dc.OnGridPage("grddata1.zip", junk));
+    EXPECT_FALSE(fs::exists(f.dir.File("data/now/grddata1.zip")));
+    EXPECT_FALSE(dc.OnIndexGrid("grd_idx.zip", junk));
+    EXPECT_FALSE(dc.OnIndexGrid("grd_idx.zip", MakeZip({{"grd_idx.dat", "short"}})));
+    EXPECT_FALSE(fs::exists(f.dir.File("data/now/grd_idx.zip")));
 }
 
 TEST_F(DataCenterTest, IndexGridFillsRowsInOrder) {

@@ -53,6 +53,22 @@ TEST(ZipReader, DamagedArchives) {
     EXPECT_FALSE(TZipReader().Extract("a.dat", out, 10));
 }
 
+// Flags claiming a sealing we cannot read (as a fuzzed archive had them): refused, with or without a
+// password, and without the memory libzip's failing decryption set-up would leak (seen under ASan).
+TEST(ZipReader, EntriesSealedInAnUnknownWayAreRefused) {
+    std::vector<uint8_t> bytes = MakeZip({{"jjjb.txt", std::string(200, 'j')}});
+    bytes[6] = 0xFF; // local header flags
+    for (std::size_t i = 0; i + 4 <= bytes.size(); ++i)
+        if (std::memcmp(&bytes[i], "PK\x01\x02", 4) == 0) bytes[i + 8] = 0xFF; // central directory flags
+    for (const char* password : {"", "60817"}) {
+        TZipReader zip;
+        std::vector<uint8_t> out;
+        if (!zip.Open(bytes, password)) continue;
+        EXPECT_FALSE(zip.Extract("jjjb.txt", out, 10000)) << password;
+        EXPECT_TRUE(out.empty());
+    }
+}
+
 TEST(SafeFileName, RefusesNamesThatLeaveTheFolder) {
     struct Case {
         const char* name;
