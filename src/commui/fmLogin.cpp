@@ -10,6 +10,7 @@
 #include "platform/AppDir.h"
 #include "platform/FileUtil.h"
 #include "ui/MsgDefs.h"
+#include "ui/WindowKinds.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -52,7 +53,7 @@ TfrmLogin::TfrmLogin(TConfig& config, QWidget* owner, std::string dataRoot)
       daily_(root_, config.Edition()) {
     if (root_.back() != '/') root_ += '/';
     setWindowTitle(QStringLiteral("登录服务器"));
-    setWindowFlag(Qt::Tool);
+    setWindowFlags(kDialogWindowFlags);
     setWindowOpacity(220 / 255.0);
 
     boxServerList = new QComboBox(this);
@@ -90,6 +91,7 @@ TfrmLogin::TfrmLogin(TConfig& config, QWidget* owner, std::string dataRoot)
     status->addWidget(panStatus, 1);
     status->addWidget(barProgress, 1);
     auto* layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addLayout(fields);
     layout->addLayout(checks);
     layout->addLayout(buttons);
@@ -110,6 +112,8 @@ TfrmLogin::TfrmLogin(TConfig& config, QWidget* owner, std::string dataRoot)
         edtUserName->setText(QString::fromStdString(config_.UserName()));
         edtPassword->setText(QString::fromStdString(config_.Password()));
     }
+    // Typing starts in the first field still to fill; the window's first focus would be the server list.
+    (edtUserName->text().isEmpty() ? edtUserName : edtPassword)->setFocus();
     LoadServers();
     if (!rememberedServer.empty()) {
         int at = boxServerList->findText(QString::fromStdString(rememberedServer));

@@ -1,6 +1,7 @@
 #include "commui/fmProxyConfig.h"
 
 #include "comm/Config.h"
+#include "ui/WindowKinds.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -16,7 +17,7 @@ namespace sorvik {
 
 TfrmProxyConfig::TfrmProxyConfig(TConfig& config, QWidget* owner) : QDialog(owner), config_(config) {
     setWindowTitle(QStringLiteral("代理服务器设置"));
-    setWindowFlag(Qt::Tool);
+    setWindowFlags(kDialogWindowFlags);
     setWindowOpacity(220 / 255.0);
 
     chkUseProxy = new QCheckBox(QStringLiteral("使用代理服务器"), this);
@@ -54,6 +55,7 @@ TfrmProxyConfig::TfrmProxyConfig(TConfig& config, QWidget* owner) : QDialog(owne
     buttons->addWidget(btnOK);
     buttons->addWidget(btnCancel);
     auto* layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(chkUseProxy);
     layout->addWidget(gbxAll);
     layout->addLayout(buttons);

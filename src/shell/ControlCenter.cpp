@@ -151,13 +151,16 @@ void TControlCenter::ToggleFullScreen() {
     if (!MainForm) return;
     FullScreen = !FullScreen;
     if (FullScreen) {
+        // Leaving puts the window back as it was (maximized at start), not at its last normal size.
+        stateBeforeFullScreen_ = MainForm->windowState() & ~Qt::WindowFullScreen;
         for (int bar : {2, 1, 0})
             if (QWidget* widget = Bar(bar)) widget->hide();
-        MainForm->showMaximized();
+        MainForm->showFullScreen();
     } else {
         for (int bar : {0, 1, 2})
             if (QWidget* widget = Bar(bar)) widget->show();
-        MainForm->showNormal();
+        MainForm->setWindowState(stateBeforeFullScreen_);
+        MainForm->show();
     }
 }
 

@@ -198,6 +198,7 @@ private:
     std::unique_ptr<QObject> notices_;
 
     std::array<TfrmBaseMDI*, kWindowCount> windows_{};
+    Qt::WindowStates stateBeforeFullScreen_ = Qt::WindowNoState;
 };
 
 // The control center of the process: created on first use, freed when the program ends.

@@ -1,6 +1,7 @@
 #include "shell/fmAbout.h"
 
 #include "shell/fmSplash.h"
+#include "ui/WindowKinds.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -25,10 +26,11 @@ protected:
 
 } // namespace
 
-TfrmAbout::TfrmAbout(QWidget* owner) : QDialog(owner, Qt::Tool) {
+TfrmAbout::TfrmAbout(QWidget* owner) : QDialog(owner, kDialogWindowFlags) {
     setWindowTitle(QStringLiteral("关于"));
     setWindowOpacity(220 / 255.0);
     auto* layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(new TPicture(this), 0, Qt::AlignHCenter);
     auto* name = new QLabel(QStringLiteral("证券分析系统"), this);
     auto* edition = new QLabel(QStringLiteral("Tarvo版XP"), this);

@@ -1,5 +1,7 @@
 #include "shell/fmExit.h"
 
+#include "ui/WindowKinds.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -7,10 +9,11 @@
 
 namespace sorvik {
 
-TfrmExit::TfrmExit(QWidget* owner) : QDialog(owner, Qt::Tool) {
+TfrmExit::TfrmExit(QWidget* owner) : QDialog(owner, kDialogWindowFlags) {
     setWindowTitle(QStringLiteral("提示"));
     setWindowOpacity(220 / 255.0);
     auto* layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     auto* question = new QLabel(QStringLiteral("您确定要退出本系统吗？"), this);
     question->setAlignment(Qt::AlignCenter);
     layout->addWidget(question);

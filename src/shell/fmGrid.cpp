@@ -9,6 +9,7 @@
 #include "shell/fmComments.h"
 #include "ui/DrawUtils.h"
 #include "ui/MsgDefs.h"
+#include "ui/SortHeader.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -148,6 +149,7 @@ void TfrmGrid::BuildControls() {
     Model->Colors = &Colors;
     view_ = new TGridView(this);
     dxGrid = view_;
+    dxGrid->setHorizontalHeader(new TSortHeader(dxGrid));
     Delegate = new TGridDelegate(Colors, font, this);
     dxGrid->setModel(Model);
     dxGrid->setItemDelegate(Delegate);

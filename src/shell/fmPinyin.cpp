@@ -5,6 +5,7 @@
 #include "ui/DrawUtils.h"
 #include "ui/MsgDefs.h"
 #include "ui/VirtualKey.h"
+#include "ui/WindowKinds.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -34,7 +35,7 @@ void Colour(QWidget* widget) {
 } // namespace
 
 TfrmPinyin::TfrmPinyin(QWidget* parent, TKeyCenter* keyCenter)
-    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint), lbxResultStr(new QListWidget(this)),
+    : QWidget(parent, kToolWindowFlags | Qt::WindowStaysOnTopHint), lbxResultStr(new QListWidget(this)),
       edtInput(new QLineEdit(this)), keyCenter_(keyCenter ? keyCenter : &GetKeyCenter()) {
     FormCreate();
 }

@@ -12,6 +12,7 @@
 #include "tables/fmDayLine.h"
 #include "tables/fmDeal.h"
 #include "tables/fmIndexDeal.h"
+#include "ui/QtTranslations.h"
 
 #include <QMessageBox>
 #include <QScreen>
@@ -21,6 +22,7 @@ using namespace sorvik;
 
 int main(int argc, char** argv) {
     TApplication app(argc, argv);
+    InstallQtTranslations();
     auto* splash = new TfrmSplash(nullptr);
     splash->show();
     QApplication::processEvents();

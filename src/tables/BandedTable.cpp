@@ -4,6 +4,7 @@
 #include "platform/FileUtil.h"
 #include "tables/TableDelegate.h"
 #include "ui/DrawUtils.h"
+#include "ui/SortHeader.h"
 
 #include <QFileDialog>
 #include <QHeaderView>
@@ -77,6 +78,7 @@ TBandedTable::TBandedTable(std::vector<TTableModel::TColumn> columns, const TCol
     Delegate = new TTableDelegate(colors_, font, this);
     auto* view = new TTableView(this);
     View = view;
+    View->setHorizontalHeader(new TSortHeader(View));
     View->setModel(Model);
     View->setItemDelegate(Delegate);
     View->setFont(font);

@@ -6,6 +6,7 @@
 #include "support/QuotedProcess.h"
 #include "support/TempDir.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -216,6 +217,29 @@ TEST_F(LoginTest, RememberedPasswordIsStoredOnlyWhenAsked) {
     std::ifstream raw(dir_.File("data/sys/config.xml"), std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(raw)), std::istreambuf_iterator<char>());
     EXPECT_EQ(bytes.find("secret"), std::string::npos);
+}
+
+// What the user types first lands in the first field still to fill, not in the server list.
+TEST_F(LoginTest, FocusStartsInTheFirstFieldToFill) {
+    struct Case {
+        bool remembered;
+        const char* expected;
+    } cases[] = {{false, "user name"}, {true, "password"}};
+    for (const Case& c : cases) {
+        config_->RememberPassword = c.remembered;
+        config_->SetUserName(c.remembered ? "demo" : "");
+        config_->SetPassword(c.remembered ? "demo" : "");
+        TfrmLogin dialog(*config_, nullptr, dir_.Path().string());
+        QLineEdit* expected = c.remembered ? dialog.edtPassword : dialog.edtUserName;
+        dialog.show();
+        dialog.activateWindow();
+        QElapsedTimer clock;
+        clock.start();
+        while (!dialog.isActiveWindow() && clock.elapsed() < 2000) QCoreApplication::processEvents();
+        ASSERT_TRUE(dialog.isActiveWindow()) << c.expected;
+        EXPECT_EQ(QApplication::focusWidget(), expected) << c.expected;
+        dialog.reject();
+    }
 }
 
 TEST(ProxyDialog, ProtocolRoundTrip) {

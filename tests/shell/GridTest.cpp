@@ -9,7 +9,9 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProxyStyle>
 #include <QScrollBar>
+#include <QStyleOptionHeader>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTableView>
@@ -18,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 namespace sorvik {
 namespace {
@@ -127,6 +130,43 @@ TEST_F(GridTest, SortsByChangeWithNegativeValuesAndKeepsTheSortOnTabSelection) {
     EXPECT_EQ(grid.Model->headerData(4, Qt::Horizontal, Qt::ForegroundRole).value<QBrush>().color(),
               grid.Colors[SortedColumnText]);
     EXPECT_FALSE(grid.Model->headerData(5, Qt::Horizontal, Qt::ForegroundRole).isValid());
+}
+
+// The style is asked for the arrow of each header section as it is painted: up when the smallest value is
+// at the top, down when the largest is.
+class HeaderArrows : public QProxyStyle {
+public:
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        if (const auto* header = qstyleoption_cast<const QStyleOptionHeader*>(option); header && element == CE_Header)
+            arrows[header->section] = header->sortIndicator;
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+    mutable std::map<int, QStyleOptionHeader::SortIndicator> arrows;
+};
+
+TEST_F(GridTest, SortArrowPointsTheWayTheValuesRun) {
+    f.Apply({{600000, 10.5f}, {600001, 9.0f}, {600002, 19.9f}});
+    TfrmGrid& grid = f.MakeGrid();
+    QHeaderView* header = grid.dxGrid->horizontalHeader();
+    HeaderArrows style;
+    header->setStyle(&style);
+    auto arrowsPainted = [&] {
+        style.arrows.clear();
+        header->grab();
+        return style.arrows;
+    };
+    grid.ShowTabSortedByCode(1);
+    EXPECT_EQ(grid.GetCodeList().front(), 600000);
+    auto arrows = arrowsPainted();
+    EXPECT_EQ(arrows[TGridModel::kCodeColumn], QStyleOptionHeader::SortUp);
+    EXPECT_EQ(arrows[TGridModel::kChangePercentColumn], QStyleOptionHeader::None);
+    grid.ShowTabSortedByChange(1);
+    EXPECT_EQ(grid.GetCodeList().front(), 600000); // +5% before -0.5% and -10%
+    arrows = arrowsPainted();
+    EXPECT_EQ(arrows[TGridModel::kChangePercentColumn], QStyleOptionHeader::SortDown);
+    EXPECT_EQ(arrows[TGridModel::kCodeColumn], QStyleOptionHeader::None);
+    header->setStyle(nullptr);
 }
 
 TEST(GridRefresh, KeepsTheSelectedSecurityAtItsHeightWithoutAReset) {

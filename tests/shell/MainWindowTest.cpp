@@ -492,6 +492,30 @@ TEST(ControlCenter, FullScreenTwiceRestoresTheBars) {
     EXPECT_FALSE(cc.FullScreen);
 }
 
+// Leaving full screen puts the window back as it was before: maximized as at start, or at its normal place.
+TEST(ControlCenter, FullScreenTwiceRestoresTheWindowState) {
+    MainStand s(nullptr);
+    TControlCenter& cc = s.Cc();
+    for (const bool maximized : {true, false}) {
+        if (maximized) {
+            s.main->showMaximized();
+        } else {
+            s.main->showNormal();
+            s.main->setGeometry(40, 60, 1000, 700);
+        }
+        Pump();
+        const QRect before = s.main->geometry();
+        cc.ToggleFullScreen();
+        Pump();
+        EXPECT_TRUE(s.main->isFullScreen()) << maximized;
+        cc.ToggleFullScreen();
+        Pump();
+        EXPECT_FALSE(s.main->isFullScreen()) << maximized;
+        EXPECT_EQ(s.main->isMaximized(), maximized);
+        EXPECT_EQ(s.main->geometry(), before) << maximized;
+    }
+}
+
 TEST(ControlCenter, RankingButtonCyclesItsKeys) {
     MainStand s(nullptr);
     std::vector<int> seen;
