@@ -2,6 +2,7 @@
 
 #include "datacenter/DataCenter.h"
 #include "market/CsvText.h"
+#include "platform/DamagedFiles.h"
 #include "platform/FileUtil.h"
 #include "platform/GbkText.h"
 #include "shell/GridDelegate.h"
@@ -282,7 +283,11 @@ void TfrmGrid::BuildMenus() {
 
 void TfrmGrid::ReadTabs() {
     std::vector<uint8_t> bytes;
-    if (ReadFileBytes(DataCenter->AppDir() + kTabsFile, kMaxTabsFileBytes, bytes) != TReadResult::Ok) return;
+    const std::string file = DataCenter->AppDir() + kTabsFile;
+    const TReadResult read = ReadFileBytes(file, kMaxTabsFileBytes, bytes);
+    // An unreadable list is kept under another name rather than overwritten with no groups at the end.
+    if (read == TReadResult::TooLarge || read == TReadResult::Failed) TDamagedFiles::SetAside(file);
+    if (read != TReadResult::Ok) return;
     std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
@@ -303,11 +308,16 @@ void TfrmGrid::WriteTabs() const {
 
 void TfrmGrid::RestoreLayout() {
     std::vector<uint8_t> bytes;
-    if (ReadFileBytes(DataCenter->AppDir() + kLayoutFile, kMaxLayoutBytes, bytes) != TReadResult::Ok) return;
+    const std::string file = DataCenter->AppDir() + kLayoutFile;
+    const TReadResult read = ReadFileBytes(file, kMaxLayoutBytes, bytes);
+    if (read == TReadResult::Missing) return;
     QHeaderView* header = dxGrid->horizontalHeader();
-    if (!header->restoreState(
-            QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()))))
+    if (read != TReadResult::Ok ||
+        !header->restoreState(
+            QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())))) {
+        TDamagedFiles::SetAside(file);
         return;
+    }
     // A layout from elsewhere may have moved the fixed band; put code and name back in front.
     for (int logical = 0; logical < TGridModel::kFixedColumns; ++logical)
         header->moveSection(header->visualIndex(logical), logical);

@@ -1,6 +1,7 @@
 #include "tables/BandedTable.h"
 
 #include "market/CsvText.h"
+#include "platform/DamagedFiles.h"
 #include "platform/FileUtil.h"
 #include "tables/TableDelegate.h"
 #include "ui/DrawUtils.h"
@@ -166,11 +167,17 @@ void TBandedTable::SetTopRow(int row) {
 
 void TBandedTable::RestoreLayout(const std::string& file) {
     std::vector<uint8_t> bytes;
-    if (ReadFileBytes(file, kMaxLayoutBytes, bytes) != TReadResult::Ok) return;
+    const TReadResult read = ReadFileBytes(file, kMaxLayoutBytes, bytes);
+    if (read == TReadResult::Missing) return;
     QHeaderView* header = View->horizontalHeader();
-    if (header->count() == 0 || !header->restoreState(QByteArray(reinterpret_cast<const char*>(bytes.data()),
-                                                                 static_cast<qsizetype>(bytes.size()))))
+    if (header->count() == 0) return;
+    // A layout that cannot be read or restored is kept under another name; the next save writes a fresh one.
+    if (read != TReadResult::Ok ||
+        !header->restoreState(
+            QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())))) {
+        TDamagedFiles::SetAside(file);
         return;
+    }
     if (View->isSortingEnabled()) Model->sort(header->sortIndicatorSection(), header->sortIndicatorOrder());
 }
 

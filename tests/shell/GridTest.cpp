@@ -416,6 +416,32 @@ TEST_F(GridTest, TabsFileLoadsSafeNamesAndIsWrittenAtTheEnd) {
     EXPECT_EQ(f.ReadFile("data/sys/Tabs.cfg"), "");
 }
 
+// A tab list or column layout that cannot be read is set aside whole, never overwritten at the end.
+TEST_F(GridTest, UnreadableTabsAndLayoutFilesAreSetAside) {
+    struct Case {
+        const char* file;
+        std::string content;
+    };
+    const Case cases[] = {
+        {"Tabs.cfg", std::string(70 * 1024, 'x')},    // over the read limit
+        {"Grid.cfg", "not a header state"},             // does not restore
+        {"Grid.cfg", std::string(70 * 1024, '\x01')}, // over the read limit
+    };
+    for (const Case& c : cases) {
+        const std::string name = std::string("data/sys/") + c.file;
+        f.data.dir.Write(name, c.content);
+        EXPECT_EQ(f.MakeGrid().tabList->count(), 8) << c.file;
+        f.DestroyGrid();
+        std::vector<fs::path> kept;
+        for (const auto& entry : fs::directory_iterator(f.data.dir.File("data/sys")))
+            if (entry.path().filename().string().starts_with(std::string(c.file) + ".damaged-"))
+                kept.push_back(entry.path());
+        ASSERT_EQ(kept.size(), 1u) << c.file;
+        EXPECT_EQ(f.ReadFile("data/sys/" + kept[0].filename().string()), c.content) << c.file;
+        fs::remove(kept[0]);
+    }
+}
+
 TEST_F(GridTest, EnterOpensTheMinuteChartWithTheGridAsNavigationList) {
     TfrmGrid& grid = f.MakeGrid();
     std::vector<int32_t> opened;
