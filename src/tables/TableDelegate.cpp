@@ -11,7 +11,7 @@
 namespace sorvik {
 
 TTableDelegate::TTableDelegate(const TColorArray& colors, const QFont& font, QObject* parent)
-    : QAbstractItemDelegate(parent), colors_(colors), font_(font) {}
+    : QAbstractItemDelegate(parent), colors_(colors), font_(font), numbers_(font) {}
 
 void TTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                            const QModelIndex& index) const {
@@ -37,20 +37,21 @@ void TTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
         break;
     }
     const int right = r.x() + r.width();
-    painter->setFont(font_);
     switch (info.Kind) {
     case TTableModel::ckTime:
     case TTableModel::ckMinute:
     case TTableModel::ckBarDate:
-        painter->setPen(color);
-        TextOut(*painter, r.x() + 2, r.y() + 2, model->CellText(row, column));
+        numbers_.DrawText(*painter, r.x() + 2, r.y() + 2, model->TimeText(row, column), color);
         return;
     case TTableModel::ckPrice:
-        DrawNumberSong(*painter, right - 2, r.y() + 1, model->Value(row, column), color, model->ThreeDecimals,
-                       false);
+        numbers_.DrawNumber(*painter, right - 2, r.y() + 1, model->Value(row, column), color,
+                            model->ThreeDecimals);
         return;
     case TTableModel::ckWhole:
+        numbers_.DrawWhole(*painter, right - 2, r.y() + 2, std::llround(model->Value(row, column)), color);
+        return;
     case TTableModel::ckDirection:
+        painter->setFont(font_);
         painter->setPen(color);
         TextOutRight(*painter, right - 2, r.y() + 2, model->CellText(row, column));
         return;

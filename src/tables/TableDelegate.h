@@ -1,9 +1,9 @@
 #pragma once
 // Paints the cells of the table windows from TTableModel's numbers with the shared number painters: a
-// selected row's cells fill with the highlight colour, times as text at the cell's left, prices with
-// DrawNumberSong, volumes and directions right-aligned, and the share column as a bar split by the buy
-// share.
+// selected row's cells fill with the highlight colour, times at the cell's left, prices as DrawNumberSong
+// draws them, volumes and directions right-aligned, and the share column as a bar split by the buy share.
 #include "ui/ColorTheme.h"
+#include "ui/NumberPainter.h"
 
 #include <QAbstractItemDelegate>
 #include <QFont>
@@ -23,6 +23,7 @@ public:
 private:
     const TColorArray& colors_;
     QFont font_;
+    TNumberPainter numbers_;
 };
 
 } // namespace sorvik

@@ -73,15 +73,27 @@ void TTableModel::sort(int column, Qt::SortOrder order) {
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
+std::string TTableModel::TimeText(int row, int column) const {
+    const double value = Value(row, column);
+    switch (Column(column).Kind) {
+    case ckTime:
+        return TTimeUtil::TimeIntToText(static_cast<int32_t>(value));
+    case ckMinute:
+        return TTimeUtil::MinuteToText(static_cast<int32_t>(value), false);
+    case ckBarDate:
+        return BarTimeText(Period, static_cast<uint32_t>(value));
+    default:
+        return {};
+    }
+}
+
 QString TTableModel::CellText(int row, int column) const {
     const double value = Value(row, column);
     switch (Column(column).Kind) {
     case ckTime:
-        return QString::fromStdString(TTimeUtil::TimeIntToText(static_cast<int32_t>(value)));
     case ckMinute:
-        return QString::fromStdString(TTimeUtil::MinuteToText(static_cast<int32_t>(value), false));
     case ckBarDate:
-        return QString::fromStdString(BarTimeText(Period, static_cast<uint32_t>(value)));
+        return QString::fromStdString(TimeText(row, column));
     case ckPrice:
         return QString::number(value, 'f', ThreeDecimals ? 3 : 2);
     case ckWhole:

@@ -62,6 +62,8 @@ public:
     // The cell as the table shows it: prices with decimals (three when ThreeDecimals), whole numbers,
     // times and dates as text; a gap column is empty.
     QString CellText(int row, int column) const;
+    // The text of a time, minute or bar-date cell (ASCII).
+    std::string TimeText(int row, int column) const;
     // The text that orders the column's cells.
     std::string SortKey(int sourceRow, int column) const;
     bool ThreeDecimals = false;

@@ -1,0 +1,64 @@
+#pragma once
+// Draws the numbers and time texts of table cells as glyph runs from a per-font table of the glyphs of
+// "0123456789-:", laid out exactly as DrawNumberSong, TextOut and TextOutRight lay them out. A screen of
+// a table holds hundreds of numbers, and shaping each one as text costs most of a repaint. A text with
+// any other character, or a font that lacks one of the glyphs, goes through the text path.
+#include <QFont>
+#include <QFontMetrics>
+#include <QRawFont>
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+class QColor;
+class QPainter;
+
+namespace sorvik {
+
+class TNumberPainter {
+public:
+    // font: the table's font, for whole numbers and time texts; prices use DrawNumberSong's fonts.
+    explicit TNumberPainter(const QFont& font);
+
+    // False when a font lacks one of the glyphs: everything then goes through the text path.
+    bool DrawsGlyphRuns() const { return whole_.Usable && integer_.Usable && decimals_.Usable; }
+
+    // As DrawNumberSong(painter, x, y, value, color, threeDecimals, false): right-aligned at x, the integer
+    // part large, the decimals small and underlined one pixel lower.
+    void DrawNumber(QPainter& painter, int x, int y, double value, const QColor& color,
+                    bool threeDecimals) const;
+    // As TextOutRight in the table's font.
+    void DrawWhole(QPainter& painter, int x, int y, long long value, const QColor& color) const;
+    // As TextOut in the table's font.
+    void DrawText(QPainter& painter, int x, int y, std::string_view text, const QColor& color) const;
+    // As TextOutRight in the table's font.
+    void DrawTextRight(QPainter& painter, int x, int y, std::string_view text, const QColor& color) const;
+
+private:
+    struct DigitFont {
+        DigitFont(const QFont& font, bool underline);
+        // True when every character of text has a glyph in the table.
+        bool Covers(std::string_view text) const;
+        // Width as the font's metrics give it (rounded).
+        int Width(std::string_view text) const;
+        // Draws text with its left end at x and its top at y.
+        void Draw(QPainter& painter, qreal x, int y, std::string_view text) const;
+
+        QFont Font;
+        QFontMetrics Metrics;
+        QRawFont Raw;
+        bool Underline;
+        qreal UnderlineOffset = 0; // below the baseline
+        qreal UnderlineWidth = 1;
+        bool Usable = true;
+        std::array<quint32, 12> Glyphs{};
+        std::array<qreal, 12> Advances{};
+    };
+
+    DigitFont whole_;   // the table's font
+    DigitFont integer_; // the integer part of prices
+    DigitFont decimals_;
+};
+
+} // namespace sorvik
