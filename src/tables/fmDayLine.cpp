@@ -6,10 +6,7 @@
 #include "market/TypeDefs.h"
 #include "tables/BandedTable.h"
 #include "tables/SecurityName.h"
-#include "ui/DrawUtils.h"
-#include "ui/MsgDefs.h"
 
-#include <QPainter>
 #include <QTableView>
 
 namespace sorvik {
@@ -31,7 +28,7 @@ std::vector<C::TColumn> Columns() {
 } // namespace
 
 TfrmDayLine::TfrmDayLine(QWidget* parent, TDataCenter* dataCenter, const TTechParam* params)
-    : TfrmBaseMDI(TChildWindowType::cwtDayLine, parent, dataCenter),
+    : TfrmTableBase(TChildWindowType::cwtDayLine, parent, dataCenter),
       KLine(params ? *params : TTechParamFactory::GetTechParam()) {
     setWindowTitle(QStringLiteral("日线报表"));
     KLine.Code = kShanghaiIndex;
@@ -101,24 +98,8 @@ void TfrmDayLine::dxTreeListDayLineMouseUp(bool left) {
     if (left) dxTreeListDayLine->SetTopRow(dxTreeListDayLine->FocusedRow() - HeldOffset);
 }
 
-bool TfrmDayLine::event(QEvent* e) {
-    if (IsMessage(e, WM_CHILD_REPAINT)) FillList();
-    return TfrmBaseMDI::event(e);
-}
-
-void TfrmDayLine::showEvent(QShowEvent* e) {
-    TfrmBaseMDI::showEvent(e);
-    FillList();
-}
-
-void TfrmDayLine::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    FillRectColor(painter, rect(), Colors[Background]);
-    DrawRect(painter, 0, 0, width(), height() + 1, Colors[FrameLine]);
-}
-
 void TfrmDayLine::resizeEvent(QResizeEvent* e) {
-    TfrmBaseMDI::resizeEvent(e);
+    TfrmTableBase::resizeEvent(e);
     dxTreeListDayLine->setGeometry(1, 1, std::max(width() - 10, 0), std::max(height() - 1, 0));
 }
 

@@ -7,7 +7,7 @@
 // File: data/sys/DayLine.cfg, the column layout.
 #include "analysis/KLine.h"
 #include "market/BaseDataStruct.h"
-#include "ui/fmBaseMDI.h"
+#include "tables/fmTableBase.h"
 
 #include <cstdint>
 #include <vector>
@@ -17,7 +17,7 @@ namespace sorvik {
 class TBandedTable;
 class TTechParam;
 
-class TfrmDayLine : public TfrmBaseMDI {
+class TfrmDayLine : public TfrmTableBase {
     Q_OBJECT
 public:
     static constexpr int kRefreshInterval = 10;
@@ -46,10 +46,8 @@ public:
     TBandedTable* dxTreeListDayLine;
 
 protected:
-    bool event(QEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
+    void Fill() override { FillList(); }
     void resizeEvent(QResizeEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     TStockData stock_;

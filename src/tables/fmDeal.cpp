@@ -5,10 +5,7 @@
 #include "market/TypeDefs.h"
 #include "tables/BandedTable.h"
 #include "tables/SecurityName.h"
-#include "ui/DrawUtils.h"
-#include "ui/MsgDefs.h"
 
-#include <QPainter>
 #include <QTableView>
 
 namespace sorvik {
@@ -45,7 +42,7 @@ TBandedTable* MakeList(std::vector<C::TColumn> columns, const TColorArray& color
 } // namespace
 
 TfrmDeal::TfrmDeal(QWidget* parent, TDataCenter* dataCenter)
-    : TfrmBaseMDI(TChildWindowType::cwtDeal, parent, dataCenter) {
+    : TfrmTableBase(TChildWindowType::cwtDeal, parent, dataCenter) {
     setWindowTitle(QStringLiteral("成交明细"));
     dxTreeListTime = MakeList(TimeColumns(), Colors, this, colTime, "分时成交明细");
     dxTreeListTime->Model->DirectionColumn = colDirection;
@@ -139,27 +136,10 @@ void TfrmDeal::dxTreeListTimeMouseUp(bool left) {
     if (PaintPending) FillLists();
 }
 
-bool TfrmDeal::event(QEvent* e) {
-    if (IsMessage(e, WM_CHILD_REPAINT)) FillLists();
-    return TfrmBaseMDI::event(e);
-}
-
-void TfrmDeal::showEvent(QShowEvent* e) {
-    TfrmBaseMDI::showEvent(e);
-    FillLists();
-}
-
-void TfrmDeal::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    const int w = width(), h = height();
-    FillRectColor(painter, rect(), Colors[Background]);
-    DrawRect(painter, 0, 0, w, h + 1, Colors[FrameLine]);
-    DrawVLine(painter, w - w / 2 - 10, 0, h, Colors[FrameLine]);
-}
-
 void TfrmDeal::resizeEvent(QResizeEvent* e) {
-    TfrmBaseMDI::resizeEvent(e);
+    TfrmTableBase::resizeEvent(e);
     const int w = width(), h = height();
+    DividerX = w - w / 2 - 10;
     dxTreeListTime->setGeometry(1, 1, std::max(w / 2 - 15, 0), std::max(h - 1, 0));
     dxTreeListPrice->setGeometry(w - w / 2 - 9, 1, w / 2, std::max(h - 1, 0));
 }

@@ -6,7 +6,7 @@
 //
 // Files: data/sys/DealTime.cfg and data/sys/DealPrice.cfg, the two lists' column layouts.
 #include "market/BaseDataStruct.h"
-#include "ui/fmBaseMDI.h"
+#include "tables/fmTableBase.h"
 
 #include <cstdint>
 #include <vector>
@@ -15,7 +15,7 @@ namespace sorvik {
 
 class TBandedTable;
 
-class TfrmDeal : public TfrmBaseMDI {
+class TfrmDeal : public TfrmTableBase {
     Q_OBJECT
 public:
     static constexpr int kRefreshInterval = 12000;
@@ -49,10 +49,8 @@ public:
     TBandedTable* dxTreeListPrice;
 
 protected:
-    bool event(QEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
+    void Fill() override { FillLists(); }
     void resizeEvent(QResizeEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     TStockData stock_;          // the copy of the last fill, reused

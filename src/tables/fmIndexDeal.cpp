@@ -4,10 +4,7 @@
 #include "market/TypeDefs.h"
 #include "tables/BandedTable.h"
 #include "tables/SecurityName.h"
-#include "ui/DrawUtils.h"
-#include "ui/MsgDefs.h"
 
-#include <QPainter>
 
 namespace sorvik {
 
@@ -30,7 +27,7 @@ std::vector<C::TColumn> Columns() {
 } // namespace
 
 TfrmIndexDeal::TfrmIndexDeal(QWidget* parent, TDataCenter* dataCenter)
-    : TfrmBaseMDI(TChildWindowType::cwtIndexDeal, parent, dataCenter) {
+    : TfrmTableBase(TChildWindowType::cwtIndexDeal, parent, dataCenter) {
     setWindowTitle(QStringLiteral("指数分钟明细"));
     dxTreeList = new TBandedTable(Columns(), Colors, this);
     dxTreeList->SetBands({{QStringLiteral("上午分钟明细"), colTime, colAmount},
@@ -101,24 +98,8 @@ void TfrmIndexDeal::dxTreeListMouseUp(bool left) {
     if (PaintPending) FillList();
 }
 
-bool TfrmIndexDeal::event(QEvent* e) {
-    if (IsMessage(e, WM_CHILD_REPAINT)) FillList();
-    return TfrmBaseMDI::event(e);
-}
-
-void TfrmIndexDeal::showEvent(QShowEvent* e) {
-    TfrmBaseMDI::showEvent(e);
-    FillList();
-}
-
-void TfrmIndexDeal::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    FillRectColor(painter, rect(), Colors[Background]);
-    DrawRect(painter, 0, 0, width(), height() + 1, Colors[FrameLine]);
-}
-
 void TfrmIndexDeal::resizeEvent(QResizeEvent* e) {
-    TfrmBaseMDI::resizeEvent(e);
+    TfrmTableBase::resizeEvent(e);
     dxTreeList->setGeometry(1, 1, std::max(width() - 9, 0), std::max(height() - 1, 0));
 }
 

@@ -7,7 +7,7 @@
 // File: data/sys/DealIndex.cfg, the column layout.
 #include "market/BaseDataStruct.h"
 #include "market/IndexMinuteTable.h"
-#include "ui/fmBaseMDI.h"
+#include "tables/fmTableBase.h"
 
 #include <cstdint>
 #include <vector>
@@ -16,7 +16,7 @@ namespace sorvik {
 
 class TBandedTable;
 
-class TfrmIndexDeal : public TfrmBaseMDI {
+class TfrmIndexDeal : public TfrmTableBase {
     Q_OBJECT
 public:
     static constexpr int kRefreshInterval = 12000;
@@ -42,10 +42,8 @@ public:
     TBandedTable* dxTreeList;
 
 protected:
-    bool event(QEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
+    void Fill() override { FillList(); }
     void resizeEvent(QResizeEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     TIndexData index_;
