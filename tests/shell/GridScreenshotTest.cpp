@@ -5,10 +5,10 @@
 #include "platform/ZipReader.h"
 #include "shell/GridModel.h"
 #include "shell/fmGrid.h"
+#include "support/Pictures.h"
 #include "support/QuotedProcess.h"
 #include "support/TempDir.h"
 
-#include <QDir>
 #include <QImage>
 #include <QTableView>
 
@@ -18,10 +18,7 @@
 namespace sorvik {
 namespace {
 
-QString ShotPath(const QString& name) {
-    QDir().mkpath(QStringLiteral(SORVIK_SCREENSHOT_DIR));
-    return QStringLiteral(SORVIK_SCREENSHOT_DIR "/") + name;
-}
+using test::ShotPath;
 
 TBytes Bytes(const std::string& s) {
     return TBytes(reinterpret_cast<const uint8_t*>(s.data()), s.size());
@@ -31,11 +28,7 @@ TBytes Bytes(const std::string& s) {
 int CountInCell(const QImage& image, const TfrmGrid& grid, int row, int column, const QColor& color) {
     const QRect cell = grid.dxGrid->visualRect(grid.Model->index(row, column))
                            .translated(grid.dxGrid->viewport()->mapTo(&grid, QPoint(0, 0)));
-    int n = 0;
-    for (int y = cell.top(); y <= cell.bottom(); ++y)
-        for (int x = cell.left(); x <= cell.right(); ++x)
-            if (image.pixelColor(x, y) == color) ++n;
-    return n;
+    return test::CountColor(image, color, cell);
 }
 
 class ScreenshotsOfTheQuoteTable : public testing::Test {

@@ -3,11 +3,11 @@
 #include "charts/fmGraph.h"
 #include "shell/ControlCenter.h"
 #include "support/ChartStand.h"
+#include "support/Pictures.h"
 #include "tables/fmDayLine.h"
 #include "tables/fmDeal.h"
 #include "tables/fmIndexDeal.h"
 
-#include <QDir>
 #include <QImage>
 #include <QPixmap>
 
@@ -17,20 +17,8 @@ namespace sorvik {
 namespace {
 
 using namespace std::chrono_literals;
-
-QString ShotPath(const QString& name) {
-    QDir dir(QStringLiteral(SORVIK_SCREENSHOT_DIR));
-    dir.mkpath(QStringLiteral("."));
-    return dir.filePath(name);
-}
-
-// Pixels of one colour in the picture.
-int CountColor(const QImage& image, const QColor& color) {
-    int n = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) n += image.pixel(x, y) == color.rgb();
-    return n;
-}
+using test::CountColor;
+using test::ShotPath;
 
 class ScreenshotsOfTheTables : public testing::Test {
 protected:

@@ -7,8 +7,8 @@
 #include "charts/fmMultiGraph.h"
 #include "shell/ControlCenter.h"
 #include "support/ChartStand.h"
+#include "support/Pictures.h"
 
-#include <QDir>
 #include <QImage>
 #include <QPixmap>
 
@@ -18,20 +18,8 @@ namespace sorvik {
 namespace {
 
 using namespace std::chrono_literals;
-
-QString ShotPath(const QString& name) {
-    QDir dir(QStringLiteral(SORVIK_SCREENSHOT_DIR));
-    dir.mkpath(QStringLiteral("."));
-    return dir.filePath(name);
-}
-
-int CountColor(const QImage& image, const QRect& area, const QColor& color) {
-    int n = 0;
-    const QRgb rgb = color.rgb();
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x) n += image.pixel(x, y) == rgb;
-    return n;
-}
+using test::CountColor;
+using test::ShotPath;
 
 class Screenshots : public testing::Test {
 protected:
@@ -68,8 +56,8 @@ TEST_F(Screenshots, MinuteChartWindow) {
     const QImage image = window.grab().toImage();
     EXPECT_TRUE(image.save(ShotPath(QStringLiteral("window-minute.png"))));
     const TColorArray& colors = window.Colors;
-    EXPECT_GT(CountColor(image, QRect(0, 0, 1280 - 192, 720), colors[PriceLine]), 200);
-    EXPECT_GT(CountColor(image, QRect(1280 - 191, 0, 191, 720), colors[LabelText]), 100);
+    EXPECT_GT(CountColor(image, colors[PriceLine], QRect(0, 0, 1280 - 192, 720)), 200);
+    EXPECT_GT(CountColor(image, colors[LabelText], QRect(1280 - 191, 0, 191, 720)), 100);
 }
 
 TEST_F(Screenshots, KLineChartWindowWithAnIndicator) {
@@ -86,8 +74,8 @@ TEST_F(Screenshots, KLineChartWindowWithAnIndicator) {
     EXPECT_EQ(window.Holder->HistoryGraph->TechName, "KDJ");
     EXPECT_GT(window.Holder->HistoryGraph->View.VisibleCount, 20);
     const TColorArray& colors = window.Colors;
-    EXPECT_GT(CountColor(image, QRect(0, 0, 1280 - 192, 720), colors[CandleUp]) +
-                  CountColor(image, QRect(0, 0, 1280 - 192, 720), colors[CandleDown]),
+    EXPECT_GT(CountColor(image, colors[CandleUp], QRect(0, 0, 1280 - 192, 720)) +
+                  CountColor(image, colors[CandleDown], QRect(0, 0, 1280 - 192, 720)),
               500);
 }
 
@@ -113,7 +101,7 @@ TEST_F(Screenshots, MultiChartWindowOfNine) {
         for (int row = 0; row < 3; ++row) {
             const QRect cell(col * window.CellWidth, row * window.CellHeight, window.CellWidth,
                              window.CellHeight);
-            EXPECT_GT(CountColor(image, cell, colors[PriceLine]), 30) << col << "," << row;
+            EXPECT_GT(CountColor(image, colors[PriceLine], cell), 30) << col << "," << row;
         }
 }
 
