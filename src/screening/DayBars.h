@@ -1,0 +1,44 @@
+#pragma once
+// A stock's stored day series as a history screen needs it: the bar dates and, on request, the closes,
+// read straight from the day file into buffers kept from one stock to the next, with today's bar laid
+// on as the data center does. Only A-share files (two-decimal prices) are read.
+#include "screening/ScreenMarket.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace sorvik {
+
+class TDayBars {
+public:
+    explicit TDayBars(const std::string& root);
+
+    // A missing, unreadable or oversized file is a series without bars, as the data center shows it.
+    void Load(int32_t code, const TTodayBar& today);
+
+    std::size_t Count() const { return count_; }
+    const uint32_t* Dates() const { return dates_.data(); }
+    bool Sorted() const { return sorted_; }
+    // The stored close of bar i, before any adjustment.
+    float CloseAt(std::size_t i) const;
+    // Every close into out[0 .. Count); out grows when it is shorter and never shrinks.
+    void Closes(std::vector<float>& out) const;
+
+    // The first bar dated exactly date, or -1.
+    int64_t FindFirst(int32_t date) const;
+    // The last bar dated exactly date, searched from the newest down, or -1.
+    int64_t FindLast(int32_t date) const;
+
+private:
+    std::string path_;      // root + "data/his/" + six digits + ".day", the digits rewritten per stock
+    std::size_t digitsAt_;  // where the six digits start
+    std::vector<uint8_t> bytes_;
+    std::size_t stored_ = 0; // bars from the file
+    std::size_t count_ = 0;  // with today's bar
+    std::vector<uint32_t> dates_;
+    TTodayBar today_;
+    bool sorted_ = true;
+};
+
+} // namespace sorvik
