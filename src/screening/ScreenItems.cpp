@@ -21,15 +21,16 @@ std::string TScreenItems::NameText(const char* gbkName, std::size_t width) {
     return GbkToUtf8(std::string_view(gbkName, strnlen(gbkName, width)));
 }
 
-int32_t TScreenItems::CodeOfItem(std::string_view item, int32_t shenzhenBelow) {
+int32_t TScreenItems::CodeTextValue(std::string_view item, int32_t fallback) {
     const std::size_t open = item.find('['), close = item.find(']');
-    int32_t code = 0;
-    if (open != std::string_view::npos && close != std::string_view::npos) {
-        // A "]" before the "[" leaves no text, which reads as no number.
-        const std::string text =
-            close > open ? std::string(item.substr(open + 1, close - open - 1)) : std::string();
-        code = IntOfText(text, 1000001);
-    }
+    if (open == std::string_view::npos || close == std::string_view::npos) return 0;
+    // A "]" before the "[" leaves no text, which reads as no number.
+    const std::string text = close > open ? std::string(item.substr(open + 1, close - open - 1)) : std::string();
+    return IntOfText(text, fallback);
+}
+
+int32_t TScreenItems::CodeOfItem(std::string_view item, int32_t shenzhenBelow) {
+    const int32_t code = CodeTextValue(item, 1000001);
     return code < shenzhenBelow ? code + kShenzhenOffset : code;
 }
 

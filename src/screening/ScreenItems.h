@@ -23,8 +23,10 @@ public:
     // The GBK name of a code-table entry as UTF-8.
     static std::string NameText(const char* gbkName, std::size_t width);
 
-    // The code between the first "[" and the first "]" (no brackets: 0), read as a number with 1000001
-    // when it is none; below shenzhenBelow it is a Shenzhen code.
+    // The number between the first "[" and the first "]"; 0 without brackets, fallback when the text
+    // there is no number.
+    static int32_t CodeTextValue(std::string_view item, int32_t fallback);
+    // The bracket rule: CodeTextValue with 1000001 for no number; below shenzhenBelow a Shenzhen code.
     static int32_t CodeOfItem(std::string_view item, int32_t shenzhenBelow);
     // YYYYMMDD of the item's last ten characters (YYYY-MM-DD); 0 when they are no date.
     static int32_t DateOfLongItem(std::string_view item);

@@ -1,5 +1,6 @@
 #include "screening/ScreenMarket.h"
 
+#include "datacenter/DataCenter.h"
 #include "datacenter/HistoryDataCenter.h"
 #include "market/CodeTable.h"
 #include "market/TypeDefs.h"
@@ -52,6 +53,35 @@ TScreenMarket TScreenMarket::FromRoot(const std::string& root) {
         // An unreadable index file is no index history: the screen reports it incomplete.
         market.Index.Clear();
     }
+    return market;
+}
+
+TScreenMarket TScreenMarket::FromDataCenter(TDataCenter& center) {
+    TScreenMarket market;
+    market.Root = center.AppDir();
+    {
+        struct TLocked {
+            TDataCenter& Center;
+            explicit TLocked(TDataCenter& c) : Center(c) { Center.Lock(); }
+            ~TLocked() { Center.Unlock(); }
+        } locked(center);
+        const std::vector<TStockData>& stocks = center.Stocks();
+        const int32_t tradeDate = center.TradeDate();
+        market.Stocks.resize(stocks.size());
+        for (std::size_t i = 0; i < stocks.size(); ++i) {
+            const TStockData& from = stocks[i];
+            TScreenStock& s = market.Stocks[i];
+            s.Code = from.Code;
+            s.Kind = from.Kind;
+            if (!IsScreened(from.Kind)) continue;
+            s.Name = TScreenItems::NameText(from.Name, sizeof from.Name);
+            s.Events = from.Quans;
+            s.Today = TodayBarOf(tradeDate, from.Now.Open, from.Now.High, from.Now.Low, from.Now.Last);
+        }
+    }
+    TIndexData index;
+    center.GetIndex(kShanghaiIndex, 1, index);
+    market.Index = std::move(index.History);
     return market;
 }
 

@@ -10,6 +10,8 @@
 
 namespace sorvik {
 
+class TDataCenter;
+
 // Today's bar from the snapshot, laid on a stored day series as the data center does: it replaces a last
 // bar of the same date, follows an earlier one, and is dropped after a later one. Date 0: none.
 struct TTodayBar {
@@ -37,6 +39,10 @@ public:
     // The code table, quan.dat and the composite index of a data root (the folder holding data/), as the
     // data center reads them offline. TCodeTableReadError when the code table is damaged.
     static TScreenMarket FromRoot(const std::string& root);
+
+    // The same as the data center holds it now: its rows, events and snapshots (today's bars) under its
+    // lock, and the composite index as GetIndex gives it.
+    static TScreenMarket FromDataCenter(TDataCenter& center);
 
     std::string Root;                 // ends with '/'
     std::vector<TScreenStock> Stocks; // code-table order
