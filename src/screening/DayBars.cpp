@@ -4,9 +4,9 @@
 #include "market/TypeDefs.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 
@@ -16,46 +16,66 @@ namespace {
 constexpr int32_t kStampModulus = 100000000;
 // The history center's own bound on a history file.
 constexpr std::size_t kMaxDayFileBytes = 64u << 20;
+constexpr std::size_t kFirstBuffer = 128u << 10;
 
-// The whole file into bytes (grown, never shrunk); the length read, 0 for anything that is no file.
-std::size_t ReadInto(const char* path, std::vector<uint8_t>& bytes) {
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return 0;
-    struct stat st {};
-    std::size_t done = 0;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= kMaxDayFileBytes) {
-        const auto size = static_cast<std::size_t>(st.st_size);
-        if (bytes.size() < size) bytes.resize(size);
-        while (done < size) {
-            const ssize_t n = ::read(fd, bytes.data() + done, size - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                // A read error shows as no history, as in the data center.
-                done = 0;
-                break;
-            }
-            if (n == 0) break;
-            done += static_cast<std::size_t>(n);
-        }
-    }
-    ::close(fd);
-    return done;
+// Every stored price as the history center decodes it (u16 / 100.0 rounded to single), looked up rather
+// than divided for each of the millions of closes a scan reads.
+const std::array<float, 65536>& PriceTable() {
+    static const std::array<float, 65536> table = [] {
+        std::array<float, 65536> t{};
+        for (std::size_t v = 0; v < t.size(); ++v) t[v] = static_cast<float>(static_cast<double>(v) / 100.0);
+        return t;
+    }();
+    return table;
 }
 
 } // namespace
 
 TDayBars::TDayBars(const std::string& root) {
-    path_ = root;
-    if (path_.empty() || path_.back() != '/') path_ += '/';
-    path_ += "data/his/";
-    digitsAt_ = path_.size();
-    path_ += "000000.day";
+    std::string folder = root;
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    folder += "data/his";
+    folder_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::memcpy(name_, "000000.day", 11);
+    PriceTable();
+}
+
+TDayBars::TDayBars(TDayBars&& other) noexcept
+    : folder_(other.folder_), bytes_(std::move(other.bytes_)), stored_(other.stored_), count_(other.count_),
+      dates_(std::move(other.dates_)), today_(other.today_), sorted_(other.sorted_) {
+    std::memcpy(name_, other.name_, sizeof name_);
+    other.folder_ = -1;
+}
+
+TDayBars::~TDayBars() {
+    if (folder_ >= 0) ::close(folder_);
 }
 
 void TDayBars::Load(int32_t code, const TTodayBar& today) {
     int32_t digits = code % kShenzhenOffset;
-    for (std::size_t k = 6; k-- > 0; digits /= 10) path_[digitsAt_ + k] = static_cast<char>('0' + digits % 10);
-    const std::size_t length = ReadInto(path_.c_str(), bytes_);
+    for (std::size_t k = 6; k-- > 0; digits /= 10) name_[k] = static_cast<char>('0' + digits % 10);
+    std::size_t length = 0;
+    // Non-blocking: a pipe or device under a day file's name must not hold up the scan.
+    const int fd = folder_ >= 0 ? ::openat(folder_, name_, O_RDONLY | O_CLOEXEC | O_NONBLOCK) : -1;
+    if (fd >= 0) {
+        if (bytes_.size() < kFirstBuffer) bytes_.resize(kFirstBuffer);
+        for (;;) {
+            if (length == bytes_.size()) {
+                if (length > kMaxDayFileBytes) break;
+                bytes_.resize(length * 2);
+            }
+            const ssize_t n = ::read(fd, bytes_.data() + length, bytes_.size() - length);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                // A read error (a folder, a device) shows as no history, as in the data center.
+                if (n < 0) length = 0;
+                break;
+            }
+            length += static_cast<std::size_t>(n);
+        }
+        ::close(fd);
+        if (length > kMaxDayFileBytes) length = 0;
+    }
     stored_ = length / sizeof(THisStockRecord);
     count_ = stored_;
     if (dates_.size() < stored_ + 1) dates_.resize(stored_ + 1);
@@ -85,12 +105,20 @@ float TDayBars::CloseAt(std::size_t i) const {
     uint16_t close;
     std::memcpy(&close, bytes_.data() + i * sizeof(THisStockRecord) + offsetof(THisStockRecord, Close),
                 sizeof close);
-    return static_cast<float>(close / 100.0);
+    return PriceTable()[close];
 }
 
-void TDayBars::Closes(std::vector<float>& out) const {
-    if (out.size() < count_) out.resize(count_);
-    for (std::size_t i = 0; i < count_; ++i) out[i] = CloseAt(i);
+void TDayBars::Closes(float* out, std::size_t count) const {
+    const std::array<float, 65536>& table = PriceTable();
+    const uint8_t* p = bytes_.data() + offsetof(THisStockRecord, Close);
+    const std::size_t stored = std::min(count, stored_);
+    for (std::size_t i = 0; i < stored; ++i, p += sizeof(THisStockRecord)) {
+        uint16_t close;
+        std::memcpy(&close, p, sizeof close);
+        out[i] = table[close];
+    }
+    // Today's bar replaces the last stored one or follows it.
+    if (today_.Date != 0 && count == count_) out[count - 1] = today_.Close;
 }
 
 int64_t TDayBars::FindFirst(int32_t date) const {

@@ -1,7 +1,9 @@
 #pragma once
 // A stock's stored day series as a history screen needs it: the bar dates and, on request, the closes,
 // read straight from the day file into buffers kept from one stock to the next, with today's bar laid
-// on as the data center does. Only A-share files (two-decimal prices) are read.
+// on as the data center does. Only A-share files (two-decimal prices) are read. A scan opens thousands of
+// files in a row, so each costs as few system calls as it can: opened relative to the history folder,
+// read without asking for its size first.
 #include "screening/ScreenMarket.h"
 
 #include <cstdint>
@@ -13,6 +15,11 @@ namespace sorvik {
 class TDayBars {
 public:
     explicit TDayBars(const std::string& root);
+    ~TDayBars();
+    TDayBars(TDayBars&& other) noexcept;
+    TDayBars(const TDayBars&) = delete;
+    TDayBars& operator=(const TDayBars&) = delete;
+    TDayBars& operator=(TDayBars&&) = delete;
 
     // A missing, unreadable or oversized file is a series without bars, as the data center shows it.
     void Load(int32_t code, const TTodayBar& today);
@@ -22,8 +29,8 @@ public:
     bool Sorted() const { return sorted_; }
     // The stored close of bar i, before any adjustment.
     float CloseAt(std::size_t i) const;
-    // Every close into out[0 .. Count); out grows when it is shorter and never shrinks.
-    void Closes(std::vector<float>& out) const;
+    // The closes of bars 0 .. count - 1 into out.
+    void Closes(float* out, std::size_t count) const;
 
     // The first bar dated exactly date, or -1.
     int64_t FindFirst(int32_t date) const;
@@ -31,8 +38,8 @@ public:
     int64_t FindLast(int32_t date) const;
 
 private:
-    std::string path_;      // root + "data/his/" + six digits + ".day", the digits rewritten per stock
-    std::size_t digitsAt_;  // where the six digits start
+    int folder_ = -1;      // data/his, opened once
+    char name_[16] = {};   // six digits + ".day", the digits rewritten per stock
     std::vector<uint8_t> bytes_;
     std::size_t stored_ = 0; // bars from the file
     std::size_t count_ = 0;  // with today's bar

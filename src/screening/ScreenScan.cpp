@@ -1,6 +1,6 @@
 #include "screening/ScreenScan.h"
 
-#include "analysis/MA.h"
+#include "market/TypeDefs.h"
 #include "screening/DayBars.h"
 
 #include <algorithm>
@@ -21,8 +21,15 @@ struct TEventStep {
     float Transfer = 1;
     float Dividend = 0;
 
+    bool Rights = false;
+    bool Shares = false; // bonus or transfer shares
+
+    // Steps that do not apply are left out: each is an identity on every value (+ 0, / 1), so the result
+    // is the same single as the K-line's, without its double division for every bar.
     float Apply(float price) const {
-        return static_cast<float>((RightsCost + price) / RightsScale) / Bonus / Transfer - Dividend;
+        if (Rights) return static_cast<float>((RightsCost + price) / RightsScale) / Bonus / Transfer - Dividend;
+        if (Shares) return price / Bonus / Transfer - Dividend;
+        return price - Dividend;
     }
 };
 
@@ -37,6 +44,8 @@ TEventStep StepOf(const TQuanItem& event, int64_t bar) {
     step.Bonus = s != 0 ? 1 + s : 1.0f;
     step.Transfer = t != 0 ? 1 + t : 1.0f;
     step.Dividend = event.Dividend;
+    step.Rights = rights;
+    step.Shares = s != 0 || t != 0;
     return step;
 }
 
@@ -70,10 +79,11 @@ public:
         return price;
     }
 
-    // Closes[0 .. last] adjusted, the three averages over them, and the first non-positive close.
-    void BuildAverages(std::size_t last) {
+    // Closes[0 .. last] adjusted, the running window sums of the three averages over them, and the first
+    // non-positive close.
+    void BuildSums(std::size_t last) {
         float* closes = Closes.data();
-        for (std::size_t i = 0; i <= last; ++i) closes[i] = Bars.CloseAt(i);
+        Bars.Closes(closes, last + 1);
         for (const TEventStep& step : Steps) {
             const auto to = std::min<std::size_t>(static_cast<std::size_t>(step.Bar), last + 1);
             for (std::size_t i = 0; i < to; ++i) closes[i] = step.Apply(closes[i]);
@@ -84,18 +94,56 @@ public:
                 FirstNonPositive = static_cast<int64_t>(i);
                 break;
             }
+        // The sums exactly as SimpleAverageInto runs them: a single-precision total, moved by the bar's
+        // difference. The three windows run in one pass so that their dependency chains overlap.
+        const auto move = [closes](float sum, std::size_t k, std::size_t n) {
+            const float v = closes[k], leaving = closes[k - n];
+            const double exact = double{v} - leaving;
+            const float difference = v - leaving;
+            return double{difference} == exact ? difference + sum : static_cast<float>(exact + sum);
+        };
+        float s20 = 0, s120 = 0, s250 = 0;
+        float *o20 = Sums[0].data(), *o120 = Sums[1].data(), *o250 = Sums[2].data();
+        std::size_t k = 0;
+        for (; k <= last && k < 20; ++k) {
+            o20[k] = s20 += closes[k];
+            o120[k] = s120 += closes[k];
+            o250[k] = s250 += closes[k];
+        }
+        for (; k <= last && k < 120; ++k) {
+            o20[k] = s20 = move(s20, k, 20);
+            o120[k] = s120 += closes[k];
+            o250[k] = s250 += closes[k];
+        }
+        for (; k <= last && k < 250; ++k) {
+            o20[k] = s20 = move(s20, k, 20);
+            o120[k] = s120 = move(s120, k, 120);
+            o250[k] = s250 += closes[k];
+        }
+        for (; k <= last; ++k) {
+            o20[k] = s20 = move(s20, k, 20);
+            o120[k] = s120 = move(s120, k, 120);
+            o250[k] = s250 = move(s250, k, 250);
+        }
+    }
+
+    // The three averages over the bars r - 51 .. r, as the K-line holds them: the window sum over the
+    // period, or the close itself before the first full window.
+    void FillAverages(int64_t r) {
         for (std::size_t m = 0; m < 3; ++m) {
             const int32_t n = TScreenRules::kLongPeriods[m];
-            PFloatArray& out = Averages[m];
-            // The entries before the first full window keep the closes, as the K-line's averages do.
-            std::copy(closes, closes + n - 1, out.data());
-            SimpleAverageInto(Closes, out, n, 0, static_cast<int32_t>(last));
+            const float divisor = static_cast<float>(n);
+            for (int64_t k = r - 51; k <= r; ++k) {
+                const auto i = static_cast<std::size_t>(k);
+                Averages[m][i] = k < n - 1 ? Closes[i] : Sums[m][i] / divisor;
+            }
         }
     }
 
     void Grow(std::size_t count) {
         if (Closes.size() < count) {
             Closes.resize(count);
+            for (PFloatArray& a : Sums) a.resize(count);
             for (PFloatArray& a : Averages) a.resize(count);
         }
     }
@@ -103,6 +151,7 @@ public:
     TDayBars Bars;
     std::vector<TEventStep> Steps;
     PFloatArray Closes;
+    PFloatArray Sums[3];
     PFloatArray Averages[3];
     int64_t FirstNonPositive = INT64_MAX;
     std::vector<TScreenHit> Hits;
@@ -196,10 +245,11 @@ TScreenResult TScreenScan::Long(const std::vector<int32_t>& dates, TScreenProgre
                 last = std::max(last, w.Bars.FindFirst(dates[groupEnd]));
             if (last >= TScreenRules::kLongFirstBar) {
                 w.PrepareSteps(stock.Events, dates[j]);
-                w.BuildAverages(static_cast<std::size_t>(last));
+                w.BuildSums(static_cast<std::size_t>(last));
                 for (; j < groupEnd; ++j) {
                     const int64_t r = w.Bars.FindFirst(dates[j]);
                     if (r < TScreenRules::kLongFirstBar || w.FirstNonPositive <= r) continue;
+                    w.FillAverages(r);
                     if (TScreenRules::LongAccept(w.Averages[0].data(), w.Averages[1].data(),
                                                  w.Averages[2].data(), w.Closes.data(), r))
                         w.Hits.push_back({row, TScreenList::Long, dates[j]});

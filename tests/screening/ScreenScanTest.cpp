@@ -222,23 +222,28 @@ TEST_F(GeneratedMarket, LongScansEqualTheReference) {
 }
 
 TEST_F(GeneratedMarket, StopKeepsTheHitsOfTheRowsBeforeIt) {
-    const TScreenScan scan(root_->market);
     const int32_t start = Day(generated_.FallFrom), end = Day(generated_.FallTo);
     const float x = TScreenRules::IndexChange(root_->market.Index, start, end).X;
-    const TScreenResult whole = scan.Decline(start, end, x, true);
+    const TScreenResult whole = TScreenScan(root_->market).Decline(start, end, x, true);
     EXPECT_FALSE(whole.Stopped);
     EXPECT_EQ(whole.RowsScreened, static_cast<int32_t>(root_->market.Stocks.size()));
 
-    TScreenProgress progress;
-    progress.OnRows = [&progress](int32_t) { progress.Stop = true; };
-    const TScreenResult part = scan.Decline(start, end, x, true, &progress);
-    EXPECT_TRUE(part.Stopped);
-    EXPECT_GE(part.RowsScreened, TScreenScan::kChunkRows);
-    EXPECT_LT(part.RowsScreened, whole.RowsScreened);
-    std::vector<TScreenHit> prefix;
-    for (const TScreenHit& hit : whole.Hits)
-        if (hit.Row < part.RowsScreened) prefix.push_back(hit);
-    EXPECT_EQ(part.Hits, prefix);
+    for (int workers : {1, 2}) {
+        TScreenProgress progress;
+        progress.OnRows = [&progress](int32_t) { progress.Stop = true; };
+        const TScreenResult part = TScreenScan(root_->market, workers).Decline(start, end, x, true, &progress);
+        if (workers == 1) {
+            // One worker stops right after its first chunk.
+            EXPECT_TRUE(part.Stopped);
+            EXPECT_EQ(part.RowsScreened, TScreenScan::kChunkRows);
+        }
+        // Two may run to the end before the stop is seen; either way the hits are those of the rows before.
+        std::vector<TScreenHit> prefix;
+        for (const TScreenHit& hit : whole.Hits)
+            if (hit.Row < part.RowsScreened) prefix.push_back(hit);
+        EXPECT_EQ(part.Hits, prefix) << workers;
+        EXPECT_EQ(part.Stopped, part.RowsScreened < whole.RowsScreened);
+    }
 }
 
 // Day files from (date, close) lists, a code table and quan.dat text.
