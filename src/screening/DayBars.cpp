@@ -78,25 +78,32 @@ void TDayBars::Load(int32_t code, const TTodayBar& today) {
     }
     stored_ = length / sizeof(THisStockRecord);
     count_ = stored_;
-    if (dates_.size() < stored_ + 1) dates_.resize(stored_ + 1);
-    sorted_ = true;
-    const uint8_t* p = bytes_.data();
-    for (std::size_t i = 0; i < stored_; ++i, p += sizeof(THisStockRecord)) {
-        int32_t stamp;
-        std::memcpy(&stamp, p, sizeof stamp);
-        dates_[i] = static_cast<uint32_t>(stamp % kStampModulus);
-        if (i > 0 && dates_[i] < dates_[i - 1]) sorted_ = false;
-    }
+    decoded_ = false;
     today_ = {};
     if (today.Date != 0) {
-        const int64_t lastDate = stored_ > 0 ? int64_t{dates_[stored_ - 1]} : 19910101;
+        const int64_t lastDate = stored_ > 0 ? int64_t{DateAt(stored_ - 1)} : 19910101;
         if (today.Date >= lastDate) {
             today_ = today;
-            if (today.Date != lastDate || stored_ == 0) {
-                dates_[count_++] = static_cast<uint32_t>(today.Date);
-                if (count_ > 1 && dates_[count_ - 1] < dates_[count_ - 2]) sorted_ = false;
-            }
+            if (today.Date != lastDate || stored_ == 0) ++count_;
         }
+    }
+}
+
+uint32_t TDayBars::DateAt(std::size_t i) const {
+    if (i >= stored_) return static_cast<uint32_t>(today_.Date);
+    int32_t stamp;
+    std::memcpy(&stamp, bytes_.data() + i * sizeof(THisStockRecord), sizeof stamp);
+    return static_cast<uint32_t>(stamp % kStampModulus);
+}
+
+void TDayBars::Decode() {
+    if (decoded_) return;
+    decoded_ = true;
+    if (dates_.size() < count_) dates_.resize(count_);
+    sorted_ = true;
+    for (std::size_t i = 0; i < count_; ++i) {
+        dates_[i] = DateAt(i);
+        if (i > 0 && dates_[i] < dates_[i - 1]) sorted_ = false;
     }
 }
 
@@ -121,7 +128,8 @@ void TDayBars::Closes(float* out, std::size_t count) const {
     if (today_.Date != 0 && count == count_) out[count - 1] = today_.Close;
 }
 
-int64_t TDayBars::FindFirst(int32_t date) const {
+int64_t TDayBars::FindFirst(int32_t date) {
+    Decode();
     const auto key = static_cast<uint32_t>(date);
     if (sorted_) {
         std::size_t low = 0, high = count_;
@@ -142,7 +150,7 @@ int64_t TDayBars::FindFirst(int32_t date) const {
 int64_t TDayBars::FindLast(int32_t date) const {
     const auto key = static_cast<uint32_t>(date);
     for (std::size_t i = count_; i-- > 0;)
-        if (dates_[i] == key) return static_cast<int64_t>(i);
+        if (DateAt(i) == key) return static_cast<int64_t>(i);
     return -1;
 }
 

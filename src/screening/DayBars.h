@@ -25,19 +25,30 @@ public:
     void Load(int32_t code, const TTodayBar& today);
 
     std::size_t Count() const { return count_; }
-    const uint32_t* Dates() const { return dates_.data(); }
-    bool Sorted() const { return sorted_; }
+    // The dates, decoded on first use: a decline rule on a stock without events looks only at the newest
+    // bars (FindLast) and never needs them all.
+    const uint32_t* Dates() {
+        Decode();
+        return dates_.data();
+    }
+    bool Sorted() {
+        Decode();
+        return sorted_;
+    }
     // The stored close of bar i, before any adjustment.
     float CloseAt(std::size_t i) const;
     // The closes of bars 0 .. count - 1 into out.
     void Closes(float* out, std::size_t count) const;
 
     // The first bar dated exactly date, or -1.
-    int64_t FindFirst(int32_t date) const;
+    int64_t FindFirst(int32_t date);
     // The last bar dated exactly date, searched from the newest down, or -1.
     int64_t FindLast(int32_t date) const;
 
 private:
+    uint32_t DateAt(std::size_t i) const;
+    void Decode();
+
     int folder_ = -1;      // data/his, opened once
     char name_[16] = {};   // six digits + ".day", the digits rewritten per stock
     std::vector<uint8_t> bytes_;
@@ -46,6 +57,7 @@ private:
     std::vector<uint32_t> dates_;
     TTodayBar today_;
     bool sorted_ = true;
+    bool decoded_ = false;
 };
 
 } // namespace sorvik

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <thread>
 
 namespace sorvik {
@@ -79,9 +80,8 @@ public:
         return price;
     }
 
-    // Closes[0 .. last] adjusted, the running window sums of the three averages over them, and the first
-    // non-positive close.
-    void BuildSums(std::size_t last) {
+    // Closes[0 .. last] adjusted, the first non-positive one, and the largest magnitude among them.
+    void AdjustCloses(std::size_t last) {
         float* closes = Closes.data();
         Bars.Closes(closes, last + 1);
         for (const TEventStep& step : Steps) {
@@ -89,11 +89,40 @@ public:
             for (std::size_t i = 0; i < to; ++i) closes[i] = step.Apply(closes[i]);
         }
         FirstNonPositive = INT64_MAX;
-        for (std::size_t i = 0; i <= last; ++i)
-            if (closes[i] <= 0) {
-                FirstNonPositive = static_cast<int64_t>(i);
-                break;
-            }
+        LargestClose = 0;
+        for (std::size_t i = 0; i <= last; ++i) {
+            if (closes[i] <= 0 && FirstNonPositive == INT64_MAX) FirstNonPositive = static_cast<int64_t>(i);
+            LargestClose = std::max(LargestClose, std::fabs(double{closes[i]}));
+        }
+        SumsUpTo = -1;
+    }
+
+    // Whether the 20-day average may cross the 120-day or the 250-day one on bar r, judged on the exact
+    // window means. The averages the rule reads are running single-precision sums over bars 0 .. r:
+    // each step rounds once (2^-24 of the sum at most, the sum at most n times the largest close), so
+    // an average lies within (r + 2) x 2^-24 of the largest close of the exact mean. A cross that fails
+    // by more than twice that on the exact means fails on the rule's averages too; the slack below is
+    // four times that.
+    bool MayCross(int64_t r) const {
+        const float* c = Closes.data();
+        const auto mean = [c](int64_t k, int64_t n) {
+            double sum = 0;
+            for (int64_t i = k - n + 1; i <= k; ++i) sum += c[i];
+            return sum / static_cast<double>(n);
+        };
+        const double slack = static_cast<double>(r + 3) * LargestClose * 0x1p-21;
+        const double a20 = mean(r, 20), b20 = mean(r - 1, 20);
+        const double a120 = mean(r, 120), b120 = mean(r - 1, 120);
+        if (a20 > a120 - slack && b120 > b20 - slack) return true;
+        const double a250 = mean(r, 250), b250 = mean(r - 1, 250);
+        return a20 > a250 - slack && b250 > b20 - slack;
+    }
+
+    // The running window sums of the three averages over Closes[0 .. last].
+    void RunSums(std::size_t last) {
+        if (SumsUpTo >= static_cast<int64_t>(last)) return;
+        SumsUpTo = static_cast<int64_t>(last);
+        const float* closes = Closes.data();
         // The sums exactly as SimpleAverageInto runs them: a single-precision total, moved by the bar's
         // difference. The three windows run in one pass so that their dependency chains overlap.
         const auto move = [closes](float sum, std::size_t k, std::size_t n) {
@@ -154,6 +183,8 @@ public:
     PFloatArray Sums[3];
     PFloatArray Averages[3];
     int64_t FirstNonPositive = INT64_MAX;
+    double LargestClose = 0;
+    int64_t SumsUpTo = -1; // the sums are built over the adjusted closes up to this bar
     std::vector<TScreenHit> Hits;
     int32_t StoppedAt = INT32_MAX;
 };
@@ -245,10 +276,16 @@ TScreenResult TScreenScan::Long(const std::vector<int32_t>& dates, TScreenProgre
                 last = std::max(last, w.Bars.FindFirst(dates[groupEnd]));
             if (last >= TScreenRules::kLongFirstBar) {
                 w.PrepareSteps(stock.Events, dates[j]);
-                w.BuildSums(static_cast<std::size_t>(last));
+                w.AdjustCloses(static_cast<std::size_t>(last));
+                // A few dates are judged on exact window means first; the running sums, which cost
+                // as much as many such judgements, are built only for a date that may cross. A whole
+                // month builds them at once.
+                const bool judgeFirst = groupEnd - j <= 3;
                 for (; j < groupEnd; ++j) {
                     const int64_t r = w.Bars.FindFirst(dates[j]);
                     if (r < TScreenRules::kLongFirstBar || w.FirstNonPositive <= r) continue;
+                    if (judgeFirst && !w.MayCross(r)) continue;
+                    w.RunSums(static_cast<std::size_t>(last));
                     w.FillAverages(r);
                     if (TScreenRules::LongAccept(w.Averages[0].data(), w.Averages[1].data(),
                                                  w.Averages[2].data(), w.Closes.data(), r))
