@@ -126,7 +126,12 @@ void TDataCenter::Reload() {
         const int32_t key = IntOfText(entry.Code, 0);
         if (key == 0) continue;
         const auto it = stockRows_.find(QuanCodeOfKey(key));
-        if (it != stockRows_.end()) stocks_[static_cast<std::size_t>(it->second)].Quans = entry.Items;
+        if (it == stockRows_.end()) continue;
+        TQuanData& events = stocks_[static_cast<std::size_t>(it->second)].Quans;
+        events = entry.Items;
+        // Date order, whatever the file's: the adjustment and the screens take the newest as the last.
+        std::stable_sort(events.begin(), events.end(),
+                         [](const TQuanItem& a, const TQuanItem& b) { return a.EventDate < b.EventDate; });
     }
 
     allStockNow_.resize(count);

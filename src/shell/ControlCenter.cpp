@@ -6,6 +6,9 @@
 #include "commui/fmLogin.h"
 #include "datacenter/DataCenter.h"
 #include "platform/FileUtil.h"
+#include "screeningui/fmFall.h"
+#include "screeningui/fmLong.h"
+#include "screeningui/fmWeak.h"
 #include "shell/fmGrid.h"
 #include "tables/fmDayLine.h"
 #include "ui/MsgDefs.h"
@@ -223,6 +226,7 @@ void TControlCenter::Login() {
         DataCenter->ServerChanged();
         DataCenter->Reload();
         SetLoginState(true);
+        SetScreeningDate(DataCenter->TradeDate());
         RefreshWindow(TChildWindowType::cwtGrid);
     } else {
         SetLoginState(false);
@@ -355,6 +359,21 @@ void TControlCenter::CycleRanking() {
     RankingIndex = (RankingIndex + 1) % 4;
 }
 
+void TControlCenter::ShowScreening(int which) {
+    QWidget* windows[] = {FallWindow, WeakWindow, LongWindow};
+    if (which < 0 || which > 2 || !windows[which]) return;
+    windows[which]->show();
+    windows[which]->raise();
+    windows[which]->activateWindow();
+}
+
+void TControlCenter::SetScreeningDate(int32_t yyyymmdd) {
+    if (yyyymmdd <= 0) return;
+    if (FallWindow) FallWindow->SetAnalysisDate(yyyymmdd);
+    if (WeakWindow) WeakWindow->SetAnalysisDate(yyyymmdd);
+    if (LongWindow) LongWindow->SetAnalysisDate(yyyymmdd);
+}
+
 void TControlCenter::RegisterCommands() {
     if (!DataCenter) return;
     TCmdTable& table = DataCenter->CmdTable();
@@ -384,6 +403,9 @@ void TControlCenter::RegisterCommands() {
     }
     bind("10", [this] { ShowF10(); });
     bind("QMV", [this] { OpenUrl(QString(), true); });
+    bind("CDFT", [this] { ShowScreening(0); });
+    bind("RSXG", [this] { ShowScreening(1); });
+    bind("QSXG", [this] { ShowScreening(2); });
     // K0..K4 follow the display combo's rows.
     static const char* const displayKeys[] = {"K0", "K1", "K2", "K3", "K4"};
     static const int displayModes[] = {1, 0, 2, 3, 4};

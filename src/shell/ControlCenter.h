@@ -29,6 +29,9 @@ class TConfig;
 class TDataCenter;
 class TfrmBaseMDI;
 class TfrmDayLine;
+class TfrmFall;
+class TfrmLong;
+class TfrmWeak;
 class TfrmGrid;
 class TfrmMultiGraph;
 class TGraphHolder;
@@ -64,7 +67,7 @@ public:
 
     // --- security and chart selection ---
     void ShowMinuteChart(int32_t code) override;
-    void ShowKLineChart(int32_t code);
+    void ShowKLineChart(int32_t code) override;
     void ToggleChartKind();
     void ShowChartKind(int kind);
     void ShowIndex(int32_t code, int kind);
@@ -73,7 +76,7 @@ public:
     void PrevStock();
     void StockChosen(int32_t code);
     void IndexChosen(int32_t code);
-    void MarkDate(int32_t yyyymmdd);
+    void MarkDate(int32_t yyyymmdd) override;
 
     // --- other windows ---
     void ShowMarketTab(int tab);
@@ -85,6 +88,12 @@ public:
     void ShowMultiGraph();
     void ShowRanking(const std::string& code);
     void CycleRanking();
+
+    // --- screening windows ---
+    // 0 the oversold screen, 1 the weak-market screen, 2 the long-term screen: shown and brought to front.
+    void ShowScreening(int which);
+    // The date the screens start from, after a login: the data center's trade date.
+    void SetScreeningDate(int32_t yyyymmdd);
 
     // --- K-line chart settings ---
     void SetPeriod(int kind);
@@ -155,6 +164,10 @@ public:
     void SetItemEnabled(TMainItem item, bool on) const;
 
     TChildWindowType CurrentWindow = TChildWindowType::cwtGraph;
+    // The screening tool windows of the main window; null without one.
+    TfrmFall* FallWindow = nullptr;
+    TfrmWeak* WeakWindow = nullptr;
+    TfrmLong* LongWindow = nullptr;
     TDataCenter* DataCenter = nullptr;
     TKeyCenter* KeyCenter = nullptr;
     TConfig* Config = nullptr;

@@ -45,7 +45,8 @@ namespace sorvik {
     X(mnuInfo_Blackhorses) X(mnuInfo_ExpertsOnline) X(mnuInfo_FinanceReport) \
     X(mnuSoftwareUpgrade) X(mmuQMV) X(mnuTools_Convert) \
     X(mnuHelp_UserGuide) X(mnuHelp_KeysList) X(mnuHelp_Techs) X(btnSystemHelp) X(mnuHelp_About) \
-    X(btnNewReport) X(btnPeriods) X(btnTechs) X(btnKLineDisplayMode) X(mnuGroupList)
+    X(btnNewReport) X(btnPeriods) X(btnTechs) X(btnKLineDisplayMode) X(mnuGroupList) \
+    X(mnuSelect_Fall) X(mnuSelect_Weak) X(mnuSelect_Long)
 // clang-format on
 
 enum class TMainItem : int {

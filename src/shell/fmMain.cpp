@@ -4,6 +4,10 @@
 #include "charts/fmGraph.h"
 #include "comm/Config.h"
 #include "datacenter/DataCenter.h"
+#include "market/TimeUtils.h"
+#include "screeningui/fmFall.h"
+#include "screeningui/fmLong.h"
+#include "screeningui/fmWeak.h"
 #include "shell/ControlCenter.h"
 #include "shell/KeyCenter.h"
 #include "shell/fmAbout.h"
@@ -112,6 +116,13 @@ TfrmMain::TfrmMain(TDataCenter* dataCenter, TConfig* config)
     layout->addWidget(strip_);
     setCentralWidget(central);
 
+    // The screening tool windows, created once and shown from the 选股 menu; their dates start from the
+    // code table's trade date (today without one) until a login hands in the server's.
+    CtrlCenter->FallWindow = new TfrmFall(this, DataCenter);
+    CtrlCenter->WeakWindow = new TfrmWeak(this, DataCenter);
+    CtrlCenter->LongWindow = new TfrmLong(this, DataCenter);
+    const int32_t tradeDate = DataCenter->TradeDate();
+    CtrlCenter->SetScreeningDate(tradeDate > 0 ? tradeDate : TTimeUtil::DateToInt(TTimeUtil::Now()));
     CreateItems();
     CreateMenus();
     CreateToolBars();
@@ -178,6 +189,11 @@ TfrmMain::~TfrmMain() {
     DataCenter->OnLoginReset = nullptr;
     TKeyCenter& keys = GetKeyCenter();
     if (keys.MainWindow == this) keys.MainWindow = nullptr;
+    if (CtrlCenter->FallWindow && CtrlCenter->FallWindow->parent() == this) {
+        CtrlCenter->FallWindow = nullptr;
+        CtrlCenter->WeakWindow = nullptr;
+        CtrlCenter->LongWindow = nullptr;
+    }
     if (CtrlCenter->MainForm == this) {
         CtrlCenter->MainForm = nullptr;
         CtrlCenter->Main = nullptr;
@@ -415,6 +431,9 @@ void TfrmMain::CreateItems() {
         c.RefreshCurrent();
     })->setChecked(true);
 
+    AddItem(mnuSelect_Fall, Text("超跌反弹选股"), [&c] { c.ShowScreening(0); });
+    AddItem(mnuSelect_Weak, Text("弱势选股"), [&c] { c.ShowScreening(1); });
+    AddItem(mnuSelect_Long, Text("强势选股器"), [&c] { c.ShowScreening(2); });
     // The data manager, account, ranking, deal, information and report windows are not part of this client
     // yet: their items stay visible but disabled.
     AddItem(btnDataMan, Text("数据管理"), [] {})->setEnabled(false);
@@ -549,6 +568,8 @@ void TfrmMain::CreateMenus() {
          mnuHistory_DisplayMode_KT, mnuHistory_DisplayMode_T});
     add(history->addMenu(Text("主图类型")),
         {mnuHistory_KLineCandle, mnuHistory_KLineAmerican, mnuHistory_KLineSingleLine});
+
+    add(bar->addMenu(Text("选股(&X)")), {mnuSelect_Fall, mnuSelect_Weak, kSep, mnuSelect_Long});
 
     QMenu* info = bar->addMenu(Text("基本面分析(&I)"));
     add(info, {mnuInfo_StockInfo, mnuInfo_FinanceReport, mnuInfo_StockComments, kSep, mnuInfo_MarketReport,

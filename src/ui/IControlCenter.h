@@ -23,6 +23,9 @@ public:
     virtual void KeyDown(uint16_t& key, TShiftState shift) = 0;
 
     virtual void ShowMinuteChart(int32_t code) = 0;
+    virtual void ShowKLineChart(int32_t code) = 0;
+    // The K-line chart marks the bar of this date (YYYYMMDD); 0 marks nothing.
+    virtual void MarkDate(int32_t yyyymmdd) = 0;
     virtual void ShowDeals() = 0;
     virtual void ConfigureIndicator(const std::string& name) = 0;
     virtual void ResetKLine() = 0;

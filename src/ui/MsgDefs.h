@@ -24,6 +24,8 @@ enum TWindowMessage : int {
     WM_LOGIN_RESET = QEvent::User + 301,   // control center: the account host ended the session
     WM_WORK_PROGRESS = QEvent::User + 302, // login dialog: transfer phase wParam (TWorkPhase), amount lParam
     WM_REQUEST_DONE = QEvent::User + 303,  // login dialog: a request of its worker ended (answer or failure)
+    WM_SCREEN_PROGRESS = QEvent::User + 304, // screening window: wParam code-table rows screened so far
+    WM_SCREEN_DONE = QEvent::User + 305,     // screening window: the scan ended; its result is ready
 };
 
 // The phases of WM_WORK_PROGRESS.

@@ -8,7 +8,9 @@
 #include "platform/GbkText.h"
 #include "platform/ZipReader.h"
 #include "support/ByteBuilder.h"
+#include "screening/ScreenScan.h"
 #include "support/QuotedProcess.h"
+#include "support/ScreenMarketFiles.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -892,6 +894,109 @@ TEST_F(CliFetchTest, AShortAnswerIsNamedAsSuch) {
         EXPECT_NE(run.Err.find("too short or damaged"), std::string::npos) << run.Err;
         EXPECT_EQ(run.Err.find("no answer"), std::string::npos) << run.Err;
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+    }
+}
+
+// ---- screen -------------------------------------------------------------------------------------------
+
+class CliScreenTest : public CliTest {
+protected:
+    void SetUp() override {
+        CliTest::SetUp();
+        root_ = dir_.File("market");
+        market_ = test::WriteScreenMarket(root_, 120, 500);
+    }
+
+    // The CSV the core's scan gives for these hits.
+    std::string Expected(const std::vector<TScreenHit>& hits) const {
+        const TScreenMarket market = TScreenMarket::FromRoot(root_);
+        std::string csv = "list,code,name,date\n";
+        const char* names[] = {"", "fall", "strong", "potential", "long"};
+        for (const TScreenHit& h : hits)
+            csv += std::string(names[static_cast<int>(h.List)]) + "," + DisplayCode(market.Stocks[h.Row].Code) + "," +
+                   market.Stocks[h.Row].Name + "," + std::to_string(h.Date) + "\n";
+        return csv;
+    }
+
+    std::string Day(std::size_t i) const { return std::to_string(market_.Calendar[i]); }
+
+    std::string root_;
+    test::TGeneratedMarket market_;
+};
+
+TEST_F(CliScreenTest, PrintsTheHitsOfTheScreens) {
+    const TScreenMarket market = TScreenMarket::FromRoot(root_);
+    const TScreenScan scan(market);
+    const int32_t start = market_.Calendar[market_.FallFrom], end = market_.Calendar[market_.FallTo];
+    const float x = TScreenRules::IndexChange(market.Index, start, end).X;
+    for (bool weak : {false, true}) {
+        const std::vector<TScreenHit> hits = scan.Decline(start, end, x, weak).Hits;
+        EXPECT_FALSE(hits.empty());
+        const TRun run = Run({"screen", weak ? "weak" : "fall", "--start", std::to_string(start), "--end",
+                              std::to_string(end), "--root", root_});
+        EXPECT_EQ(run.Status, 0) << run.Err;
+        EXPECT_EQ(run.Out, Expected(hits));
+    }
+    const int32_t last = market_.Calendar.back();
+    const TRun byDate = Run({"screen", "long", "--date", std::to_string(last), "--root", root_});
+    EXPECT_EQ(byDate.Status, 0) << byDate.Err;
+    EXPECT_EQ(byDate.Out, Expected(scan.Long({last}).Hits));
+    const TRun byMonth = Run({"screen", "long", "--month", std::to_string(last / 100), "--root", root_});
+    EXPECT_EQ(byMonth.Status, 0) << byMonth.Err;
+    const std::vector<TScreenHit> monthHits = scan.Long(TScreenRules::LongDates(last, true)).Hits;
+    EXPECT_EQ(byMonth.Out, Expected(monthHits));
+}
+
+TEST_F(CliScreenTest, WeekendDatesMoveBackToFriday) {
+    // The fall's end is a weekday; the Sunday after a Friday end screens that Friday.
+    std::size_t friday = market_.FallTo;
+    while (TScreenRules::WeekdayOf(market_.Calendar[friday]) != 6) --friday;
+    const int32_t sunday = TTimeUtil::NextDay(TTimeUtil::NextDay(market_.Calendar[friday]));
+    const TRun moved = Run({"screen", "fall", "--start", Day(market_.FallFrom), "--end", std::to_string(sunday),
+                            "--root", root_});
+    const TRun plain = Run({"screen", "fall", "--start", Day(market_.FallFrom), "--end", Day(friday), "--root", root_});
+    EXPECT_EQ(moved.Status, 0) << moved.Err;
+    EXPECT_EQ(moved.Out, plain.Out);
+    EXPECT_NE(moved.Out.find("," + Day(friday) + "\n"), std::string::npos) << moved.Out;
+}
+
+TEST_F(CliScreenTest, IndexFaultsAreTheWindowsMessages) {
+    // A start before the index history: no bar on that date.
+    TRun run = Run({"screen", "fall", "--start", "20000103", "--end", Day(market_.FallTo), "--root", root_});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(run.Err, "指数数据不完整！\n");
+
+    // A zero index close on the start date.
+    std::string index = ReadText(root_ + "/data/his/999901.day");
+    std::fill(index.begin() + 16, index.begin() + 20, '\0');
+    dir_.Write("market/data/his/999901.day", index);
+    run = Run({"screen", "weak", "--start", Day(0), "--end", Day(market_.FallTo), "--root", root_});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(run.Err, "数据错误！\n");
+
+    // A period over which the index did not fall examines no stock.
+    run = Run({"screen", "fall", "--start", Day(market_.FallTo), "--end", Day(market_.FallTo), "--root", root_});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, "list,code,name,date\n");
+}
+
+TEST_F(CliScreenTest, MisusedOptionsFail) {
+    const std::vector<std::vector<std::string>> runs = {
+        {"screen"},
+        {"screen", "strong", "--date", "20261211"},
+        {"screen", "long", "--root", root_},
+        {"screen", "long", "--date", "20261211", "--month", "202612", "--root", root_},
+        {"screen", "long", "--month", "2026-12", "--root", root_},
+        {"screen", "fall", "--start", "20261211", "--root", root_},
+        {"screen", "fall", "--start", "20261211", "--end", "20261201", "--root", root_},
+        {"screen", "weak", "--start", "2026121", "--end", "20261211", "--root", root_},
+        {"screen", "long", "--date", "20261211", "--root", dir_.File("nothing")},
+    };
+    for (const std::vector<std::string>& args : runs) {
+        SCOPED_TRACE(args.size() > 1 ? args[1] : args[0]);
+        ExpectFailure(Run(args));
     }
 }
 

@@ -239,7 +239,8 @@ TEST(CmdTable, ShippedFileHoldsTheControlCenterCommands) {
     ASSERT_NE(source, nullptr);
     TCmdTable table(std::string(source) + "/data/sys/cmdtable.dat");
     for (const char* key : {"01", "03", "04", "05", "06", "08",  "DAY", "WEEK", "MONTH", "5MIN", "60MIN",
-                            "61", "64", "81", "84", "10", "QMV", "K0",  "K4",   "C1",    "C4"})
+                            "61", "64", "81", "84", "10", "QMV", "K0",  "K4",   "C1",    "C4",
+                            "CDFT", "RSXG", "QSXG"})
         EXPECT_GE(table.FindRow(key), 0) << key;
     EXPECT_EQ(GbkToUtf8(table.EntryAt(table.FindRow("C3")).CaptionText()), "白色淡雅");
 }

@@ -9,6 +9,9 @@
 #include "comm/Config.h"
 #include "commui/fmLogin.h"
 #include "datacenter/DataCenter.h"
+#include "screeningui/fmFall.h"
+#include "screeningui/fmLong.h"
+#include "screeningui/fmWeak.h"
 #include "shell/ControlCenter.h"
 #include "shell/KeyCenter.h"
 #include "shell/fmGrid.h"
@@ -49,7 +52,7 @@ TEST(MainWindow, BarsAtStart) {
     QStringList menus;
     for (QAction* action : s.main->menuBar()->actions()) menus << action->text();
     EXPECT_EQ(menus, QString::fromUtf8(
-                         "系统(&S) 报价分析(&L) 即时分析(&R) 技术分析(&H) 基本面分析(&I) Tarvo专家(&E) "
+                         "系统(&S) 报价分析(&L) 即时分析(&R) 技术分析(&H) 选股(&X) 基本面分析(&I) Tarvo专家(&E) "
                          "工具(&T) 帮助(&A) Marvex资讯(&J)")
                          .split(QLatin1Char(' ')));
     EXPECT_TRUE(s.Item(TMainItem::btnLogin)->isEnabled());
@@ -114,6 +117,28 @@ TEST(MainWindow, EveryNamedItemExistsAtStart) {
     EXPECT_EQ(quans->title(), QStringLiteral("复权除权"));
 }
 
+TEST(MainWindow, ScreeningWindowsOpenFromTheMenuAndTheCommandTable) {
+    MainStand s(nullptr);
+    const std::pair<TMainItem, QWidget*> items[] = {{TMainItem::mnuSelect_Fall, s.Cc().FallWindow},
+                                                    {TMainItem::mnuSelect_Weak, s.Cc().WeakWindow},
+                                                    {TMainItem::mnuSelect_Long, s.Cc().LongWindow}};
+    for (const auto& [item, window] : items) {
+        ASSERT_NE(window, nullptr) << NameOf(item);
+        EXPECT_FALSE(window->isVisible());
+        s.Item(item)->trigger();
+        EXPECT_TRUE(window->isVisible()) << NameOf(item);
+        window->close(); // closing only hides: the window lives on
+        EXPECT_FALSE(window->isVisible());
+    }
+    const std::pair<const char*, QWidget*> commands[] = {
+        {"CDFT", s.Cc().FallWindow}, {"RSXG", s.Cc().WeakWindow}, {"QSXG", s.Cc().LongWindow}};
+    for (const auto& [key, window] : commands) {
+        s.center->CmdTable().Execute(key);
+        EXPECT_TRUE(window->isVisible()) << key;
+        window->hide();
+    }
+}
+
 // The chart has no drawing tools yet: the draw buttons stay disabled on the K-line chart, so no tool can
 // take the chart's keys or clicks.
 TEST(MainWindow, DrawButtonsStayDisabledOnTheKLineChart) {
@@ -146,6 +171,11 @@ TEST(MainWindow, LoginAndLogoutFollowTheSession) {
     EXPECT_EQ(s.graph->Holder->Code, 999901);
     EXPECT_EQ(s.graph->Holder->ChartKind, 0);
     EXPECT_EQ(s.center->CurrentCode(), 999901);
+    // The screening windows start from the session's trade date.
+    ASSERT_GT(s.center->TradeDate(), 0);
+    EXPECT_EQ(s.Cc().FallWindow->AnalysisDate, s.center->TradeDate());
+    EXPECT_EQ(s.Cc().WeakWindow->AnalysisDate, s.center->TradeDate());
+    EXPECT_EQ(s.Cc().LongWindow->AnalysisDate, s.center->TradeDate());
 
     QElapsedTimer clock;
     clock.start();

@@ -3,6 +3,7 @@
 #include "CliCommon.h"
 #include "Decode.h"
 #include "Fetch.h"
+#include "Screen.h"
 #include "Series.h"
 
 #include "platform/FileUtil.h"
@@ -21,6 +22,7 @@ constexpr const char* kUsage = "usage: sorvik-cli COMMAND ...\n"
                                "  indicator NAME FILE [options]     an indicator's lines as CSV or JSON\n"
                                "  fetch --server HOST[:PORT] now|min|deals|his|info CODE\n"
                                "                                    one answer of a quote server as JSON\n"
+                               "  screen fall|weak|long [options]   the history screens over a data root as CSV\n"
                                "Run sorvik-cli COMMAND --help for the options of a command.\n";
 
 int Fail(const std::string& message) {
@@ -52,6 +54,8 @@ int main(int argc, char** argv) {
             status = RunSeries(args);
         } else if (command == "indicator") {
             status = RunIndicator(args);
+        } else if (command == "screen") {
+            status = RunScreen(args);
         } else if (command == "fetch") {
             status = RunFetch(args);
         } else {
