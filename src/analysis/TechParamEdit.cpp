@@ -35,7 +35,7 @@ std::string TTechParamEdit::Hint() const {
 }
 
 bool TTechParamEdit::SetValue(int32_t value) {
-    if (value <= 0 || param_ < 0) return false;
+    if (value <= 0 || param_ < 0 || value == Value()) return false;
     record_.ParamSet[static_cast<std::size_t>(param_)].Value = value;
     store_.SetParam(name_, record_);
     return true;

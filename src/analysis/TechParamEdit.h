@@ -38,8 +38,8 @@ public:
     // record has none); empty when no parameter is selected.
     std::string Hint() const;
 
-    // The selected parameter takes value and the store the record. A value of 0 or below, or no parameter
-    // selected, changes nothing: false.
+    // The selected parameter takes value and the store the record. A value of 0 or below, the value it
+    // already has, or no parameter selected changes nothing: false.
     bool SetValue(int32_t value);
     // The record back to the system record (values, labels, value axis), in the store and here.
     void Default();

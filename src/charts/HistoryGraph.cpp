@@ -172,6 +172,11 @@ void THistoryGraph::SetIndicator(const std::string& name) {
     dirty_ = true;
 }
 
+void THistoryGraph::ParamChanged(const std::string& name) {
+    if (name.empty() || name == "VMA") KLine.ReloadVolumeAverages();
+    if (name.empty() || name == TechName) KLine.RecalcIndicators();
+}
+
 void THistoryGraph::SetMAGroup(int n) {
     MAGroup = n;
     dirty_ = true;

@@ -61,7 +61,7 @@ TEST_F(ParamEditTest, AValueOfZeroOrBelowLeavesTheStoredValueAndTheHintNamesTheS
     edit.SelectParam(1);
     EXPECT_EQ(edit.Value(), 20) << "the user's value";
     EXPECT_EQ(edit.Hint(), "最大:999, 最小:3, 推荐:26") << "the shipped value";
-    for (int32_t refused : {0, -3}) {
+    for (int32_t refused : {0, -3, 20}) {
         EXPECT_FALSE(edit.SetValue(refused)) << refused;
         EXPECT_EQ(store->GetParam("MACD").ParamSet[1].Value, 20) << refused;
         EXPECT_EQ(edit.Value(), 20) << refused;

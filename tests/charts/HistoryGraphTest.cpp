@@ -194,6 +194,39 @@ TEST_F(HistoryGraphTest, ScrollingDoesNotRecomputeTheSeries) {
     EXPECT_GT(engine_->runs, afterIndicator) << "new data is recomputed";
 }
 
+// A previewed parameter change runs the shown indicator once and nothing else; the paint after it reuses
+// the series, the averages and the lines.
+TEST_F(HistoryGraphTest, AParameterChangeRecomputesOnlyWhatTheRecordDrives) {
+    source_.stocks[600000] = Stock(Wave(300));
+    auto graph = MakeGraph();
+    Paint(*graph);
+    const TTechValue before = *graph->KLine.IndicatorLines();
+    const PFloatArray ma5 = graph->KLine.PriceMA(0)->Values;
+    TTechParamData macd = store_->GetParam("MACD");
+    macd.ParamSet[0].Value = 6;
+    store_->SetParam("MACD", macd);
+    const int runs = engine_->runs;
+    graph->ParamChanged("MACD");
+    EXPECT_EQ(engine_->runs, runs + 1);
+    Paint(*graph);
+    EXPECT_EQ(engine_->runs, runs + 1) << "the paint reuses the series";
+    EXPECT_NE(*graph->KLine.IndicatorLines(), before);
+    EXPECT_EQ(graph->KLine.PriceMA(0)->Values, ma5);
+
+    graph->ParamChanged("KDJ");
+    EXPECT_EQ(engine_->runs, runs + 1) << "an indicator not shown";
+    TTechParamData vma = store_->GetParam("VMA");
+    vma.ParamSet[1].Value = 4;
+    store_->SetParam("VMA", vma);
+    graph->ParamChanged("VMA");
+    EXPECT_EQ(engine_->runs, runs + 1);
+    EXPECT_EQ(graph->KLine.VolumeMA(1)->Period, 4);
+    EXPECT_FLOAT_EQ(graph->KLine.VolumeMA(1)->GetValue(299),
+                    (graph->KLine.Shown.Volume[296] + graph->KLine.Shown.Volume[297] +
+                     graph->KLine.Shown.Volume[298] + graph->KLine.Shown.Volume[299]) /
+                        4);
+}
+
 TEST_F(HistoryGraphTest, MarketOverlayNeedsEveryVisibleDate) {
     source_.stocks[600000] = Stock(Wave(100));
     TIndexData index;
