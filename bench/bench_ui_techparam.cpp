@@ -1,8 +1,10 @@
 // One step of the indicator parameter dialog's value box with 预览 on, over a day K-line chart of a
 // 2500-bar stock showing MACD: the store takes the value, the chart recomputes the indicator and the
-// chart is painted into a 1600 x 900 image. Beside it, the same paint without a change, for comparison.
+// chart is painted into a 1600 x 900 image. Beside it, a step of the average dialog and the same paint
+// without a change, for comparison.
 #include "DaySource.h"
 #include "analysis/TechParam.h"
+#include "analysisui/fmMAConfig.h"
 #include "analysisui/fmTechParam.h"
 #include "charts/HistoryGraph.h"
 
@@ -74,6 +76,23 @@ BENCHMARK(BM_TechParamPreviewStep)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(20)
     ->ReportAggregatesOnly(true);
+
+// One step of the average dialog's first period box with 预览 on: the chart takes the group again and
+// recomputes its price averages alone.
+void BM_MAConfigPreviewStep(benchmark::State& state) {
+    Chart chart;
+    sorvik::TfrmMAConfig dialog(nullptr, Store(), [&chart](int n) {
+        chart.graph.SetMAGroup(n);
+        chart.Paint();
+    });
+    dialog.Open("MA1");
+    int direction = 1;
+    for (auto _ : state) {
+        dialog.edtPMA[0]->stepBy(direction);
+        direction = -direction;
+    }
+}
+BENCHMARK(BM_MAConfigPreviewStep)->Unit(benchmark::kMillisecond)->Repetitions(20)->ReportAggregatesOnly(true);
 
 void BM_PaintWithoutChange(benchmark::State& state) {
     Chart chart;

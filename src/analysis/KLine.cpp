@@ -63,9 +63,13 @@ void TBaseKLine::Recalc() {
     Shown = Raw;
     Adjust();
     Aggregate();
-    for (TPMA& ma : PriceMAs) ma.Calc(ma.Period < 1 ? empty_ : Shown.Close);
+    RecalcPriceAverages();
     CalcVolumeAverages();
     RecalcIndicators();
+}
+
+void TBaseKLine::RecalcPriceAverages() {
+    for (TPMA& ma : PriceMAs) ma.Calc(ma.Period < 1 ? empty_ : Shown.Close);
 }
 
 void TBaseKLine::RecalcIndicators() {

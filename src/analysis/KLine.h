@@ -53,6 +53,8 @@ public:
     void Recalc();
     // Every average and the indicator over nothing; Shown emptied.
     void Clear();
+    // After a change of the price averages' periods: only those averages, over Shown as it stands.
+    void RecalcPriceAverages();
     // After a change of the indicator's parameters: only the indicator slots, over Shown as it stands.
     void RecalcIndicators();
     // After a change of the store's "VMA" record: the volume averages take its periods and are recomputed

@@ -227,6 +227,31 @@ TEST_F(HistoryGraphTest, AParameterChangeRecomputesOnlyWhatTheRecordDrives) {
                         4);
 }
 
+// Another group of the same bar period recomputes the price averages alone; one of another period
+// rebuilds the series at the next paint.
+TEST_F(HistoryGraphTest, AGroupChangeRecomputesOnlyThePriceAveragesUnlessThePeriodChanges) {
+    source_.stocks[600000] = Stock(Wave(300));
+    auto graph = MakeGraph();
+    Paint(*graph);
+    const int runs = engine_->runs;
+    const PFloatArray volumes = graph->KLine.VolumeMA(0)->Values;
+    graph->SetMAGroup(2);
+    Paint(*graph);
+    EXPECT_EQ(engine_->runs, runs) << "the indicator is kept";
+    const THistoryData& shown = graph->KLine.Shown;
+    ASSERT_EQ(graph->KLine.PriceMA(0)->Period, 3);
+    EXPECT_NEAR(graph->KLine.PriceMA(0)->GetValue(299),
+                (shown.Close[297] + shown.Close[298] + shown.Close[299]) / 3, 1e-4);
+    EXPECT_EQ(graph->KLine.VolumeMA(0)->Values, volumes);
+    graph->SetMAGroup(0);
+    EXPECT_TRUE(graph->KLine.PriceMA(0)->Values.empty());
+    graph->SetMAGroup(5);
+    Paint(*graph);
+    EXPECT_GT(engine_->runs, runs) << "monthly bars are a new series";
+    EXPECT_LT(graph->KLine.Count(), 300u);
+    EXPECT_EQ(graph->KLine.PriceMA(0)->Values.size(), graph->KLine.Count());
+}
+
 TEST_F(HistoryGraphTest, MarketOverlayNeedsEveryVisibleDate) {
     source_.stocks[600000] = Stock(Wave(100));
     TIndexData index;
