@@ -40,8 +40,7 @@ bool PriceLevel(float price, int64_t& level) {
 TBaseKLine::TBaseKLine(const TTechParam& params, std::shared_ptr<ITechCalc> engine) : Params(&params) {
     const TTechParamData* prices = params.FindParam("MA1");
     for (std::size_t i = 0; i < kPriceMAs; ++i) PriceMAs[i].Period = ParamAt(prices, i);
-    const TTechParamData* volumes = params.FindParam("VMA");
-    for (std::size_t i = 0; i < kVolumeMAs; ++i) VolumeMAs[i].Period = ParamAt(volumes, i);
+    ReadVolumePeriods();
     if (!engine) engine = GetTechEngine();
     engine->SetParams(&params);
     Techs[0] = std::make_unique<TBaseTech>();
@@ -64,10 +63,32 @@ void TBaseKLine::Recalc() {
     Shown = Raw;
     Adjust();
     Aggregate();
+    RecalcPriceAverages();
+    CalcVolumeAverages();
+    RecalcIndicators();
+}
+
+void TBaseKLine::RecalcPriceAverages() {
     for (TPMA& ma : PriceMAs) ma.Calc(ma.Period < 1 ? empty_ : Shown.Close);
-    for (TPMA& ma : VolumeMAs) ma.Calc(ma.Period < 1 ? empty_ : Shown.Volume);
+}
+
+void TBaseKLine::RecalcIndicators() {
     for (const std::unique_ptr<TBaseTech>& tech : Techs)
         if (tech) tech->Recalc(Shown);
+}
+
+void TBaseKLine::ReloadVolumeAverages() {
+    ReadVolumePeriods();
+    CalcVolumeAverages();
+}
+
+void TBaseKLine::ReadVolumePeriods() {
+    const TTechParamData* volumes = Params->FindParam("VMA");
+    for (std::size_t i = 0; i < kVolumeMAs; ++i) VolumeMAs[i].Period = ParamAt(volumes, i);
+}
+
+void TBaseKLine::CalcVolumeAverages() {
+    for (TPMA& ma : VolumeMAs) ma.Calc(ma.Period < 1 ? empty_ : Shown.Volume);
 }
 
 void TBaseKLine::Clear() {

@@ -53,6 +53,13 @@ public:
     void Recalc();
     // Every average and the indicator over nothing; Shown emptied.
     void Clear();
+    // After a change of the price averages' periods: only those averages, over Shown as it stands.
+    void RecalcPriceAverages();
+    // After a change of the indicator's parameters: only the indicator slots, over Shown as it stands.
+    void RecalcIndicators();
+    // After a change of the store's "VMA" record: the volume averages take its periods and are recomputed
+    // over Shown as it stands.
+    void ReloadVolumeAverages();
 
     std::size_t Count() const { return Shown.Count(); }
     TKLineBar GetBar(int64_t index) const;
@@ -100,6 +107,8 @@ public:
     float TechMin = 0;
 
 private:
+    void ReadVolumePeriods();
+    void CalcVolumeAverages();
     void Adjust();
     void ApplyEvent(const TQuanItem& event, bool sortedDates);
     void Aggregate();

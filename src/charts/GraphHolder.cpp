@@ -90,6 +90,10 @@ void TGraphHolder::SetIndicator(const std::string& name) {
     HistoryGraph->SetIndicator(name);
 }
 
+void TGraphHolder::ParamChanged(const std::string& name) {
+    HistoryGraph->ParamChanged(name);
+}
+
 const std::string& TGraphHolder::Indicator() const {
     return HistoryGraph->TechName;
 }

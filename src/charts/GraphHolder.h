@@ -58,6 +58,9 @@ public:
     void ShowCode(int32_t code);
     void SetChartKind(uint8_t kind) { ChartKind = kind; }
     void SetIndicator(const std::string& name);
+    // The K-line chart recomputes what the store's record of name drives (an empty name: everything but the
+    // price averages, which follow SetMAGroup).
+    void ParamChanged(const std::string& name);
     // The indicator the K-line chart draws.
     const std::string& Indicator() const;
     // Paints into Canvas, which the window sets for the paint.

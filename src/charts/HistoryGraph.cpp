@@ -172,21 +172,28 @@ void THistoryGraph::SetIndicator(const std::string& name) {
     dirty_ = true;
 }
 
+void THistoryGraph::ParamChanged(const std::string& name) {
+    if (name.empty() || name == "VMA") KLine.ReloadVolumeAverages();
+    if (name.empty() || name == TechName) KLine.RecalcIndicators();
+}
+
 void THistoryGraph::SetMAGroup(int n) {
     MAGroup = n;
-    dirty_ = true;
     if (n <= 0) {
         MAGroup = 0;
         for (std::size_t i = 0; i < TBaseKLine::kPriceMAs; ++i)
             KLine.PriceMAs[i].Period = MarketKLine.PriceMAs[i].Period = 0;
-        return;
+    } else {
+        const TTechParamData* record = Params.FindParam("MA" + std::to_string(n));
+        if (!record) return;
+        const char first = record->CoorAttr.empty() ? 'D' : record->CoorAttr[0];
+        SetPeriod(first == 'M' ? TBaseKLine::kMonth : first == 'W' ? TBaseKLine::kWeek : TBaseKLine::kDay);
+        for (std::size_t i = 0; i < TBaseKLine::kPriceMAs && i < record->ParamSet.size(); ++i)
+            KLine.PriceMAs[i].Period = MarketKLine.PriceMAs[i].Period = record->ParamSet[i].Value;
     }
-    const TTechParamData* record = Params.FindParam("MA" + std::to_string(n));
-    if (!record) return;
-    const char first = record->CoorAttr.empty() ? 'D' : record->CoorAttr[0];
-    SetPeriod(first == 'M' ? TBaseKLine::kMonth : first == 'W' ? TBaseKLine::kWeek : TBaseKLine::kDay);
-    for (std::size_t i = 0; i < TBaseKLine::kPriceMAs && i < record->ParamSet.size(); ++i)
-        KLine.PriceMAs[i].Period = MarketKLine.PriceMAs[i].Period = record->ParamSet[i].Value;
+    // Only the price averages follow the group; a change of period above has already marked the whole
+    // series for the next paint.
+    if (!dirty_) KLine.RecalcPriceAverages();
 }
 
 void THistoryGraph::SetPeriod(uint8_t kind) {

@@ -65,6 +65,10 @@ public:
     void SetTechName(const std::string& name) override { SetIndicator(name); }
 
     void SetIndicator(const std::string& name);
+    // The store's record of name changed: what it drives is recomputed over the shown series, the rest
+    // (adjustment, period, averages) is kept. "VMA" the volume averages, the shown indicator its lines;
+    // an empty name both.
+    void ParamChanged(const std::string& name);
     void SetMAGroup(int n);
     void SetPeriod(uint8_t kind);
     void SetLayout(int layout);

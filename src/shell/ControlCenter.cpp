@@ -1,6 +1,8 @@
 #include "shell/ControlCenter.h"
 
 #include "analysis/TechParam.h"
+#include "analysisui/fmMAConfig.h"
+#include "analysisui/fmTechParam.h"
 #include "charts/GraphHolder.h"
 #include "comm/Config.h"
 #include "commui/fmLogin.h"
@@ -349,9 +351,20 @@ void TControlCenter::ShowRanking(const std::string&) {
     if (Window(TChildWindowType::cwtChart)) ShowChildWindow(TChildWindowType::cwtChart);
 }
 
-// The moving-average and indicator parameter dialogs are not part of the client yet; their menu items
-// stay disabled and a double-clicked legend opens nothing.
-void TControlCenter::ConfigureIndicator(const std::string&) {}
+void TControlCenter::ConfigureIndicator(const std::string& name) {
+    const std::string head = name.substr(0, 3);
+    if (head == "MA0") return;
+    TTechParam& store = TTechParamFactory::GetTechParam();
+    if (head.size() == 3 && head.compare(0, 2, "MA") == 0 && head[2] >= '1' && head[2] <= '5') {
+        TfrmMAConfig dialog(MainForm, store);
+        dialog.Open(name);
+        dialog.exec();
+    } else {
+        TfrmTechParam dialog(MainForm, store);
+        dialog.Open(name);
+        dialog.exec();
+    }
+}
 
 void TControlCenter::CycleRanking() {
     static const char* const keys[] = {"81", "82", "83", "84"};

@@ -98,7 +98,7 @@ public:
     // --- K-line chart settings ---
     void SetPeriod(int kind);
     void CyclePeriod();
-    void SetMAMode(int mode);
+    void SetMAMode(int mode) override;
     void SelectIndicator(const std::string& name);
     void SetDisplayMode(int mode);
     void SetKLineStyle(int style);
@@ -111,6 +111,7 @@ public:
     void ResetChartState();
     void ResetKLine() override;
     void ConfigureIndicator(const std::string& name) override;
+    void RefreshIndicator(const std::string& name) override;
     void ZoomIn();
     void ZoomOut();
 

@@ -426,6 +426,11 @@ void TControlCenter::SetMAMode(int mode) {
     RefreshWindow(TChildWindowType::cwtGraph);
 }
 
+void TControlCenter::RefreshIndicator(const std::string& name) {
+    if (GraphHolder()) GraphHolder()->ParamChanged(name);
+    RefreshWindow(TChildWindowType::cwtGraph);
+}
+
 void TControlCenter::SelectIndicator(const std::string& name) {
     if (CurrentWindow != TChildWindowType::cwtGraph || !GraphHolder()) return;
     SelectDrawTool(0);

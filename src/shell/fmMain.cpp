@@ -380,10 +380,9 @@ void TfrmMain::CreateItems() {
     AddItem(mnuHistory_KLineSingleLine, Text("走势线"), [&c] { c.SetKLineStyle(2); });
     radio({mnuHistory_KLineCandle, mnuHistory_KLineAmerican, mnuHistory_KLineSingleLine});
 
-    // The indicator dialogs are not part of this client yet: their items stay disabled.
-    AddItem(mnuHistory_MAConfig, Text("均线设置"), [&c] { c.ConfigureIndicator("MA1"); })->setEnabled(false);
-    AddItem(mnuTech_ParamConfig, Text("修改参数"), [&c] { c.ConfigureIndicator("MACD"); })->setEnabled(false);
-    AddItem(btnParamConfig, Text("参数设置"), [&c] { c.ConfigureIndicator("MACD"); })->setEnabled(false);
+    AddItem(mnuHistory_MAConfig, Text("均线设置"), [&c] { c.ConfigureIndicator("MA1"); });
+    AddItem(mnuTech_ParamConfig, Text("修改参数"), [&c] { c.ConfigureIndicator("MACD"); });
+    AddItem(btnParamConfig, Text("参数设置"), [&c] { c.ConfigureIndicator("MACD"); });
     AddItem(mnuTech_Custom, Text("自定义指标"), [] {})->setEnabled(false);
 
     AddCheckItem(mnuHistory_Chips, Text("筹码分布"), [&c](bool) { c.ToggleChips(); })->setChecked(true);

@@ -28,6 +28,11 @@ public:
     virtual void MarkDate(int32_t yyyymmdd) = 0;
     virtual void ShowDeals() = 0;
     virtual void ConfigureIndicator(const std::string& name) = 0;
+    // The K-line chart shows average group n (0: none) and repaints.
+    virtual void SetMAMode(int mode) = 0;
+    // The store's record of name changed: the K-line chart recomputes what it drives and repaints; an empty
+    // name for a change of any record but the average groups.
+    virtual void RefreshIndicator(const std::string& name) = 0;
     virtual void ResetKLine() = 0;
     virtual void SelectDrawTool(int tool) = 0;
     // The quote grid shows the group's tab (after a group was created elsewhere).

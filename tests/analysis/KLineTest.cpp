@@ -288,6 +288,47 @@ TEST_F(KLineTest, AveragesAndIndicatorSeeTheAdjustedAggregatedSeries) {
     EXPECT_EQ(k->GetBar(0).Date, 0u);
 }
 
+// A change of the indicator's or the volume averages' parameters recomputes that alone over the shown
+// series, to the numbers a whole recomputation gives.
+TEST_F(KLineTest, AParameterChangeRecomputesOnlyWhatItDrives) {
+    std::vector<Bar> bars;
+    uint32_t date = 20240102;
+    for (int i = 0; i < 200;
+         ++i, date = static_cast<uint32_t>(TTimeUtil::NextDay(static_cast<int32_t>(date)))) {
+        const float close = 10.0f + static_cast<float>((i * 7) % 13) / 4.0f;
+        bars.push_back(
+            {date, close, close + 1, close - 1, close, 1000.0f + static_cast<float>(i % 9) * 100, 5000});
+    }
+    auto k = Make();
+    k->AdjustDate = 19910101;
+    k->SetEvents({Event(static_cast<int32_t>(bars[100].date), 10, 0, 0, 0, 0)});
+    k->SetSeries(Bars(bars));
+    const THistoryData shown = k->Shown;
+    const PFloatArray ma5 = k->PriceMA(0)->Values;
+    const TTechValue before = *k->IndicatorLines();
+
+    TTechParamData macd = store_->GetParam("MACD");
+    macd.ParamSet[0].Value = 5;
+    store_->SetParam("MACD", macd);
+    TTechParamData vma = store_->GetParam("VMA");
+    vma.ParamSet[0].Value = 3;
+    store_->SetParam("VMA", vma);
+    k->RecalcIndicators();
+    EXPECT_EQ(k->VolumeMA(0)->Period, 5) << "the volume averages wait for their own reload";
+    k->ReloadVolumeAverages();
+    EXPECT_EQ(k->VolumeMA(0)->Period, 3);
+
+    auto whole = Make();
+    whole->AdjustDate = 19910101;
+    whole->SetEvents(k->Events);
+    whole->SetSeries(Bars(bars));
+    EXPECT_NE(*k->IndicatorLines(), before);
+    EXPECT_EQ(*k->IndicatorLines(), *whole->IndicatorLines());
+    EXPECT_EQ(k->VolumeMA(0)->Values, whole->VolumeMA(0)->Values);
+    EXPECT_EQ(Show(k->Shown), Show(shown)) << "the adjusted series stays as it was";
+    EXPECT_EQ(k->PriceMA(0)->Values, ma5);
+}
+
 TEST_F(KLineTest, ScanWindow) {
     std::vector<Bar> bars;
     for (uint32_t i = 0; i < 80; ++i) {

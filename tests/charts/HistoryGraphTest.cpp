@@ -194,6 +194,64 @@ TEST_F(HistoryGraphTest, ScrollingDoesNotRecomputeTheSeries) {
     EXPECT_GT(engine_->runs, afterIndicator) << "new data is recomputed";
 }
 
+// A previewed parameter change runs the shown indicator once and nothing else; the paint after it reuses
+// the series, the averages and the lines.
+TEST_F(HistoryGraphTest, AParameterChangeRecomputesOnlyWhatTheRecordDrives) {
+    source_.stocks[600000] = Stock(Wave(300));
+    auto graph = MakeGraph();
+    Paint(*graph);
+    const TTechValue before = *graph->KLine.IndicatorLines();
+    const PFloatArray ma5 = graph->KLine.PriceMA(0)->Values;
+    TTechParamData macd = store_->GetParam("MACD");
+    macd.ParamSet[0].Value = 6;
+    store_->SetParam("MACD", macd);
+    const int runs = engine_->runs;
+    graph->ParamChanged("MACD");
+    EXPECT_EQ(engine_->runs, runs + 1);
+    Paint(*graph);
+    EXPECT_EQ(engine_->runs, runs + 1) << "the paint reuses the series";
+    EXPECT_NE(*graph->KLine.IndicatorLines(), before);
+    EXPECT_EQ(graph->KLine.PriceMA(0)->Values, ma5);
+
+    graph->ParamChanged("KDJ");
+    EXPECT_EQ(engine_->runs, runs + 1) << "an indicator not shown";
+    TTechParamData vma = store_->GetParam("VMA");
+    vma.ParamSet[1].Value = 4;
+    store_->SetParam("VMA", vma);
+    graph->ParamChanged("VMA");
+    EXPECT_EQ(engine_->runs, runs + 1);
+    EXPECT_EQ(graph->KLine.VolumeMA(1)->Period, 4);
+    EXPECT_FLOAT_EQ(graph->KLine.VolumeMA(1)->GetValue(299),
+                    (graph->KLine.Shown.Volume[296] + graph->KLine.Shown.Volume[297] +
+                     graph->KLine.Shown.Volume[298] + graph->KLine.Shown.Volume[299]) /
+                        4);
+}
+
+// Another group of the same bar period recomputes the price averages alone; one of another period
+// rebuilds the series at the next paint.
+TEST_F(HistoryGraphTest, AGroupChangeRecomputesOnlyThePriceAveragesUnlessThePeriodChanges) {
+    source_.stocks[600000] = Stock(Wave(300));
+    auto graph = MakeGraph();
+    Paint(*graph);
+    const int runs = engine_->runs;
+    const PFloatArray volumes = graph->KLine.VolumeMA(0)->Values;
+    graph->SetMAGroup(2);
+    Paint(*graph);
+    EXPECT_EQ(engine_->runs, runs) << "the indicator is kept";
+    const THistoryData& shown = graph->KLine.Shown;
+    ASSERT_EQ(graph->KLine.PriceMA(0)->Period, 3);
+    EXPECT_NEAR(graph->KLine.PriceMA(0)->GetValue(299),
+                (shown.Close[297] + shown.Close[298] + shown.Close[299]) / 3, 1e-4);
+    EXPECT_EQ(graph->KLine.VolumeMA(0)->Values, volumes);
+    graph->SetMAGroup(0);
+    EXPECT_TRUE(graph->KLine.PriceMA(0)->Values.empty());
+    graph->SetMAGroup(5);
+    Paint(*graph);
+    EXPECT_GT(engine_->runs, runs) << "monthly bars are a new series";
+    EXPECT_LT(graph->KLine.Count(), 300u);
+    EXPECT_EQ(graph->KLine.PriceMA(0)->Values.size(), graph->KLine.Count());
+}
+
 TEST_F(HistoryGraphTest, MarketOverlayNeedsEveryVisibleDate) {
     source_.stocks[600000] = Stock(Wave(100));
     TIndexData index;

@@ -1,3 +1,6 @@
+#include "analysis/TechParam.h"
+#include "analysisui/fmMAConfig.h"
+#include "analysisui/fmTechParam.h"
 #include "comm/Config.h"
 #include "commui/fmLogin.h"
 #include "commui/fmProxyConfig.h"
@@ -46,6 +49,11 @@ TEST(WindowKinds, DialogsAndToolWindowsHaveNoMaximizeOrMinimize) {
         {"about", [] { return std::make_unique<TfrmAbout>(nullptr); }, Qt::Dialog},
         {"exit", [] { return std::make_unique<TfrmExit>(nullptr); }, Qt::Dialog},
         {"wizard", [&] { return std::make_unique<TfrmPinyin>(nullptr, &keys); }, Qt::Tool},
+        {"indicator parameters",
+         [] { return std::make_unique<TfrmTechParam>(nullptr, TTechParamFactory::GetTechParam()); },
+         Qt::Tool},
+        {"averages",
+         [] { return std::make_unique<TfrmMAConfig>(nullptr, TTechParamFactory::GetTechParam()); }, Qt::Tool},
     };
     for (const Case& c : cases) {
         std::unique_ptr<QWidget> window = c.make();
