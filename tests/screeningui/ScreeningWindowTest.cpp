@@ -34,6 +34,8 @@ public:
     void MarkDate(int32_t date) override { calls.push_back("mark " + std::to_string(date)); }
     void ShowDeals() override {}
     void ConfigureIndicator(const std::string&) override {}
+    void SetMAMode(int) override {}
+    void RefreshIndicator(const std::string&) override {}
     void ResetKLine() override {}
     void SelectDrawTool(int) override {}
     void ShowGroupTab(const std::string&) override {}
