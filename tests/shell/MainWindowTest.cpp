@@ -147,6 +147,16 @@ TEST(MainWindow, LoginAndLogoutFollowTheSession) {
     EXPECT_EQ(s.graph->Holder->ChartKind, 0);
     EXPECT_EQ(s.center->CurrentCode(), 999901);
 
+    // A web page item: the page is handed to the browser, or the user learns that none could start.
+    s.Item(TMainItem::mmuQMV)->trigger();
+    ASSERT_EQ(s.opened.size(), 1u);
+    EXPECT_TRUE(s.messages.empty());
+    s.browserStarts = false;
+    s.Item(TMainItem::mmuQMV)->trigger();
+    ASSERT_EQ(s.messages.size(), 1u);
+    EXPECT_TRUE(s.messages[0].startsWith(QStringLiteral("无法启动浏览器"))) << s.messages[0].toStdString();
+    EXPECT_TRUE(s.messages[0].contains(s.opened.back()));
+
     QElapsedTimer clock;
     clock.start();
     s.Cc().Logout();
