@@ -9,12 +9,16 @@
 #include "comm/Config.h"
 #include "commui/fmLogin.h"
 #include "datacenter/DataCenter.h"
+#include "market/DataConvert.h"
 #include "shell/ControlCenter.h"
 #include "shell/KeyCenter.h"
+#include "shell/GridModel.h"
 #include "shell/fmGrid.h"
 #include "shell/fmMain.h"
 #include "support/MainStand.h"
 #include "ui/MsgDefs.h"
+
+#include <httplib.h>
 
 #include <QAction>
 #include <QApplication>
@@ -186,6 +190,38 @@ TEST(MainWindow, LoginAgainAfterLogoutWithoutRememberedPassword) {
     TConfig reread(s.config->FilePath(), s.dir.File("secret.key"));
     EXPECT_EQ(reread.UserName(), "");
     EXPECT_EQ(reread.Password(), "");
+}
+
+// The service sends every index in the index grid: each row of the 指数 tab shows the quote the service
+// gives for that row's index, not only the two composites.
+TEST(MainWindow, IndexTabShowsEveryIndexOfTheService) {
+    test::QuotedProcess q(test::MainMarketArgs());
+    ASSERT_TRUE(q.Running());
+    MainStand s(&q);
+    s.LoginAs("demo", "demo");
+    ASSERT_TRUE(s.config->LoggedIn());
+    s.Cc().ShowMarketTab(TfrmGrid::kIndexTab);
+    const TGridModel& model = *s.grid->Model;
+    auto priced = [&] {
+        int n = 0;
+        for (int i = 0; i < model.rowCount(); ++i) n += model.Row(i)->Value(5) > 0;
+        return n;
+    };
+    EXPECT_TRUE(test::PumpUntil([&] { return model.rowCount() == 39 && priced() == 39; }, 15000))
+        << priced() << " of " << model.rowCount() << " rows priced";
+
+    httplib::Client client("127.0.0.1", q.Port());
+    for (int i = 0; i < model.rowCount(); ++i) {
+        const TGridRow& row = *model.Row(i);
+        const std::string code(row.CodeText());
+        const httplib::Result answer = client.Get("/webdata3/now/" + code + ".dat");
+        ASSERT_TRUE(answer && answer->status == 200) << code;
+        TIndexNowRecord now{};
+        ASSERT_TRUE(TDataConvert::DecodeIndexSnapshot(
+            TBytes(reinterpret_cast<const uint8_t*>(answer->body.data()), answer->body.size()), now));
+        EXPECT_NEAR(row.Value(3), now.PrevClose, 0.006) << code;
+        EXPECT_NEAR(row.Value(5), now.Last, 0.006) << code;
+    }
 }
 
 TEST(MainWindow, RefusedLoginLeavesTheClientLoggedOut) {
