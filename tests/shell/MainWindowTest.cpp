@@ -25,6 +25,8 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QImage>
+#include <QToolButton>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -96,6 +98,33 @@ TEST(MainWindow, BarsAtStart) {
 }
 
 // Every item the control center reaches exists from the start, under its name, and every box too.
+// Every button of the main toolbar shows a picture from the resources above its caption, drawn at the
+// screen's pixel ratio and at twice it.
+TEST(MainWindow, MainToolbarButtonsShowPicturesAndCaptions) {
+    MainStand s(nullptr);
+    auto* bar = s.main->findChild<QToolBar*>(QStringLiteral("SystemToolBar"));
+    ASSERT_NE(bar, nullptr);
+    int buttons = 0;
+    for (QAction* action : bar->actions()) {
+        auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action));
+        if (action->isSeparator() || !button || button->objectName() == QLatin1String("lblNewReport")) continue;
+        ++buttons;
+        const std::string name = action->objectName().toStdString();
+        EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonTextUnderIcon) << name;
+        EXPECT_FALSE(action->text().isEmpty()) << name;
+        ASSERT_FALSE(action->icon().isNull()) << name;
+        for (const qreal ratio : {1.0, 2.0}) {
+            const QImage image = action->icon().pixmap(QSize(24, 24), ratio).toImage();
+            EXPECT_EQ(image.width(), static_cast<int>(24 * ratio)) << name << " at " << ratio;
+            int inked = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) inked += qAlpha(image.pixel(x, y)) > 128;
+            EXPECT_GT(inked, 20 * ratio * ratio) << name << " at " << ratio;
+        }
+    }
+    EXPECT_EQ(buttons, 21);
+}
+
 TEST(MainWindow, EveryNamedItemExistsAtStart) {
     MainStand s(nullptr);
     for (std::size_t i = 0; i < kMainItemCount; ++i) {
