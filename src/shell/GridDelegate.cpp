@@ -122,7 +122,13 @@ void TGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     const QRect& r = option.rect;
     // The view has filled its viewport with the background colour already; only a selected row's cells
     // need a fill of their own.
-    if (option.state.testFlag(QStyle::State_Selected)) painter->fillRect(r, colors_[GridHighlight]);
+    // A selected row: a fill the red and green figures stay readable on, edged in the highlight colour so
+    // the row still stands out.
+    if (option.state.testFlag(QStyle::State_Selected)) {
+        painter->fillRect(r, ReadableHighlight(colors_));
+        painter->fillRect(r.x(), r.y(), r.width(), 1, colors_[GridHighlight]);
+        painter->fillRect(r.x(), r.y() + r.height() - 1, r.width(), 1, colors_[GridHighlight]);
+    }
 
     const TGridRow* row = model->Row(index.row());
     const int column = index.column();
@@ -158,6 +164,13 @@ void TGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
         DrawWhole(*painter, right - 2, r.y() + 2, row->Units[cell], colors_[GridNumberText]);
         return;
     }
+}
+
+int TGridDelegate::RowHeight() const {
+    // Each kind of cell text from its top offset down to the bottom of its font's line, and a pixel under.
+    const int tallest = std::max({2 + metrics_.height(), 1 + integer_.Metrics.height(),
+                                  2 + decimals_.Metrics.height(), 2 + whole_.Metrics.height()});
+    return tallest + 1;
 }
 
 QString TGridDelegate::CellText(const TGridRow& row, int cell) const {

@@ -51,7 +51,6 @@ constexpr TabInfo kTabs[TfrmGrid::kFixedTabs] = {
 constexpr const char* kGroupSuffix = "板块";
 constexpr std::size_t kMaxTabsFileBytes = 64 * 1024;
 constexpr std::size_t kMaxLayoutBytes = 64 * 1024;
-constexpr int kRowHeight = 19;
 
 int IntOfView(std::string_view text) {
     return IntOfText(std::string(text), 0);
@@ -169,7 +168,7 @@ void TfrmGrid::BuildControls() {
     dxGrid->verticalHeader()->hide();
     dxGrid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     dxGrid->verticalHeader()->setMinimumSectionSize(1); // the style's minimum would make rows taller
-    dxGrid->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    dxGrid->verticalHeader()->setDefaultSectionSize(Delegate->RowHeight());
     QHeaderView* header = dxGrid->horizontalHeader();
     header->setSectionsMovable(true);
     header->setHighlightSections(false);
@@ -479,7 +478,7 @@ void TfrmGrid::ApplyColors() {
     palette.setColor(QPalette::Window, Colors[Background]);
     palette.setColor(QPalette::Text, Colors[GridText]);
     palette.setColor(QPalette::Mid, Colors[GridLine]); // the table's grid lines
-    palette.setColor(QPalette::Highlight, Colors[GridHighlight]);
+    palette.setColor(QPalette::Highlight, ReadableHighlight(Colors));
     dxGrid->setPalette(palette);
     dxGrid->horizontalHeader()->viewport()->update();
 }
