@@ -8,6 +8,7 @@
 #include "shell/GridDelegate.h"
 #include "shell/GridModel.h"
 #include "shell/fmComments.h"
+#include "ui/BandStrip.h"
 #include "ui/DrawUtils.h"
 #include "ui/MsgDefs.h"
 #include "ui/SortHeader.h"
@@ -183,6 +184,9 @@ void TfrmGrid::BuildControls() {
         const QSignalBlocker block(header);
         header->moveSection(to, from);
     });
+    Bands = new TBandStrip(dxGrid, Colors, this);
+    Bands->SetBands({{QStringLiteral("固定列"), 0, TGridModel::kFixedColumns - 1},
+                     {QStringLiteral("可移动列"), TGridModel::kFixedColumns, TGridModel::kColumnCount - 1}});
     view_->OnEnter = [this] { dxGridDblClick(); };
     view_->OnTab = [this] { ChangeTab((CurrentTab() + 1) % tabList->count()); };
     view_->OnLeftPress = [this] { MousePressed(); };
@@ -567,7 +571,8 @@ void TfrmGrid::MouseReleased() {
 void TfrmGrid::resizeEvent(QResizeEvent* event) {
     TfrmBaseMDI::resizeEvent(event);
     const int w = width(), h = height();
-    dxGrid->setGeometry(0, 0, w, std::max(h - kBottomHeight, 0));
+    Bands->setGeometry(0, 0, w, TBandStrip::kHeight);
+    dxGrid->setGeometry(0, TBandStrip::kHeight, w, std::max(h - kBottomHeight - TBandStrip::kHeight, 0));
     const int panelWidth = std::max(w - 6, 0);
     pnlBottom->setGeometry(0, std::max(h - kBottomHeight, 0), panelWidth, kBottomHeight);
     tabList->setGeometry(0, 0, std::max(panelWidth - kScrollWidth, 0), kBottomHeight);
