@@ -249,13 +249,16 @@ void DrawNumberSmall(QPainter& canvas, int x, int y, double value, const QColor&
     TNumberParts parts = SplitNumber(value, threeDecimals, percent);
     const CachedFont& big = Cached(kVerdana, 9, false);
     const CachedFont& small = Cached(kVerdana, 7, true);
-    int g = percent ? 9 : 0;
+    // The "%" ends at x whatever the width of the font standing in for 宋体 (9 with the classic one).
+    const CachedFont& sign = Cached(kSong, 11, false);
+    const QString pct = QStringLiteral("%");
+    int g = percent ? WidthOf(sign, pct) + 1 : 0;
     int wd = WidthOf(small, parts.Decimals);
     canvas.setPen(color);
     canvas.setBrush(Qt::NoBrush);
     DrawTextAt(canvas, big, x - wd - g - 1 - WidthOf(big, parts.IntegerPart), y, parts.IntegerPart);
     DrawTextAt(canvas, small, x - wd - g, y, parts.Decimals);
-    if (percent) DrawTextAt(canvas, Cached(kSong, 11, false), x - g + 1, y, QStringLiteral("%"));
+    if (percent) DrawTextAt(canvas, sign, x - g + 1, y, pct);
 }
 
 void DrawNumberSmallLeft(QPainter& canvas, int x, int y, double value, const QColor& color,
