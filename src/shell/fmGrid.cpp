@@ -466,6 +466,9 @@ void TfrmGrid::ReloadData() {
 
 void TfrmGrid::RefreshData() {
     DataCenter->ResumeWorker();
+    // The index tab shows the index grid alone: every refresh fetches it, rather than one tick in a walk
+    // through all stock pages (the walk may stand anywhere when the tab comes to front, e.g. after a login).
+    if (IsIndexTab) DataCenter->SetGridPage(kIndexTab);
     DataCenter->RequestGridPage();
 }
 

@@ -222,21 +222,26 @@ TEST(MainWindow, LoginAgainAfterLogoutWithoutRememberedPassword) {
 }
 
 // The service sends every index in the index grid: each row of the 指数 tab shows the quote the service
-// gives for that row's index, not only the two composites.
+// gives for that row's index, not only the two composites (which every stock page's header carries).
 TEST(MainWindow, IndexTabShowsEveryIndexOfTheService) {
     test::QuotedProcess q(test::MainMarketArgs());
     ASSERT_TRUE(q.Running());
     MainStand s(&q);
+    // The tab was in front before the login: its refreshes walked on through the stock pages.
+    s.Cc().ShowMarketTab(TfrmGrid::kIndexTab);
+    s.grid->RefreshData();
     s.LoginAs("demo", "demo");
     ASSERT_TRUE(s.config->LoggedIn());
-    s.Cc().ShowMarketTab(TfrmGrid::kIndexTab);
+    s.Cc().ShowGridTab(-1, false); // the 报价表 button
     const TGridModel& model = *s.grid->Model;
     auto priced = [&] {
         int n = 0;
         for (int i = 0; i < model.rowCount(); ++i) n += model.Row(i)->Value(5) > 0;
         return n;
     };
-    EXPECT_TRUE(test::PumpUntil([&] { return model.rowCount() == 39 && priced() == 39; }, 15000))
+    // At the next refreshes, not after a whole walk through the stock pages (four ticks here).
+    EXPECT_TRUE(test::PumpUntil([&] { return model.rowCount() == 39 && priced() == 39; },
+                                2 * TfrmGrid::kRefreshInterval))
         << priced() << " of " << model.rowCount() << " rows priced";
 
     httplib::Client client("127.0.0.1", q.Port());
