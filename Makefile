@@ -5,7 +5,7 @@ SHELL := /bin/bash
 # Debian 12 packages the build, the tests and the programs need.
 PACKAGES := cmake ninja-build g++ ccache pkg-config clang libclang-rt-14-dev \
 	libgtest-dev libgmock-dev libbenchmark-dev \
-	qt6-base-dev qt6-translations-l10n libcurl4-openssl-dev libzip-dev libpugixml-dev libsqlite3-dev libsodium-dev libcpp-httplib-dev nlohmann-json3-dev \
+	qt6-base-dev qt6-svg-dev qt6-translations-l10n libcurl4-openssl-dev libzip-dev libpugixml-dev libsqlite3-dev libsodium-dev libcpp-httplib-dev nlohmann-json3-dev \
 	fonts-noto-cjk fonts-liberation2 fonts-dejavu-core \
 	tinyproxy microsocks dante-server
 

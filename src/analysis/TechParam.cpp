@@ -8,6 +8,7 @@
 #include <charconv>
 #include <pugixml.hpp>
 #include <sstream>
+#include <utility>
 
 namespace sorvik {
 namespace {
@@ -112,6 +113,8 @@ TTechParam::TTechParam(std::string sysDir) : dir_(std::move(sysDir)) {
 
 TTechParam::TTechParam() : TTechParam(AppPath("data/sys/")) {}
 
+TTechParam::TTechParam(TTechParamSet set) : SystemSet_(set), UserSet_(std::move(set)) {}
+
 void TTechParam::Load() {
     std::vector<uint8_t> bytes;
     TReadResult read = ReadFileBytes(SystemFile(), kMaxFileBytes, bytes);
@@ -203,6 +206,7 @@ std::string TTechParam::PrevName(const std::string& name) const {
 }
 
 bool TTechParam::SaveUser() const {
+    if (dir_.empty()) return false;
     return WriteFileAtomic(UserFile(), WriteTechParamSet(UserSet_));
 }
 

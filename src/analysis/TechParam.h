@@ -38,6 +38,9 @@ public:
     explicit TTechParam(std::string sysDir);
     // The same below the data root: data/sys/.
     TTechParam();
+    // A store in memory only, both sets the given one, no files behind it (SaveUser fails): for readers
+    // that print series without averages or indicators.
+    explicit TTechParam(TTechParamSet set);
 
     TTechParamData GetParam(const std::string& name) const;
     TTechParamData GetSystemParam(const std::string& name) const;

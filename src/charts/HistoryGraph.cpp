@@ -476,6 +476,7 @@ void THistoryGraph::Paint() {
         else
             PaintLegends();
         if (View.Main.Shown) PaintMarkedDate();
+        if (PointerState == kDragDivider) PaintDividerMark();
         if (DrawingLayer && View.Main.Shown) DrawingLayer(p, View);
     }
     p.restore();
@@ -846,7 +847,7 @@ void THistoryGraph::PaintTechPane() {
         }
         p.setFont(ClassicFont(kSong, 9));
         p.setPen(Colors[LabelText]);
-        TextOutRight(p, View.PaneRight, t.Top - 13, title);
+        TextOutRight(p, View.PaneRight, t.Top - 12, title);
     }
 
     const TTechValue* lines = KLine.IndicatorLines();
@@ -1148,6 +1149,11 @@ void THistoryGraph::PaintDataBoxFrame() {
     p.setPen(Colors[LabelText]);
     for (int k = 0; k < 9; ++k) TextOut(p, 6, 21 + 15 * k, labels[k]);
     DrawDotVLine(p, 43, 20, bottom - 5, Colors[FrameLine], 2);
+}
+
+void THistoryGraph::PaintDividerMark() {
+    const TPane& pane = DividerDragged == 0 ? View.Main : View.Volume;
+    DrawDotHLine(*Canvas, Left + 1, pane.Bottom + 2, Right - 1, Colors[CursorLine], 2);
 }
 
 void THistoryGraph::PaintDataBox() {

@@ -205,6 +205,8 @@ private:
     void PaintChips();
     void PaintExRights();
     void PaintMarkedDate();
+    // The dotted line that shows where a dragged pane divider will land.
+    void PaintDividerMark();
     void PaintCursor();
     void PaintCrossPrice(int cursorX);
     void PaintDataBox();

@@ -2,6 +2,7 @@
 
 #include "ui/DrawUtils.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace sorvik {
@@ -88,9 +89,11 @@ void TStatusBar::DrawTicker(const TIndexNowRecord& now, int x0, bool shanghai) {
     }
     p.setFont(small);
     p.setPen(Colors[LabelText]);
-    TextOut(p, x0 + 150, y0 + 21, QStringLiteral("涨"));
-    TextOut(p, x0 + 200, y0 + 21, QStringLiteral("跌"));
-    if (wide) TextOut(p, x0 + 250, y0 + 21, QStringLiteral("平"));
+    // The labels' line must end above the strip's bottom line; the stand-in for 宋体 is taller than 12 px.
+    const int labelY = std::min(y0 + 21, y0 + kHeight - 1 - p.fontMetrics().height());
+    TextOut(p, x0 + 150, labelY, QStringLiteral("涨"));
+    TextOut(p, x0 + 200, labelY, QStringLiteral("跌"));
+    if (wide) TextOut(p, x0 + 250, labelY, QStringLiteral("平"));
     p.setFont(ClassicFont(QStringLiteral("Courier New"), 8));
     p.setPen(Colors[RiseColor]);
     TextOut(p, x0 + 165, y0 + 21, QString::number(now.RisingCount));

@@ -204,7 +204,8 @@ void TfrmMultiGraph::PaintCell(QPainter& p, int32_t index, int col, int row) {
                 if (L != P) {
                     p.setFont(song);
                     p.setPen(color);
-                    TextOut(p, left + 191, top - 12, L > P ? QStringLiteral("↑") : QStringLiteral("↓"));
+                    // Past the "%", which ends where the number is right-aligned.
+                    TextOut(p, left + 192, top - 12, L > P ? QStringLiteral("↑") : QStringLiteral("↓"));
                 }
             }
         }

@@ -191,11 +191,13 @@ void TControlCenter::OpenUrl(const QString& url, bool needLogin) {
         Message(QStringLiteral("请先登录服务器。"));
         return;
     }
-    const QString target = url.isEmpty() ? PortalUrl({}) : url;
-    if (OnOpenExternal)
-        OnOpenExternal(target);
-    else
-        QDesktopServices::openUrl(QUrl(target));
+    OpenExternal(QUrl(url.isEmpty() ? PortalUrl({}) : url));
+}
+
+void TControlCenter::OpenExternal(const QUrl& url) {
+    const bool started = OnOpenExternal ? OnOpenExternal(url.toString()) : QDesktopServices::openUrl(url);
+    if (!started)
+        Message(QStringLiteral("无法启动浏览器，请检查系统的默认浏览器设置。\n地址：%1").arg(url.toString()), true);
 }
 
 void TControlCenter::ShowHelpTopic(const std::string& topic) {
@@ -209,10 +211,7 @@ void TControlCenter::ShowHelpTopic(const std::string& topic) {
     }
     QUrl url = QUrl::fromLocalFile(QString::fromStdString(file));
     if (hash != std::string::npos) url.setFragment(QString::fromStdString(topic.substr(hash + 1)));
-    if (OnOpenExternal)
-        OnOpenExternal(url.toString());
-    else
-        QDesktopServices::openUrl(url);
+    OpenExternal(url);
 }
 
 void TControlCenter::Login() {

@@ -20,6 +20,7 @@
 
 class QAction;
 class QObject;
+class QUrl;
 class QComboBox;
 class QWidget;
 
@@ -189,8 +190,8 @@ public:
     // defaults (a modal dialog, an information box).
     std::function<void()> OnShowLogin;
     std::function<void(const QString& text, bool error)> OnMessage;
-    // Opens a web page or help file with the desktop's handler.
-    std::function<void(const QString& url)> OnOpenExternal;
+    // Opens a web page or help file with the desktop's handler; false when no handler could be started.
+    std::function<bool(const QString& url)> OnOpenExternal;
 
     // An information box (or an error box) over the main window.
     void Message(const QString& text, bool error = false);
@@ -199,6 +200,8 @@ public:
     void ResumeAndRequest();
 
 private:
+    // Hands url to the desktop's browser; says so when none starts, as the menu item would do nothing.
+    void OpenExternal(const QUrl& url);
     void PushHistory(TChildWindowType type);
     void LeaveGroupEditMode();
     // A security chosen in the wizard becomes current and the chart window shows it.

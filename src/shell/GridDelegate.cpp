@@ -17,7 +17,7 @@ void TGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     const QRect& r = option.rect;
     // The view has filled its viewport with the background colour already; only a selected row's cells
     // need a fill of their own.
-    if (option.state.testFlag(QStyle::State_Selected)) painter->fillRect(r, colors_[GridHighlight]);
+    if (option.state.testFlag(QStyle::State_Selected)) FillSelectedCell(*painter, r, colors_);
 
     const TGridRow* row = model->Row(index.row());
     const int column = index.column();
@@ -54,6 +54,10 @@ void TGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
         numbers_.DrawWhole(*painter, right - 2, r.y() + 2, row->Units[cell], colors_[GridNumberText]);
         return;
     }
+}
+
+int TGridDelegate::RowHeight() const {
+    return numbers_.RowHeight();
 }
 
 QString TGridDelegate::CellText(const TGridRow& row, int cell) const {

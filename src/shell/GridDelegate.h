@@ -24,6 +24,8 @@ public:
     bool ThreeDecimals = false;
 
     const QFont& Font() const { return font_; }
+    // The row height that holds every kind of cell text whole.
+    int RowHeight() const;
     // False when a font lacks a digit glyph: numbers then go through the text path.
     bool DrawsGlyphRuns() const { return numbers_.DrawsGlyphRuns(); }
     void paint(QPainter* painter, const QStyleOptionViewItem& option,

@@ -8,6 +8,7 @@
 #include "shell/GridDelegate.h"
 #include "shell/GridModel.h"
 #include "shell/fmComments.h"
+#include "ui/BandStrip.h"
 #include "ui/DrawUtils.h"
 #include "ui/MsgDefs.h"
 #include "ui/SortHeader.h"
@@ -51,7 +52,6 @@ constexpr TabInfo kTabs[TfrmGrid::kFixedTabs] = {
 constexpr const char* kGroupSuffix = "板块";
 constexpr std::size_t kMaxTabsFileBytes = 64 * 1024;
 constexpr std::size_t kMaxLayoutBytes = 64 * 1024;
-constexpr int kRowHeight = 19;
 
 int IntOfView(std::string_view text) {
     return IntOfText(std::string(text), 0);
@@ -169,7 +169,7 @@ void TfrmGrid::BuildControls() {
     dxGrid->verticalHeader()->hide();
     dxGrid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     dxGrid->verticalHeader()->setMinimumSectionSize(1); // the style's minimum would make rows taller
-    dxGrid->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    dxGrid->verticalHeader()->setDefaultSectionSize(Delegate->RowHeight());
     QHeaderView* header = dxGrid->horizontalHeader();
     header->setSectionsMovable(true);
     header->setHighlightSections(false);
@@ -184,6 +184,9 @@ void TfrmGrid::BuildControls() {
         const QSignalBlocker block(header);
         header->moveSection(to, from);
     });
+    Bands = new TBandStrip(dxGrid, Colors, this);
+    Bands->SetBands({{QStringLiteral("固定列"), 0, TGridModel::kFixedColumns - 1},
+                     {QStringLiteral("可移动列"), TGridModel::kFixedColumns, TGridModel::kColumnCount - 1}});
     view_->OnEnter = [this] { dxGridDblClick(); };
     view_->OnTab = [this] { ChangeTab((CurrentTab() + 1) % tabList->count()); };
     view_->OnLeftPress = [this] { MousePressed(); };
@@ -463,6 +466,9 @@ void TfrmGrid::ReloadData() {
 
 void TfrmGrid::RefreshData() {
     DataCenter->ResumeWorker();
+    // The index tab shows the index grid alone: every refresh fetches it, rather than one tick in a walk
+    // through all stock pages (the walk may stand anywhere when the tab comes to front, e.g. after a login).
+    if (IsIndexTab) DataCenter->SetGridPage(kIndexTab);
     DataCenter->RequestGridPage();
 }
 
@@ -479,7 +485,7 @@ void TfrmGrid::ApplyColors() {
     palette.setColor(QPalette::Window, Colors[Background]);
     palette.setColor(QPalette::Text, Colors[GridText]);
     palette.setColor(QPalette::Mid, Colors[GridLine]); // the table's grid lines
-    palette.setColor(QPalette::Highlight, Colors[GridHighlight]);
+    palette.setColor(QPalette::Highlight, ReadableHighlight(Colors));
     dxGrid->setPalette(palette);
     dxGrid->horizontalHeader()->viewport()->update();
 }
@@ -568,7 +574,8 @@ void TfrmGrid::MouseReleased() {
 void TfrmGrid::resizeEvent(QResizeEvent* event) {
     TfrmBaseMDI::resizeEvent(event);
     const int w = width(), h = height();
-    dxGrid->setGeometry(0, 0, w, std::max(h - kBottomHeight, 0));
+    Bands->setGeometry(0, 0, w, TBandStrip::kHeight);
+    dxGrid->setGeometry(0, TBandStrip::kHeight, w, std::max(h - kBottomHeight - TBandStrip::kHeight, 0));
     const int panelWidth = std::max(w - 6, 0);
     pnlBottom->setGeometry(0, std::max(h - kBottomHeight, 0), panelWidth, kBottomHeight);
     tabList->setGeometry(0, 0, std::max(panelWidth - kScrollWidth, 0), kBottomHeight);

@@ -27,6 +27,7 @@ class QTableView;
 
 namespace sorvik {
 
+class TBandStrip;
 class TfrmComments;
 class TGridDelegate;
 class TGridModel;
@@ -105,6 +106,8 @@ public:
 
     // --- controls and state ---
     QTableView* dxGrid;
+    // "固定列" over code and name, "可移动列" over the rest, above the column heads.
+    TBandStrip* Bands;
     TGridModel* Model;
     TGridDelegate* Delegate;
     QWidget* pnlBottom;

@@ -26,6 +26,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QIcon>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -592,7 +593,8 @@ void TfrmMain::CreateToolBars() {
     tbSystem_ = addToolBar(Text("系统工具条"));
     tbSystem_->setObjectName(QStringLiteral("SystemToolBar"));
     tbSystem_->setMovable(false);
-    tbSystem_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    tbSystem_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    tbSystem_->setIconSize(QSize(kToolIconSize, kToolIconSize));
     auto add = [this](QToolBar* bar, std::initializer_list<TBarEntry> entries) {
         for (const TBarEntry& entry : entries) {
             if (entry.Separator)
@@ -644,6 +646,7 @@ void TfrmMain::CreateToolBars() {
     groupList->setMaxVisibleItems(12);
     connect(groupList, &QComboBox::activated, this, &TfrmMain::GroupChosen);
     SetItem(mnuGroupList, tbSystem_->addWidget(groupList));
+    SetToolIcons();
     lblNewReport = new QToolButton(this);
     lblNewReport->setText(Text(" 新报告 "));
     lblNewReport->setObjectName(QStringLiteral("lblNewReport"));
@@ -677,6 +680,38 @@ void TfrmMain::CreateToolBars() {
         SetItem(item, tbTech_->addWidget(combo));
     add(tbTech_, {btnQuanDirection, kSep, btnChips, btnCrossCursor, btnResetKLine, kSep, btnDrawSelect,
                   btnDrawLine, btnDrawPLine, btnDrawGoldLine, btnDrawGanLine, btnDrawText});
+}
+
+void TfrmMain::SetToolIcons() {
+    static constexpr std::pair<TMainItem, const char*> kIcons[] = {
+        {btnLogin, "login"},
+        {btnLogout, "logout"},
+        {btnGrid, "grid"},
+        {btnMinute, "minute"},
+        {btnKLine, "kline"},
+        {btnDeal, "deal"},
+        {btnF10Info, "f10"},
+        {btnMultiGraph, "multi"},
+        {btnCharts, "ranking"},
+        {btnPageUp, "pageup"},
+        {btnPageDown, "pagedown"},
+        {btnZoomIn, "zoomin"},
+        {btnZoomOut, "zoomout"},
+        {mnuExperts_Report, "report"},
+        {mnuInfo_Blackhorses, "blackhorse"},
+        {btnDataMan, "data"},
+        {btnAccountMan, "account"},
+        {mnuHistory_MAConfig, "average"},
+        {btnParamConfig, "params"},
+        {mnuSoftwareUpgrade, "upgrade"},
+        {btnSystemHelp, "help"},
+    };
+    for (const auto& [item, name] : kIcons) {
+        QAction* action = Item(item);
+        action->setIcon(QIcon(QStringLiteral(":/toolbar/%1.svg").arg(QLatin1String(name))));
+        // The same items stand in the menus, which stay text only.
+        action->setIconVisibleInMenu(false);
+    }
 }
 
 void TfrmMain::FillIndicators() {

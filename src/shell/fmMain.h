@@ -36,6 +36,8 @@ public:
     static constexpr int kSystemCheckInterval = 600000;
     static constexpr int kNewReportInterval = 750;
     static constexpr int kNewReportBlinks = 60;
+    // The toolbar pictures are drawn on this grid, so their strokes fall on whole pixels.
+    static constexpr int kToolIconSize = 24;
 
     // dataCenter / config null: the process's singletons.
     explicit TfrmMain(TDataCenter* dataCenter = nullptr, TConfig* config = nullptr);
@@ -92,6 +94,8 @@ private:
     void CreateItems();
     void CreateMenus();
     void CreateToolBars();
+    // The main toolbar's pictures, captions kept below them.
+    void SetToolIcons();
     void SetItem(TMainItem item, QAction* action);
     QAction* AddItem(TMainItem item, const QString& caption, std::function<void()> run);
     QAction* AddCheckItem(TMainItem item, const QString& caption, std::function<void(bool)> run);

@@ -4,6 +4,7 @@
 #include "ui/DrawUtils.h"
 #include "ui/MsgDefs.h"
 
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLinearGradient>
@@ -46,6 +47,20 @@ void TfrmSplash::mousePressEvent(QMouseEvent*) {
     CloseSplash();
 }
 
+QRect ProductTitleRect(const QRect& picture) {
+    return QRect(picture.left() + 140, picture.top() + 50, picture.width() - 150, 44);
+}
+
+QFont ProductTitleFont(const QRect& picture) {
+    // 22 points, smaller where the picture is too narrow for the whole title (the About box).
+    const QString title = QString::fromUtf8(kProductTitle);
+    const int room = ProductTitleRect(picture).width();
+    QFont font = ClassicFont(QStringLiteral("宋体"), 22);
+    while (font.pixelSize() > 8 && QFontMetrics(font).horizontalAdvance(title) > room)
+        font.setPixelSize(font.pixelSize() - 1);
+    return font;
+}
+
 void PaintProductPicture(QPainter& painter, const QRect& rect) {
     QLinearGradient sky(rect.topLeft(), rect.bottomLeft());
     sky.setColorAt(0, QColor(0xF4, 0xF7, 0xFB));
@@ -71,9 +86,8 @@ void PaintProductPicture(QPainter& painter, const QRect& rect) {
         painter.fillRect(x, top, 9, std::max(height, 1), color);
     }
     painter.setPen(QColor(0x1B, 0x3C, 0x6E));
-    painter.setFont(ClassicFont(QStringLiteral("宋体"), 22));
-    painter.drawText(QRect(rect.left() + 140, rect.top() + 50, rect.width() - 150, 40), Qt::AlignLeft,
-                     QStringLiteral("证券分析系统"));
+    painter.setFont(ProductTitleFont(rect));
+    painter.drawText(ProductTitleRect(rect), Qt::AlignLeft, QString::fromUtf8(kProductTitle));
     painter.setPen(QColor(0xC0, 0x10, 0x10));
     painter.setFont(ClassicFont(QStringLiteral("宋体"), 14));
     painter.drawText(QRect(rect.left() + 140, rect.top() + 96, rect.width() - 150, 30), Qt::AlignLeft,

@@ -1,6 +1,8 @@
 #pragma once
 // The picture shown while the client starts: closes itself after five seconds or on a click, then tells the
 // main window to free it.
+#include <QFont>
+#include <QRect>
 #include <QTimer>
 #include <QWidget>
 
@@ -34,5 +36,9 @@ private:
 
 // The picture of the splash and About boxes, drawn rather than shipped as a file.
 void PaintProductPicture(QPainter& painter, const QRect& rect);
+inline constexpr const char* kProductTitle = "证券分析系统";
+// Where the picture writes the product title, and the font it uses: the title fits the rectangle whole.
+QRect ProductTitleRect(const QRect& picture);
+QFont ProductTitleFont(const QRect& picture);
 
 } // namespace sorvik

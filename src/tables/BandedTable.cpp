@@ -12,7 +12,6 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
-#include <QPainter>
 #include <QScrollBar>
 #include <QTableView>
 
@@ -23,8 +22,6 @@ namespace sorvik {
 namespace {
 
 constexpr std::size_t kMaxLayoutBytes = 64 * 1024;
-const QColor kBandColor(128, 128, 128);
-const QColor kBandText(255, 255, 255);
 
 // The table control: navigation keys move the selection and then go on to the window, every other key goes
 // to the window unhandled, so that typing reaches the keyboard wizard instead of the view's own search.
@@ -95,7 +92,7 @@ TBandedTable::TBandedTable(std::vector<TTableModel::TColumn> columns, const TCol
     View->verticalHeader()->hide();
     View->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     View->verticalHeader()->setMinimumSectionSize(1);
-    View->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    View->verticalHeader()->setDefaultSectionSize(Delegate->RowHeight());
     QHeaderView* header = View->horizontalHeader();
     header->setHighlightSections(false);
     header->setFont(font);
@@ -109,27 +106,18 @@ TBandedTable::TBandedTable(std::vector<TTableModel::TColumn> columns, const TCol
         if (OnRelease) OnRelease(left);
     };
     setFocusProxy(View);
-    // The band strip follows the columns.
-    auto repaintBands = [this] { update(0, 0, width(), kBandHeight); };
-    connect(header, &QHeaderView::sectionResized, this, repaintBands);
-    connect(header, &QHeaderView::sectionMoved, this, repaintBands);
-    connect(header, &QHeaderView::geometriesChanged, this, repaintBands);
-    connect(View->horizontalScrollBar(), &QScrollBar::valueChanged, this, repaintBands);
+    Bands = new TBandStrip(View, colors_, this);
     connect(View, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         if (PopupMenu) PopupMenu->exec(View->viewport()->mapToGlobal(at));
     });
 }
 
 void TBandedTable::SetBands(std::vector<TBand> bands) {
-    bands_ = std::move(bands);
-    update();
+    Bands->SetBands(std::move(bands));
 }
 
 void TBandedTable::SetBandCaption(int band, const QString& caption) {
-    TBand& b = bands_[static_cast<std::size_t>(band)];
-    if (b.Caption == caption) return;
-    b.Caption = caption;
-    update(0, 0, width(), kBandHeight);
+    Bands->SetBandCaption(band, caption);
 }
 
 void TBandedTable::ApplyColors() {
@@ -140,7 +128,7 @@ void TBandedTable::ApplyColors() {
     palette.setColor(QPalette::Window, colors_[Background]);
     palette.setColor(QPalette::Text, colors_[LabelText]);
     palette.setColor(QPalette::Mid, colors_[GridLine]);
-    palette.setColor(QPalette::Highlight, colors_[GridHighlight]);
+    palette.setColor(QPalette::Highlight, ReadableHighlight(colors_));
     View->setPalette(palette);
     View->viewport()->update();
 }
@@ -230,31 +218,9 @@ void TBandedTable::ExportCsvClick() {
         QMessageBox::warning(this, QStringLiteral("导出CSV"), text);
 }
 
-void TBandedTable::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.fillRect(0, 0, width(), kBandHeight, kBandColor);
-    const QHeaderView* header = View->horizontalHeader();
-    painter.setFont(View->font());
-    for (const TBand& band : bands_) {
-        int left = width(), right = 0;
-        for (int column = band.First; column <= band.Last; ++column) {
-            if (header->isSectionHidden(column)) continue;
-            const int x = View->x() + header->sectionViewportPosition(column);
-            left = std::min(left, x);
-            right = std::max(right, x + header->sectionSize(column));
-        }
-        if (right <= left) continue;
-        const QRect rect(left, 0, right - left, kBandHeight);
-        painter.setPen(colors_[FrameLine]);
-        painter.drawRect(rect.adjusted(0, 0, -1, -1));
-        if (band.Caption.isEmpty()) continue;
-        painter.setPen(kBandText);
-        painter.drawText(rect, Qt::AlignCenter, band.Caption);
-    }
-}
-
 void TBandedTable::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    Bands->setGeometry(0, 0, width(), kBandHeight);
     View->setGeometry(0, kBandHeight, width(), std::max(height() - kBandHeight, 0));
 }
 

@@ -5,6 +5,7 @@
 // selection), mouse presses and releases reported so the window can hold its refresh, and an export of the
 // rows as shown to a CSV file from the context menu.
 #include "tables/TableModel.h"
+#include "ui/BandStrip.h"
 #include "ui/ColorTheme.h"
 
 #include <QWidget>
@@ -24,21 +25,16 @@ class TTableDelegate;
 class TBandedTable : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kBandHeight = 20;
-    static constexpr int kRowHeight = 19;
+    static constexpr int kBandHeight = TBandStrip::kHeight;
 
-    struct TBand {
-        QString Caption;
-        int First; // first and last column of the band
-        int Last;
-    };
+    using TBand = TBandStrip::TBand;
 
     // colors must outlive the table (the window's own colour copy).
     TBandedTable(std::vector<TTableModel::TColumn> columns, const TColorArray& colors, QWidget* parent);
 
     void SetBands(std::vector<TBand> bands);
     void SetBandCaption(int band, const QString& caption);
-    QString BandCaption(int band) const { return bands_[static_cast<std::size_t>(band)].Caption; }
+    QString BandCaption(int band) const { return Bands->BandCaption(band); }
     // The list's colours from the window's colour copy; cheap when they did not change.
     void ApplyColors();
 
@@ -74,17 +70,16 @@ public:
     TTableModel* Model;
     TTableDelegate* Delegate;
     QTableView* View;
+    TBandStrip* Bands;
     QMenu* PopupMenu = nullptr;
     QAction* mnuExportCsv = nullptr;
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     const TColorArray& colors_;
     TColorArray applied_{};
-    std::vector<TBand> bands_;
 };
 
 } // namespace sorvik

@@ -18,7 +18,7 @@ void TTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
     const auto* model = static_cast<const TTableModel*>(index.model());
     const QRect& r = option.rect;
     // The view has filled its viewport with the background colour; a selected row fills its own cells.
-    if (option.state.testFlag(QStyle::State_Selected)) painter->fillRect(r, colors_[GridHighlight]);
+    if (option.state.testFlag(QStyle::State_Selected)) FillSelectedCell(*painter, r, colors_);
 
     const int row = index.row(), column = index.column();
     const TTableModel::TColumn& info = model->Column(column);
@@ -71,6 +71,10 @@ void TTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
     case TTableModel::ckGap:
         return;
     }
+}
+
+int TTableDelegate::RowHeight() const {
+    return numbers_.RowHeight();
 }
 
 QSize TTableDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {

@@ -19,6 +19,8 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // Rows tall enough for every cell's text.
+    int RowHeight() const;
 
 private:
     const TColorArray& colors_;

@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -100,6 +101,51 @@ QColor ColorOfChange(const TColorArray& colors, float value, float reference) {
     if (value > reference) return colors[RiseColor];
     if (value < reference) return colors[FallColor];
     return colors[FlatColor];
+}
+
+namespace {
+
+double Luminance(const QColor& c) {
+    auto channel = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+}
+
+} // namespace
+
+double ContrastRatio(const QColor& a, const QColor& b) {
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor ReadableHighlight(const TColorArray& colors) {
+    constexpr double kReadable = 3.0;
+    constexpr int kSteps = 8;
+    const QColor& from = colors[GridHighlight];
+    const QColor& to = colors[Background];
+    QColor best = from;
+    double bestContrast = 0;
+    for (int k = 0; k <= kSteps; ++k) {
+        auto mix = [k](int a, int b) { return a + (b - a) * k / kSteps; };
+        const QColor fill(mix(from.red(), to.red()), mix(from.green(), to.green()), mix(from.blue(), to.blue()));
+        double worst = 21;
+        for (TColorSlot slot : {RiseColor, FallColor, FlatColor, GridText, GridNumberText})
+            worst = std::min(worst, ContrastRatio(fill, colors[slot]));
+        if (worst >= kReadable) return fill;
+        if (worst > bestContrast) {
+            bestContrast = worst;
+            best = fill;
+        }
+    }
+    return best;
+}
+
+void FillSelectedCell(QPainter& canvas, const QRect& cell, const TColorArray& colors) {
+    canvas.fillRect(cell, ReadableHighlight(colors));
+    canvas.fillRect(cell.x(), cell.y(), cell.width(), 1, colors[GridHighlight]);
+    canvas.fillRect(cell.x(), cell.y() + cell.height() - 1, cell.width(), 1, colors[GridHighlight]);
 }
 
 void TextOut(QPainter& canvas, int x, int y, const QString& text) {
@@ -209,13 +255,16 @@ void DrawNumberSmall(QPainter& canvas, int x, int y, double value, const QColor&
     TNumberParts parts = SplitNumber(value, threeDecimals, percent);
     const CachedFont& big = Cached(kVerdana, 9, false);
     const CachedFont& small = Cached(kVerdana, 7, true);
-    int g = percent ? 9 : 0;
+    // The "%" ends at x whatever the width of the font standing in for 宋体 (9 with the classic one).
+    const CachedFont& sign = Cached(kSong, 11, false);
+    const QString pct = QStringLiteral("%");
+    int g = percent ? WidthOf(sign, pct) + 1 : 0;
     int wd = WidthOf(small, parts.Decimals);
     canvas.setPen(color);
     canvas.setBrush(Qt::NoBrush);
     DrawTextAt(canvas, big, x - wd - g - 1 - WidthOf(big, parts.IntegerPart), y, parts.IntegerPart);
     DrawTextAt(canvas, small, x - wd - g, y, parts.Decimals);
-    if (percent) DrawTextAt(canvas, Cached(kSong, 11, false), x - g + 1, y, QStringLiteral("%"));
+    if (percent) DrawTextAt(canvas, sign, x - g + 1, y, pct);
 }
 
 void DrawNumberSmallLeft(QPainter& canvas, int x, int y, double value, const QColor& color,

@@ -27,6 +27,15 @@ inline QRect RectOf(int left, int top, int right, int bottom) {
 
 QColor ColorOfChange(const TColorArray& colors, float value, float reference);
 
+// The fill of a selected grid row: GridHighlight moved toward Background just far enough that every
+// figure colour drawn on it (rise, fall, flat, grid text, quantities) keeps a contrast ratio of 3:1.
+QColor ReadableHighlight(const TColorArray& colors);
+// The contrast ratio of two colours (1 .. 21), from their relative luminance.
+double ContrastRatio(const QColor& a, const QColor& b);
+// A cell of a selected table row: the readable fill, edged top and bottom in GridHighlight so the row
+// still stands out.
+void FillSelectedCell(QPainter& canvas, const QRect& cell, const TColorArray& colors);
+
 void TextOut(QPainter& canvas, int x, int y, const QString& text);
 void TextOutRight(QPainter& canvas, int x, int y, const QString& text);
 void DrawLine(QPainter& canvas, int x1, int y1, int x2, int y2, const QColor& color);

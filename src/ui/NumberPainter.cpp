@@ -6,6 +6,7 @@
 #include <QGlyphRun>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -96,6 +97,11 @@ void TNumberPainter::DigitFont::Draw(QPainter& painter, qreal x, int y, std::str
 TNumberPainter::TNumberPainter(const QFont& font)
     : whole_(font, false), integer_(ClassicFont(QStringLiteral("宋体"), 11), false),
       decimals_(ClassicFont(QStringLiteral("宋体"), 9, true), true) {}
+
+int TNumberPainter::RowHeight() const {
+    return std::max({2 + whole_.Metrics.height(), 1 + integer_.Metrics.height(), 2 + decimals_.Metrics.height()}) +
+           1;
+}
 
 void TNumberPainter::DrawNumber(QPainter& painter, int x, int y, double value, const QColor& color,
                                 bool threeDecimals) const {

@@ -21,6 +21,9 @@ public:
     // font: the table's font, for whole numbers and time texts; prices use DrawNumberSong's fonts.
     explicit TNumberPainter(const QFont& font);
 
+    // The height of a row whose cells draw prices at top + 1 and whole numbers and texts (in the table's
+    // font) at top + 2: each down to the bottom of its font's line, and a pixel under.
+    int RowHeight() const;
     // False when a font lacks one of the glyphs: everything then goes through the text path.
     bool DrawsGlyphRuns() const { return whole_.Usable && integer_.Usable && decimals_.Usable; }
 

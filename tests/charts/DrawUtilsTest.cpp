@@ -3,6 +3,7 @@
 
 #include <QFontInfo>
 #include <QImage>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -101,6 +102,22 @@ TEST(DrawUtils, SplitNumberRounding) {
         TNumberParts parts = SplitNumber(c.value, c.three, c.percent);
         EXPECT_EQ(parts.IntegerPart.toStdString(), c.integer) << c.value;
         EXPECT_EQ(parts.Decimals.toStdString(), c.decimals) << c.value;
+    }
+}
+
+// A right-aligned percentage ends at its x, "%" included (the data box's border and the multi-chart
+// title's arrow stand right after it).
+TEST(DrawUtils, SmallPercentEndsAtItsX) {
+    for (double value : {-9.87, 0.5, 12.34}) {
+        QImage image = Canvas();
+        {
+            QPainter p(&image);
+            DrawNumberSmall(p, 150, 10, value, Qt::black, false, true);
+        }
+        const auto [first, last] = InkColumns(image);
+        ASSERT_GE(first, 0) << value;
+        EXPECT_LE(last, 150) << value;
+        EXPECT_GE(last, 145) << value << ": the sign reaches its x";
     }
 }
 

@@ -152,6 +152,39 @@ TEST_F(HistoryGraphTest, AveragesAndIndicatorPaneDrawn) {
     EXPECT_EQ(At(v.BarX(i - 1), yb), Slot(b > 0 ? RiseColor : FallColor)) << "MACD bar";
 }
 
+TEST_F(HistoryGraphTest, IndicatorTitleTwelvePixelsAboveThePane) {
+    source_.stocks[600000] = Stock(Wave(300));
+    auto graph = MakeGraph();
+    Paint(*graph);
+    const TKLineGeometry& v = graph->View;
+    const QRgb ink = Slot(LabelText);
+    // The first row of ink of the title when written at row 0: its offset below the text's top.
+    QImage probe(800, 40, QImage::Format_RGB32);
+    probe.fill(Slot(Background));
+    int width = 0;
+    {
+        QPainter p(&probe);
+        p.setFont(ClassicFont(QStringLiteral("宋体"), 9));
+        p.setPen(QColor(ink));
+        const TTechParamData* record = store_->FindParam("MACD");
+        QStringList values;
+        for (const auto& param : record->ParamSet) values << QString::number(param.Value);
+        const QString title =
+            QString::fromStdString(record->FullName) + QStringLiteral(" :: (") + values.join(QLatin1Char(',')) + QLatin1Char(')');
+        width = p.fontMetrics().horizontalAdvance(title);
+        TextOutRight(p, v.PaneRight, 0, title);
+    }
+    auto firstInk = [&](const QImage& image, int from, int to) {
+        for (int y = from; y <= to; ++y)
+            for (int x = v.PaneRight - width; x <= v.PaneRight; ++x)
+                if (image.pixel(x, y) == ink) return y;
+        return -1;
+    };
+    const int offset = firstInk(probe, 0, 39);
+    ASSERT_GE(offset, 0);
+    EXPECT_EQ(firstInk(image_, v.Tech.Top - 20, v.Tech.Top), v.Tech.Top - 12 + offset);
+}
+
 TEST_F(HistoryGraphTest, IndicatorScaleByCoordinateAttribute) {
     source_.stocks[600000] = Stock(Wave(300));
     struct Case {

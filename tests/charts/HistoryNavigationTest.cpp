@@ -203,6 +203,30 @@ TEST_F(HistoryNavigationTest, DraggingThePaneDividers) {
     EXPECT_FALSE(graph->HitDivider(100, graph->View.Main.Bottom + 2)) << "nothing below to give room to";
 }
 
+TEST_F(HistoryNavigationTest, DottedLineMarksTheDividerWhileDragged) {
+    auto graph = Painted();
+    THistoryGraph& g = *graph;
+    const QRgb line = Slot(CursorLine);
+    auto dots = [&](int y) {
+        int n = 0;
+        for (int x = 0; x < 800; ++x) n += At(x, y) == line;
+        return n;
+    };
+    for (int divider : {0, 1}) {
+        const int from = (divider == 0 ? g.View.Main.Bottom : g.View.Volume.Bottom) + 2;
+        Down(g, 100, from);
+        ASSERT_EQ(g.DividerDragged, divider);
+        Move(g, 100, from + 20);
+        Paint(g);
+        const int y = (divider == 0 ? g.View.Main.Bottom : g.View.Volume.Bottom) + 2;
+        EXPECT_GT(dots(y), 300) << "divider " << divider << " marked while dragged";
+        EXPECT_LT(dots(y), 500) << "dotted";
+        Up(g, 100, from + 20);
+        Paint(g);
+        EXPECT_LT(dots(y), 10) << "gone once dropped";
+    }
+}
+
 TEST_F(HistoryNavigationTest, HitTestsOfLegendsDataBoxAndDividers) {
     auto graph = Painted();
     THistoryGraph& g = *graph;

@@ -2,6 +2,7 @@
 #include "ui/DrawUtils.h"
 
 #include <QImage>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -72,6 +73,34 @@ TEST_F(StatusBarTest, BreadthBarsAndColours) {
     // Lamp grey while logged out, red when logged in.
     EXPECT_EQ(image.pixel(1000 - 5, 36 - 5), qRgb(160, 160, 164));
     EXPECT_EQ(Draw(1000, {}, {}, true).pixel(1000 - 5, 36 - 5), qRgb(255, 0, 0));
+}
+
+// The 涨/跌/平 labels stand whole inside the strip: drawn on a taller canvas, no ink of theirs reaches the
+// strip's bottom line or below it.
+TEST_F(StatusBarTest, CountLabelsStayInsideTheStrip) {
+    QImage image(1000, TStatusBar::kHeight + 20, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        TStatusBar bar(&painter);
+        bar.SetBounds(QRect(0, 0, 1000, TStatusBar::kHeight));
+        bar.ShanghaiNow = Index(1510, 1500, 10, 5, 3);
+        bar.Draw(false);
+    }
+    // Ink: neither the canvas, nor the strip's background, nor its frame and rule lines.
+    auto ink = [&](const QRect& area) {
+        int n = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QRgb c = image.pixel(x, y);
+                n += c != qRgb(255, 255, 255) && c != Slot(Background) && c != Slot(FrameLine);
+            }
+        return n;
+    };
+    for (int x0 : {150, 200, 250}) {
+        ASSERT_GT(ink(QRect(x0, 19, 14, TStatusBar::kHeight - 19)), 10) << x0;
+        EXPECT_EQ(ink(QRect(x0, TStatusBar::kHeight - 1, 14, 21)), 0) << x0;
+    }
 }
 
 TEST_F(StatusBarTest, NarrowStripHidesAmountsButKeepsFlatBar) {

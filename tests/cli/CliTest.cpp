@@ -440,6 +440,18 @@ TEST_F(CliTest, ReadmeExamplesRunInAFreshHome) {
     EXPECT_TRUE(std::filesystem::exists(home + "/.local/share/sorvik/data/sys/techparam.xml"));
 }
 
+// Only indicators need the parameter file; the bars print without one.
+TEST_F(CliTest, SeriesNeedsNoParameterFile) {
+    const std::string file = Fixture("600000.day", StockHistoryFile(TwoWeeks()));
+    const TRun withFile = Run({"series", file, "--period", "week"});
+    std::filesystem::remove(dir_.File("home/data/sys/techparam.xml"));
+    const TRun without = Run({"series", file, "--period", "week"});
+    EXPECT_EQ(without.Status, 0) << without.Err;
+    EXPECT_EQ(without.Out, withFile.Out);
+    EXPECT_FALSE(std::filesystem::exists(dir_.File("home/data/sys/userparam.xml")));
+    ExpectFailure(Run({"indicator", "MACD", file}));
+}
+
 TEST_F(CliTest, SeriesServesMinutePeriodsFromFiveMinuteFilesOnly) {
     const std::string minutes =
         Fixture("min5.dat", StockHistoryFile({{1020935, 1000, 1010, 990, 1005, 50, 5},

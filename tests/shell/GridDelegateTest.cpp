@@ -2,6 +2,7 @@
 // glyph table must come out exactly as DrawNumberSong / TextOutRight draw it, in the cell's colour.
 #include "shell/GridDelegate.h"
 #include "market/DataConvert.h"
+#include "platform/GbkText.h"
 #include "shell/GridModel.h"
 #include "ui/DrawUtils.h"
 
@@ -43,8 +44,8 @@ TEST(GridDelegate, NumbersMatchTheSharedDrawingHelpers) {
     TGridDelegate delegate(colors, font);
     ASSERT_TRUE(delegate.DrawsGlyphRuns()); // else the text path would be compared with itself
     TGridModel model;
-    const QRect cell(0, 0, 110, 19);
-    const QSize canvas(110, 40); // room below the cell: nothing may be drawn there
+    const QRect cell(0, 0, 110, delegate.RowHeight());
+    const QSize canvas(110, 60); // room below the cell: nothing may be drawn there
 
     struct Case {
         float prevClose, last, volume;
@@ -80,7 +81,11 @@ TEST(GridDelegate, NumbersMatchTheSharedDrawingHelpers) {
         {
             QPainter p(&expected);
             p.fillRect(QRect(QPoint(0, 0), canvas), colors[Background]);
-            p.fillRect(cell, colors[c.selected ? GridHighlight : Background]);
+            if (c.selected) {
+                p.fillRect(cell, ReadableHighlight(colors));
+                p.fillRect(0, 0, cell.width(), 1, colors[GridHighlight]);
+                p.fillRect(0, cell.height() - 1, cell.width(), 1, colors[GridHighlight]);
+            }
             if (c.whole) {
                 p.setFont(font);
                 p.setPen(colors[c.color]);
@@ -93,6 +98,61 @@ TEST(GridDelegate, NumbersMatchTheSharedDrawingHelpers) {
         EXPECT_EQ(DifferingPixels(painted, expected, first), 0)
             << "column " << c.column << " value " << c.value << " first at " << first.x() << "," << first.y();
     }
+}
+
+// Every kind of cell keeps its text inside the row: nothing above its top or below its bottom.
+TEST(GridDelegate, RowsHoldTheirTextWhole) {
+    RegisterFontSubstitutes();
+    QFont font(QStringLiteral("宋体"));
+    font.setPixelSize(15);
+    const TColorArray colors = TColorTheme::Acquire()->Colors();
+    TGridDelegate delegate(colors, font);
+    ASSERT_GE(delegate.RowHeight(), QFontMetrics(font).height());
+    TGridModel model;
+    TGridRows grid = OneStock(10.0f, 10.57f, 123456789.0f, false);
+    SetField(grid[0].Name, sizeof grid[0].Name, Utf8ToGbk("浦发银行"));
+    model.SetRows(grid, false);
+    const int top = 20;
+    const QRect cell(0, top, 110, delegate.RowHeight());
+    for (int column : {0, 1, 2, 4, 6, 11}) {
+        QImage image(110, top + cell.height() + 20, QImage::Format_RGB32);
+        image.fill(colors[Background]);
+        {
+            QPainter p(&image);
+            QStyleOptionViewItem option;
+            option.rect = cell;
+            delegate.paint(&p, option, model.index(0, column));
+        }
+        int inkTop = image.height(), inkBottom = -1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixel(x, y) != colors[Background].rgb()) {
+                    inkTop = std::min(inkTop, y);
+                    inkBottom = std::max(inkBottom, y);
+                }
+        ASSERT_GE(inkBottom, 0) << "column " << column;
+        EXPECT_GE(inkTop, cell.top()) << "column " << column;
+        EXPECT_LE(inkBottom, cell.bottom()) << "column " << column;
+    }
+}
+
+// On the selection of every theme the red and green figures and the plain ones stay readable (3:1), and
+// the selection still differs from the background where the theme's highlight does.
+TEST(GridDelegate, SelectionKeepsTheFiguresReadable) {
+    for (int theme = 0; theme < 4; ++theme) {
+        TColorTheme::Acquire()->SetTheme(static_cast<uint8_t>(theme));
+        const TColorArray colors = TColorTheme::Acquire()->Colors();
+        const QColor fill = ReadableHighlight(colors);
+        for (TColorSlot slot : {RiseColor, FallColor, FlatColor, GridText, GridNumberText})
+            EXPECT_GE(ContrastRatio(fill, colors[slot]), 3.0) << "theme " << theme << " slot " << slot;
+        if (colors[GridHighlight] != colors[Background]) {
+            EXPECT_NE(fill, colors[Background]) << theme;
+        }
+    }
+    TColorTheme::Acquire()->SetTheme(0);
+    // The classic highlight itself fails: red on 316AC5 is barely above 1:1.
+    const TColorArray classic = TColorTheme::Acquire()->Colors();
+    EXPECT_LT(ContrastRatio(classic[GridHighlight], classic[RiseColor]), 3.0);
 }
 
 } // namespace

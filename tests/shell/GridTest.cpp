@@ -4,6 +4,7 @@
 #include "shell/GridModel.h"
 #include "shell/fmComments.h"
 #include "support/GridFixture.h"
+#include "ui/BandStrip.h"
 #include "ui/MsgDefs.h"
 
 #include <QHeaderView>
@@ -513,6 +514,37 @@ TEST_F(GridTest, ColumnLayoutIsKeptAndTheFixedBandStays) {
     EXPECT_EQ(header->sectionSize(4), 150);
     EXPECT_EQ(header->visualIndex(7), 2);
     EXPECT_EQ(header->visualIndex(1), 1);
+}
+
+// A header row above the column heads names the two bands over the columns they span, and follows a
+// column that is sized.
+TEST_F(GridTest, BandCaptionsStandAboveTheColumnHeads) {
+    TfrmGrid& grid = f.MakeGrid();
+    TBandStrip& bands = *grid.Bands;
+    ASSERT_TRUE(bands.isVisible());
+    EXPECT_EQ(bands.BandCaption(0), QStringLiteral("固定列"));
+    EXPECT_EQ(bands.BandCaption(1), QStringLiteral("可移动列"));
+    EXPECT_EQ(bands.geometry().bottom() + 1, grid.dxGrid->geometry().top()) << "right above the table";
+    const QHeaderView* header = grid.dxGrid->horizontalHeader();
+    auto headX = [&](int column) {
+        return header->mapTo(&grid, QPoint(header->sectionViewportPosition(column), 0)).x() - bands.x();
+    };
+    const QRect fixed = bands.BandRect(0), movable = bands.BandRect(1);
+    EXPECT_EQ(fixed.left(), headX(0));
+    EXPECT_EQ(fixed.right() + 1, headX(1) + header->sectionSize(1));
+    EXPECT_EQ(movable.left(), fixed.right() + 1);
+    const QFontMetrics metrics(bands.font());
+    EXPECT_LE(metrics.horizontalAdvance(bands.BandCaption(0)), fixed.width());
+    EXPECT_LE(metrics.height() - metrics.descent(), fixed.height());
+
+    grid.dxGrid->horizontalHeader()->resizeSection(1, 140);
+    EXPECT_EQ(bands.BandRect(0).right() + 1, headX(1) + 140);
+    // The captions are drawn: white text inside the grey band row.
+    const QImage image = bands.grab().toImage();
+    int white = 0;
+    for (int y = 0; y < fixed.height(); ++y)
+        for (int x = fixed.left(); x <= bands.BandRect(0).right(); ++x) white += image.pixel(x, y) == qRgb(255, 255, 255);
+    EXPECT_GT(white, 20);
 }
 
 TEST_F(GridTest, ExportsTheTabAsShownToCsv) {

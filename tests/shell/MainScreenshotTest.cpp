@@ -3,7 +3,12 @@
 
 #include "charts/GraphHolder.h"
 
+#include <QAction>
 #include <QDir>
+#include <QIcon>
+#include <QImage>
+#include <QPainter>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +24,37 @@ void Save(const MainStand& s, const char* name) {
     QDir().mkpath(QStringLiteral(SORVIK_SCREENSHOT_DIR));
     const QString file = QStringLiteral(SORVIK_SCREENSHOT_DIR "/") + QString::fromUtf8(name);
     ASSERT_TRUE(s.main->grab().save(file)) << name;
+}
+
+// The main toolbar as the window shows it, and its pictures alone at pixel ratios 1 and 2.
+TEST(ScreenshotsOfTheMainWindow, ToolbarPictures) {
+    MainStand s(nullptr);
+    s.main->resize(1600, 900);
+    Pump(100);
+    auto* bar = s.main->findChild<QToolBar*>(QStringLiteral("SystemToolBar"));
+    ASSERT_NE(bar, nullptr);
+    QDir().mkpath(QStringLiteral(SORVIK_SCREENSHOT_DIR));
+    const QString dir = QStringLiteral(SORVIK_SCREENSHOT_DIR "/");
+    ASSERT_TRUE(bar->grab().save(dir + QStringLiteral("toolbar.png")));
+    std::vector<QIcon> icons;
+    for (QAction* action : bar->actions())
+        if (!action->icon().isNull()) icons.push_back(action->icon());
+    ASSERT_FALSE(icons.empty());
+    for (const int ratio : {1, 2}) {
+        constexpr int kCell = 32;
+        QImage sheet(static_cast<int>(icons.size()) * kCell * ratio, kCell * ratio, QImage::Format_ARGB32);
+        sheet.fill(Qt::white);
+        {
+            QPainter p(&sheet);
+            for (std::size_t i = 0; i < icons.size(); ++i) {
+                // Device pixels one to one: the picture as a screen of that ratio shows it.
+                QImage icon = icons[i].pixmap(QSize(24, 24), ratio).toImage();
+                icon.setDevicePixelRatio(1);
+                p.drawImage(static_cast<int>(i) * kCell * ratio + 4 * ratio, 4 * ratio, icon);
+            }
+        }
+        ASSERT_TRUE(sheet.save(dir + QStringLiteral("toolbar-icons@%1x.png").arg(ratio)));
+    }
 }
 
 TEST(ScreenshotsOfTheMainWindow, LoggedInStates) {

@@ -9,21 +9,27 @@
 #include "comm/Config.h"
 #include "commui/fmLogin.h"
 #include "datacenter/DataCenter.h"
+#include "market/DataConvert.h"
 #include "screeningui/fmFall.h"
 #include "screeningui/fmLong.h"
 #include "screeningui/fmWeak.h"
 #include "shell/ControlCenter.h"
 #include "shell/KeyCenter.h"
+#include "shell/GridModel.h"
 #include "shell/fmGrid.h"
 #include "shell/fmMain.h"
 #include "support/MainStand.h"
 #include "ui/MsgDefs.h"
+
+#include <httplib.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QImage>
+#include <QToolButton>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -95,6 +101,33 @@ TEST(MainWindow, BarsAtStart) {
 }
 
 // Every item the control center reaches exists from the start, under its name, and every box too.
+// Every button of the main toolbar shows a picture from the resources above its caption, drawn at the
+// screen's pixel ratio and at twice it.
+TEST(MainWindow, MainToolbarButtonsShowPicturesAndCaptions) {
+    MainStand s(nullptr);
+    auto* bar = s.main->findChild<QToolBar*>(QStringLiteral("SystemToolBar"));
+    ASSERT_NE(bar, nullptr);
+    int buttons = 0;
+    for (QAction* action : bar->actions()) {
+        auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action));
+        if (action->isSeparator() || !button || button->objectName() == QLatin1String("lblNewReport")) continue;
+        ++buttons;
+        const std::string name = action->objectName().toStdString();
+        EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonTextUnderIcon) << name;
+        EXPECT_FALSE(action->text().isEmpty()) << name;
+        ASSERT_FALSE(action->icon().isNull()) << name;
+        for (const qreal ratio : {1.0, 2.0}) {
+            const QImage image = action->icon().pixmap(QSize(24, 24), ratio).toImage();
+            EXPECT_EQ(image.width(), static_cast<int>(24 * ratio)) << name << " at " << ratio;
+            int inked = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) inked += qAlpha(image.pixel(x, y)) > 128;
+            EXPECT_GT(inked, 20 * ratio * ratio) << name << " at " << ratio;
+        }
+    }
+    EXPECT_EQ(buttons, 21);
+}
+
 TEST(MainWindow, EveryNamedItemExistsAtStart) {
     MainStand s(nullptr);
     for (std::size_t i = 0; i < kMainItemCount; ++i) {
@@ -177,6 +210,16 @@ TEST(MainWindow, LoginAndLogoutFollowTheSession) {
     EXPECT_EQ(s.Cc().WeakWindow->AnalysisDate, s.center->TradeDate());
     EXPECT_EQ(s.Cc().LongWindow->AnalysisDate, s.center->TradeDate());
 
+    // A web page item: the page is handed to the browser, or the user learns that none could start.
+    s.Item(TMainItem::mmuQMV)->trigger();
+    ASSERT_EQ(s.opened.size(), 1u);
+    EXPECT_TRUE(s.messages.empty());
+    s.browserStarts = false;
+    s.Item(TMainItem::mmuQMV)->trigger();
+    ASSERT_EQ(s.messages.size(), 1u);
+    EXPECT_TRUE(s.messages[0].startsWith(QStringLiteral("无法启动浏览器"))) << s.messages[0].toStdString();
+    EXPECT_TRUE(s.messages[0].contains(s.opened.back()));
+
     QElapsedTimer clock;
     clock.start();
     s.Cc().Logout();
@@ -206,6 +249,43 @@ TEST(MainWindow, LoginAgainAfterLogoutWithoutRememberedPassword) {
     TConfig reread(s.config->FilePath(), s.dir.File("secret.key"));
     EXPECT_EQ(reread.UserName(), "");
     EXPECT_EQ(reread.Password(), "");
+}
+
+// The service sends every index in the index grid: each row of the 指数 tab shows the quote the service
+// gives for that row's index, not only the two composites (which every stock page's header carries).
+TEST(MainWindow, IndexTabShowsEveryIndexOfTheService) {
+    test::QuotedProcess q(test::MainMarketArgs());
+    ASSERT_TRUE(q.Running());
+    MainStand s(&q);
+    // The tab was in front before the login: its refreshes walked on through the stock pages.
+    s.Cc().ShowMarketTab(TfrmGrid::kIndexTab);
+    s.grid->RefreshData();
+    s.LoginAs("demo", "demo");
+    ASSERT_TRUE(s.config->LoggedIn());
+    s.Cc().ShowGridTab(-1, false); // the 报价表 button
+    const TGridModel& model = *s.grid->Model;
+    auto priced = [&] {
+        int n = 0;
+        for (int i = 0; i < model.rowCount(); ++i) n += model.Row(i)->Value(5) > 0;
+        return n;
+    };
+    // At the next refreshes, not after a whole walk through the stock pages (four ticks here).
+    EXPECT_TRUE(test::PumpUntil([&] { return model.rowCount() == 39 && priced() == 39; },
+                                2 * TfrmGrid::kRefreshInterval))
+        << priced() << " of " << model.rowCount() << " rows priced";
+
+    httplib::Client client("127.0.0.1", q.Port());
+    for (int i = 0; i < model.rowCount(); ++i) {
+        const TGridRow& row = *model.Row(i);
+        const std::string code(row.CodeText());
+        const httplib::Result answer = client.Get("/webdata3/now/" + code + ".dat");
+        ASSERT_TRUE(answer && answer->status == 200) << code;
+        TIndexNowRecord now{};
+        ASSERT_TRUE(TDataConvert::DecodeIndexSnapshot(
+            TBytes(reinterpret_cast<const uint8_t*>(answer->body.data()), answer->body.size()), now));
+        EXPECT_NEAR(row.Value(3), now.PrevClose, 0.006) << code;
+        EXPECT_NEAR(row.Value(5), now.Last, 0.006) << code;
+    }
 }
 
 TEST(MainWindow, RefusedLoginLeavesTheClientLoggedOut) {

@@ -8,6 +8,7 @@
 #include "shell/fmAbout.h"
 #include "shell/fmExit.h"
 #include "shell/fmPinyin.h"
+#include "shell/fmSplash.h"
 #include "support/TempDir.h"
 #include "ui/QtTranslations.h"
 
@@ -82,6 +83,20 @@ TEST(QtTranslations, StandardButtonsReadChinese) {
     // The other tests run on in this process with Qt's own texts.
     QCoreApplication::removeTranslator(installed);
     delete installed;
+}
+
+// The product picture writes its whole title in the About box as on the splash screen.
+TEST(ProductPicture, TitleFitsTheAboutBoxAndTheSplash) {
+    TfrmAbout about(nullptr);
+    const QWidget* picture = about.findChildren<QWidget*>().value(0);
+    ASSERT_NE(picture, nullptr);
+    for (const QRect& r : {QRect(QPoint(0, 0), picture->size()),
+                           QRect(0, 0, TfrmSplash::kWidth, TfrmSplash::kHeight)}) {
+        const QFontMetrics metrics(ProductTitleFont(r));
+        EXPECT_LE(metrics.horizontalAdvance(QString::fromUtf8(kProductTitle)), ProductTitleRect(r).width())
+            << r.width();
+        EXPECT_LE(metrics.height(), ProductTitleRect(r).height()) << r.width();
+    }
 }
 
 } // namespace

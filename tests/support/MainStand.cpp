@@ -71,7 +71,10 @@ MainStand::MainStand(const QuotedProcess* quoted) {
     cc.RankingIndex = 0;
     cc.KLineToolsEnabled = false;
     cc.OnMessage = [this](const QString& text, bool) { messages.push_back(text); };
-    cc.OnOpenExternal = [this](const QString& url) { opened.push_back(url); };
+    cc.OnOpenExternal = [this](const QString& url) {
+        opened.push_back(url);
+        return browserStarts;
+    };
     main = std::make_unique<TfrmMain>(center.get(), config.get());
     wizard = std::make_unique<TfrmPinyin>(nullptr, &GetKeyCenter());
     main->OnConfirmExit = [] { return true; };

@@ -69,6 +69,8 @@ public:
     std::unique_ptr<TfrmPinyin> wizard;
     std::vector<QString> messages;
     std::vector<QString> opened;
+    // What the desktop answers when a page is opened: false as when no browser can be started.
+    bool browserStarts = true;
 };
 
 } // namespace sorvik::test

@@ -249,9 +249,9 @@ int RunSeries(const std::vector<std::string>& args) {
     if (a.Positional.size() != 1 || a.Values.count("params"))
         throw TCliError("usage: sorvik-cli series FILE [options]");
     const TSeriesRequest request = RequestOf(a, 0);
-    TParamDir dir(AppPath("data/sys/techparam.xml"));
-    const std::unique_ptr<TTechParam> params = LoadParams(dir.Dir());
-    TBaseKLine kline(*params);
+    // The bars alone need no parameter file: no averages or indicator lines are printed.
+    const TTechParam params{TTechParamSet{}};
+    TBaseKLine kline(params);
     Prepare(request, kline);
     PrintSeries(kline, request.Json);
     return 0;
