@@ -5,6 +5,8 @@
 #include "comm/Config.h"
 #include "commui/fmLogin.h"
 #include "datacenter/DataCenter.h"
+#include "infoui/fmChart.h"
+#include "infoui/fmHotInfo.h"
 #include "platform/FileUtil.h"
 #include "shell/fmGrid.h"
 #include "tables/fmDayLine.h"
@@ -220,6 +222,13 @@ void TControlCenter::Login() {
         login.exec();
     }
     if (Config->LoggedIn()) {
+        TfrmHotinfo news(DataCenter->AppDir(), "hotinfo" + std::to_string(Config->Edition()) + ".rtf",
+                         PortalUrl({}), MainForm);
+        news.OnOpenUrl = [this](const QString& url) { OpenUrl(url, false); };
+        if (OnShowNews)
+            OnShowNews(news);
+        else
+            news.exec();
         DataCenter->ServerChanged();
         DataCenter->Reload();
         SetLoginState(true);
@@ -294,8 +303,7 @@ void TControlCenter::RefreshForData(int32_t kind) {
     }
 }
 
-// The company-information and ranking windows join the client later: until one registers, the operations
-// that would bring it to front leave everything as it is.
+// A window that is not registered (a stand without it) is not brought to front.
 void TControlCenter::ShowDeals() {
     using enum TChildWindowType;
     if (!DataCenter) return;
@@ -341,8 +349,11 @@ void TControlCenter::ShowF10() {
     }
 }
 
-void TControlCenter::ShowRanking(const std::string&) {
-    if (Window(TChildWindowType::cwtChart)) ShowChildWindow(TChildWindowType::cwtChart);
+void TControlCenter::ShowRanking(const std::string& code) {
+    auto* board = qobject_cast<TfrmChart*>(Window(TChildWindowType::cwtChart));
+    if (!board) return;
+    board->SetRankingKey(code);
+    ShowChildWindow(TChildWindowType::cwtChart);
 }
 
 // The moving-average and indicator parameter dialogs are not part of the client yet; their menu items

@@ -415,7 +415,7 @@ void TfrmMain::CreateItems() {
         c.RefreshCurrent();
     })->setChecked(true);
 
-    // The data manager, account, ranking, deal, information and report windows are not part of this client
+    // The data manager, account and report windows are not part of this client
     // yet: their items stay visible but disabled.
     AddItem(btnDataMan, Text("数据管理"), [] {})->setEnabled(false);
     AddItem(btnAccountMan, Text("权益管理"), [&c] {
@@ -465,11 +465,6 @@ void TfrmMain::CreateItems() {
         TfrmAbout about(this);
         about.exec();
     });
-
-    // Windows that are not part of this client yet: their items stay visible but disabled.
-    for (TMainItem name : {btnF10Info, mnuInfo_StockInfo, btnCharts, mnuListPriceCharts_SHA,
-                           dxBarButton1, mnuListPriceCharts_SZA, mnuListPriceCharts_SZB})
-        Item(name)->setEnabled(false);
 }
 
 void TfrmMain::CreateMenus() {

@@ -72,6 +72,9 @@ MainStand::MainStand(const QuotedProcess* quoted) {
     cc.KLineToolsEnabled = false;
     cc.OnMessage = [this](const QString& text, bool) { messages.push_back(text); };
     cc.OnOpenExternal = [this](const QString& url) { opened.push_back(url); };
+    cc.OnShowNews = [this](TfrmHotinfo& window) {
+        news.emplace_back(window.FileName, window.edtContent->toPlainText());
+    };
     main = std::make_unique<TfrmMain>(center.get(), config.get());
     wizard = std::make_unique<TfrmPinyin>(nullptr, &GetKeyCenter());
     main->OnConfirmExit = [] { return true; };
@@ -98,6 +101,7 @@ MainStand::~MainStand() {
     cc.OnMessage = nullptr;
     cc.OnOpenExternal = nullptr;
     cc.OnShowLogin = nullptr;
+    cc.OnShowNews = nullptr;
     cc.DataCenter = nullptr;
     cc.Config = nullptr;
 }
