@@ -12,22 +12,26 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace sorvik {
 namespace {
 
-QString GbkField(const char* field, std::size_t width) {
-    return QString::fromStdString(GbkToUtf8(FieldText(field, width)));
+std::string_view Field(const char* field, std::size_t width) {
+    return FieldText(field, width);
 }
 
-QString PriceText(float price) {
-    return QString::number(static_cast<double>(price), 'f', 2).rightJustified(6, QLatin1Char(' '));
+// "##0.00" in 6 characters.
+std::string_view PriceText(char (&buffer)[32], float price) {
+    const int n = std::snprintf(buffer, sizeof buffer, "%6.2f", static_cast<double>(price));
+    return std::string_view(buffer, static_cast<std::size_t>(std::clamp(n, 0, 31)));
 }
 
-// Ranking 4 holds whole numbers; the others two decimals.
-QString RankingValueText(int ranking, float value) {
-    return ranking == 4 ? QString::number(static_cast<double>(value), 'f', 0).rightJustified(9, QLatin1Char(' '))
-                        : QString::number(static_cast<double>(value), 'f', 2).rightJustified(8, QLatin1Char(' '));
+// Ranking 4 holds whole numbers ("######0" in 9 characters); the others two decimals in 8.
+std::string_view RankingValueText(char (&buffer)[32], int ranking, float value) {
+    const int n = ranking == 4 ? std::snprintf(buffer, sizeof buffer, "%9.0f", static_cast<double>(value))
+                               : std::snprintf(buffer, sizeof buffer, "%8.2f", static_cast<double>(value));
+    return std::string_view(buffer, static_cast<std::size_t>(std::clamp(n, 0, 31)));
 }
 
 bool ValueInValueColor(int ranking) { return ranking >= 4 && ranking <= 6; }
@@ -39,6 +43,10 @@ TfrmChart::TfrmChart(QWidget* parent, TDataCenter* dataCenter)
     setObjectName(QStringLiteral("frmChart"));
     // The board paints every pixel: scrolled pixels stay valid and only the freed band is repainted.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // Crisp text as the classic bitmap font drew it; blending antialiased glyphs cost most of a paint.
+    font_ = ClassicFont(QStringLiteral("宋体"), 11);
+    font_.setStyleStrategy(QFont::NoAntialias);
+    texts_.resize(12 * 31);
     barScroll->setObjectName(QStringLiteral("barScroll"));
     barScroll->setFocusPolicy(Qt::NoFocus);
     barScroll->setRange(0, 0);
@@ -64,25 +72,46 @@ void TfrmChart::SetRankingKey(const std::string& key) {
     setWindowTitle(caption);
 }
 
+const QStaticText& TfrmChart::Cached(std::size_t slot, std::string_view raw, bool gbk) {
+    TCachedText& cached = texts_[slot];
+    if (!cached.Valid || cached.Raw != raw) {
+        cached.Raw.assign(raw);
+        cached.Static.setTextFormat(Qt::PlainText);
+        cached.Static.setText(gbk ? QString::fromStdString(GbkToUtf8(raw))
+                                  : QString::fromLatin1(raw.data(), static_cast<qsizetype>(raw.size())));
+        cached.Static.prepare(QTransform(), font_);
+        cached.Valid = true;
+    }
+    return cached.Static;
+}
+
+void TfrmChart::DrawAt(QPainter& canvas, int x, int y, const QStaticText& text) const {
+    canvas.drawStaticText(x, y, text);
+}
+
+void TfrmChart::DrawRightAt(QPainter& canvas, int x, int y, const QStaticText& text) const {
+    canvas.drawStaticText(QPointF(x - text.size().width(), y), text);
+}
+
 void TfrmChart::paintEvent(QPaintEvent* event) {
     // After a scroll only the freed band is asked for: lines outside it are not drawn at all.
     const int top = event->rect().top(), bottom = event->rect().bottom();
     DataCenter->GetRankings(RankingKey, Rankings);
     QPainter painter(this);
-    FillRectColor(painter, rect(), Colors[Background]);
+    FillRectColor(painter, event->rect(), Colors[Background]);
     DrawRect(painter, 0, 0, width(), height() + 1, Colors[FrameLine]);
-    painter.setFont(ClassicFont(QStringLiteral("宋体"), 11));
-    const QFontMetrics metrics = painter.fontMetrics();
-    const int h = metrics.height();
+    painter.setFont(font_);
+    const int h = painter.fontMetrics().height();
+    char buffer[32];
     for (int i = 0; i < 12; ++i) {
         const int x0 = kColumnWidth * (i / 4), x1 = x0 + kColumnWidth;
         const int y = LineY(11 * (i % 4));
         if (y + 11 * kLineHeight <= top || y > bottom) continue;
         const TSortDataList& list = Rankings.Lists[i];
-        const QString title = GbkField(list.Title, sizeof list.Title);
-        FillRectColor(painter, QRect(x0 + 5, y + 2, metrics.horizontalAdvance(title), h), Colors[SelectionFill]);
+        const QStaticText& title = Cached(TitleSlot(i), Field(list.Title, sizeof list.Title), true);
+        FillRectColor(painter, QRect(x0 + 5, y + 2, static_cast<int>(title.size().width()), h), Colors[SelectionFill]);
         painter.setPen(Colors[Background]);
-        TextOut(painter, x0 + 5, y + 2, title);
+        DrawAt(painter, x0 + 5, y + 2, title);
         DrawLine(painter, x0 + 5, y + h + 1, x1 - 2, y + h + 1, Colors[SelectionFill]);
         for (int j = 0; j < 10; ++j) {
             const TSortDataEntry& e = list.Entries[j];
@@ -91,11 +120,11 @@ void TfrmChart::paintEvent(QPaintEvent* event) {
                 continue;
             const QColor c = ColorOfChange(Colors, e.Price, e.PrevClose);
             painter.setPen(Colors[QuantityText]);
-            TextOut(painter, x0 + 5, yj + 2, GbkField(e.Name, sizeof e.Name));
+            DrawAt(painter, x0 + 5, yj + 2, Cached(Slot(i, j, 1), Field(e.Name, sizeof e.Name), true));
             painter.setPen(c);
-            TextOut(painter, x0 + 81, yj + 2, PriceText(e.Price));
+            DrawAt(painter, x0 + 81, yj + 2, Cached(Slot(i, j, 2), PriceText(buffer, e.Price), false));
             painter.setPen(ValueInValueColor(i) ? Colors[ValueText] : c);
-            TextOutRight(painter, x1 - 5, yj + 2, RankingValueText(i, e.Value));
+            DrawRightAt(painter, x1 - 5, yj + 2, Cached(Slot(i, j, 3), RankingValueText(buffer, i, e.Value), false));
         }
     }
     DrawRankingItem(&painter, SelectedRanking, SelectedItem, false, true);
@@ -108,20 +137,22 @@ void TfrmChart::DrawRankingItem(QPainter* canvas, int ranking, int item, bool en
     if (canvas) {
         FillRectColor(*canvas, RectOf(a + 2, y + 1, b - 2, y + 17), Colors[selected ? SelectionFill : Background]);
         if (e.Code != 0) {
+            char buffer[32];
             canvas->setPen(Colors[selected ? Background : ValueText]);
-            TextOut(*canvas, a + 5, y + 2, GbkField(e.Name, sizeof e.Name));
+            DrawAt(*canvas, a + 5, y + 2, Cached(Slot(ranking, item, 1), Field(e.Name, sizeof e.Name), true));
             canvas->setPen(ColorOfChange(Colors, e.Price, e.PrevClose));
-            TextOut(*canvas, a + 81, y + 2, PriceText(e.Price));
+            DrawAt(*canvas, a + 81, y + 2, Cached(Slot(ranking, item, 2), PriceText(buffer, e.Price), false));
             canvas->setPen(ValueInValueColor(ranking) ? Colors[ValueText] : ColorOfChange(Colors, e.Value, 0));
-            TextOutRight(*canvas, b - 5, y + 2, RankingValueText(ranking, e.Value));
+            DrawRightAt(*canvas, b - 5, y + 2,
+                        Cached(Slot(ranking, item, 3), RankingValueText(buffer, ranking, e.Value), false));
         }
     }
     SelectedCode = selected ? e.Code : 0;
     if (!ensureVisible) return;
-    const int bottom = height();
+    const int bottomEdge = height();
     int position = barScroll->value();
-    if (y + kLineHeight > bottom) {
-        position += (y + kLineHeight - bottom + kLineHeight - 1) / kLineHeight;
+    if (y + kLineHeight > bottomEdge) {
+        position += (y + kLineHeight - bottomEdge + kLineHeight - 1) / kLineHeight;
     } else if (y < 0) {
         position -= (-y + kLineHeight - 1) / kLineHeight;
         // Line 0 is the first title: show it rather than stop one line below.

@@ -7,10 +7,14 @@
 #include "market/DataConvert.h"
 #include "ui/fmBaseMDI.h"
 
+#include <QFont>
 #include <QScrollBar>
+#include <QStaticText>
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace sorvik {
 
@@ -57,10 +61,27 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // A text laid out once and drawn again while its bytes stay the same: the names and titles of a block
+    // change only with the market block, most numbers only every few refreshes.
+    struct TCachedText {
+        std::string Raw;
+        QStaticText Static;
+        bool Valid = false;
+    };
+    // Slot of the title (part 0) or of item j's name, price or value (parts 1..3) of list i.
+    static std::size_t Slot(int list, int item, int part) { return static_cast<std::size_t>(list * 31 + 1 + item * 3 + part - 1); }
+    static std::size_t TitleSlot(int list) { return static_cast<std::size_t>(list * 31); }
+    const QStaticText& Cached(std::size_t slot, std::string_view raw, bool gbk);
+    void DrawAt(QPainter& canvas, int x, int y, const QStaticText& text) const;
+    void DrawRightAt(QPainter& canvas, int x, int y, const QStaticText& text) const;
+
     void OpenSelected();
     void MoveSelection(int ranking, int item);
     // The rectangle of line L in window pixels.
     int LineY(int line) const { return (line - TopLine) * kLineHeight; }
+
+    QFont font_;
+    std::vector<TCachedText> texts_;
 };
 
 } // namespace sorvik
