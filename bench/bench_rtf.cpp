@@ -11,9 +11,11 @@
 namespace {
 
 std::string NewsFile(std::size_t targetBytes) {
-    std::string rtf = "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 \\'cb\\'ce\\'cc\\'e5;}}"
-                      "{\\colortbl ;\\red255\\green0\\blue0;}\r\n\\viewkind4\\uc1\\pard\\f0\\fs20 ";
-    const std::string line = sorvik::Utf8ToGbk("上证指数昨收3089.58点，深证成份指数昨收10125.33点，两市成交活跃。");
+    std::string rtf =
+        "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 \\'cb\\'ce\\'cc\\'e5;}}"
+        "{\\colortbl ;\\red255\\green0\\blue0;}\r\n\\viewkind4\\uc1\\pard\\f0\\fs20 ";
+    const std::string line =
+        sorvik::Utf8ToGbk("上证指数昨收3089.58点，深证成份指数昨收10125.33点，两市成交活跃。");
     int n = 0;
     while (rtf.size() < targetBytes) {
         if (n % 8 == 0) rtf += "\\b\\cf1 ";

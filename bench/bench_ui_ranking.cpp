@@ -46,7 +46,8 @@ public:
         }
         WriteFileAtomic((root_ / "data/now/sortdata.dat").string(),
                         std::string(reinterpret_cast<const char*>(sort.get()), sizeof(TSortData)));
-        config_ = std::make_unique<TConfig>((root_ / "data/sys/config.xml").string(), (root_ / "key").string());
+        config_ =
+            std::make_unique<TConfig>((root_ / "data/sys/config.xml").string(), (root_ / "key").string());
         center_ = std::make_unique<TDataCenter>(*config_, root_.string() + "/");
         center_->RequestRankings();
         board_ = std::make_unique<TfrmChart>(nullptr, center_.get());

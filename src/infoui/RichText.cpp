@@ -39,7 +39,8 @@ bool TRichText::Load(QTextDocument& document, const std::string& path, const QCo
     QFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::ReadOnly)) return false;
     const QByteArray bytes = file.read(static_cast<qint64>(TRtfReader::kMaxInput));
-    Fill(document, TRtfReader::Read(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))),
+    Fill(document,
+         TRtfReader::Read(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))),
          textColor, baseFont);
     return true;
 }

@@ -17,10 +17,6 @@
 namespace sorvik {
 namespace {
 
-std::string_view Field(const char* field, std::size_t width) {
-    return FieldText(field, width);
-}
-
 // "##0.00" in 6 characters.
 std::string_view PriceText(char (&buffer)[32], float price) {
     const int n = std::snprintf(buffer, sizeof buffer, "%6.2f", static_cast<double>(price));
@@ -34,12 +30,15 @@ std::string_view RankingValueText(char (&buffer)[32], int ranking, float value) 
     return std::string_view(buffer, static_cast<std::size_t>(std::clamp(n, 0, 31)));
 }
 
-bool ValueInValueColor(int ranking) { return ranking >= 4 && ranking <= 6; }
+bool ValueInValueColor(int ranking) {
+    return ranking >= 4 && ranking <= 6;
+}
 
 } // namespace
 
 TfrmChart::TfrmChart(QWidget* parent, TDataCenter* dataCenter)
-    : TfrmBaseMDI(TChildWindowType::cwtChart, parent, dataCenter), barScroll(new QScrollBar(Qt::Vertical, this)) {
+    : TfrmBaseMDI(TChildWindowType::cwtChart, parent, dataCenter),
+      barScroll(new QScrollBar(Qt::Vertical, this)) {
     setObjectName(QStringLiteral("frmChart"));
     // The board paints every pixel: scrolled pixels stay valid and only the freed band is repainted.
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -108,23 +107,26 @@ void TfrmChart::paintEvent(QPaintEvent* event) {
         const int y = LineY(11 * (i % 4));
         if (y + 11 * kLineHeight <= top || y > bottom) continue;
         const TSortDataList& list = Rankings.Lists[i];
-        const QStaticText& title = Cached(TitleSlot(i), Field(list.Title, sizeof list.Title), true);
-        FillRectColor(painter, QRect(x0 + 5, y + 2, static_cast<int>(title.size().width()), h), Colors[SelectionFill]);
+        const QStaticText& title = Cached(TitleSlot(i), FieldText(list.Title, sizeof list.Title), true);
+        FillRectColor(painter, QRect(x0 + 5, y + 2, static_cast<int>(title.size().width()), h),
+                      Colors[SelectionFill]);
         painter.setPen(Colors[Background]);
         DrawAt(painter, x0 + 5, y + 2, title);
         DrawLine(painter, x0 + 5, y + h + 1, x1 - 2, y + h + 1, Colors[SelectionFill]);
         for (int j = 0; j < 10; ++j) {
             const TSortDataEntry& e = list.Entries[j];
             const int yj = y + kLineHeight + kLineHeight * j;
-            if ((i == SelectedRanking && j == SelectedItem) || e.Code == 0 || yj > bottom || yj + kLineHeight <= top)
+            if ((i == SelectedRanking && j == SelectedItem) || e.Code == 0 || yj > bottom ||
+                yj + kLineHeight <= top)
                 continue;
             const QColor c = ColorOfChange(Colors, e.Price, e.PrevClose);
             painter.setPen(Colors[QuantityText]);
-            DrawAt(painter, x0 + 5, yj + 2, Cached(Slot(i, j, 1), Field(e.Name, sizeof e.Name), true));
+            DrawAt(painter, x0 + 5, yj + 2, Cached(Slot(i, j, 1), FieldText(e.Name, sizeof e.Name), true));
             painter.setPen(c);
             DrawAt(painter, x0 + 81, yj + 2, Cached(Slot(i, j, 2), PriceText(buffer, e.Price), false));
             painter.setPen(ValueInValueColor(i) ? Colors[ValueText] : c);
-            DrawRightAt(painter, x1 - 5, yj + 2, Cached(Slot(i, j, 3), RankingValueText(buffer, i, e.Value), false));
+            DrawRightAt(painter, x1 - 5, yj + 2,
+                        Cached(Slot(i, j, 3), RankingValueText(buffer, i, e.Value), false));
         }
     }
     DrawRankingItem(&painter, SelectedRanking, SelectedItem, false, true);
@@ -135,14 +137,16 @@ void TfrmChart::DrawRankingItem(QPainter* canvas, int ranking, int item, bool en
     const int y = (ranking % 4) * 198 + item * kLineHeight - TopLine * kLineHeight + kLineHeight;
     const TSortDataEntry& e = Rankings.Lists[ranking].Entries[item];
     if (canvas) {
-        FillRectColor(*canvas, RectOf(a + 2, y + 1, b - 2, y + 17), Colors[selected ? SelectionFill : Background]);
+        FillRectColor(*canvas, RectOf(a + 2, y + 1, b - 2, y + 17),
+                      Colors[selected ? SelectionFill : Background]);
         if (e.Code != 0) {
             char buffer[32];
             canvas->setPen(Colors[selected ? Background : ValueText]);
-            DrawAt(*canvas, a + 5, y + 2, Cached(Slot(ranking, item, 1), Field(e.Name, sizeof e.Name), true));
+            DrawAt(*canvas, a + 5, y + 2, Cached(Slot(ranking, item, 1), FieldText(e.Name, sizeof e.Name), true));
             canvas->setPen(ColorOfChange(Colors, e.Price, e.PrevClose));
             DrawAt(*canvas, a + 81, y + 2, Cached(Slot(ranking, item, 2), PriceText(buffer, e.Price), false));
-            canvas->setPen(ValueInValueColor(ranking) ? Colors[ValueText] : ColorOfChange(Colors, e.Value, 0));
+            canvas->setPen(ValueInValueColor(ranking) ? Colors[ValueText]
+                                                      : ColorOfChange(Colors, e.Value, 0));
             DrawRightAt(*canvas, b - 5, y + 2,
                         Cached(Slot(ranking, item, 3), RankingValueText(buffer, ranking, e.Value), false));
         }

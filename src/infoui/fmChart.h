@@ -69,7 +69,9 @@ private:
         bool Valid = false;
     };
     // Slot of the title (part 0) or of item j's name, price or value (parts 1..3) of list i.
-    static std::size_t Slot(int list, int item, int part) { return static_cast<std::size_t>(list * 31 + 1 + item * 3 + part - 1); }
+    static std::size_t Slot(int list, int item, int part) {
+        return static_cast<std::size_t>(list * 31 + 1 + item * 3 + part - 1);
+    }
     static std::size_t TitleSlot(int list) { return static_cast<std::size_t>(list * 31); }
     const QStaticText& Cached(std::size_t slot, std::string_view raw, bool gbk);
     void DrawAt(QPainter& canvas, int x, int y, const QStaticText& text) const;

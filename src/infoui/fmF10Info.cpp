@@ -43,7 +43,8 @@ void TfrmF10Info::ShowInfo() {
     const int32_t code = DataCenter->CurrentCode();
     const std::string display = TDataCenter::DisplayCodeOf(code);
     if (code <= 0 || display.empty()) return;
-    setWindowTitle(QString::fromStdString(GbkToUtf8(DataCenter->NameOf(code))) + QStringLiteral(" :: 公司资料"));
+    setWindowTitle(QString::fromStdString(GbkToUtf8(DataCenter->NameOf(code))) +
+                   QStringLiteral(" :: 公司资料"));
     const std::string file = DataCenter->AppDir() + "data/info/" + display + ".txt";
     const QFileInfo info(QString::fromStdString(file));
     if (info.exists()) {
@@ -62,8 +63,9 @@ bool TfrmF10Info::event(QEvent* e) {
 
 void TfrmF10Info::keyPressEvent(QKeyEvent* e) {
     if (e->key() == Qt::Key_PageUp || e->key() == Qt::Key_PageDown) {
-        edtDisplay->verticalScrollBar()->triggerAction(e->key() == Qt::Key_PageUp ? QAbstractSlider::SliderPageStepSub
-                                                                                  : QAbstractSlider::SliderPageStepAdd);
+        edtDisplay->verticalScrollBar()->triggerAction(e->key() == Qt::Key_PageUp
+                                                           ? QAbstractSlider::SliderPageStepSub
+                                                           : QAbstractSlider::SliderPageStepAdd);
         e->accept();
         return;
     }

@@ -12,8 +12,8 @@ namespace sorvik {
 
 TfrmHotinfo::TfrmHotinfo(const std::string& appDir, const std::string& fileName, const QString& homeUrl,
                          QWidget* center)
-    : QDialog(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint), HomeUrl(homeUrl), edtContent(new QTextEdit(this)),
-      RzURLLabel1(new QLabel(this)) {
+    : QDialog(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint), HomeUrl(homeUrl),
+      edtContent(new QTextEdit(this)), RzURLLabel1(new QLabel(this)) {
     setObjectName(QStringLiteral("frmHotinfo"));
     setWindowTitle(QStringLiteral("最新信息"));
     setWindowOpacity(235.0 / 255.0);
@@ -34,7 +34,8 @@ TfrmHotinfo::TfrmHotinfo(const std::string& appDir, const std::string& fileName,
     RzURLLabel1->setText(QStringLiteral("<a href=\"%1\">Marvex网站</a>").arg(HomeUrl.toHtmlEscaped()));
     RzURLLabel1->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
     RzURLLabel1->adjustSize();
-    RzURLLabel1->move(kWidth - RzURLLabel1->width() - 8, kContentHeight + (kHeight - kContentHeight - RzURLLabel1->height()) / 2);
+    RzURLLabel1->move(kWidth - RzURLLabel1->width() - 8,
+                      kContentHeight + (kHeight - kContentHeight - RzURLLabel1->height()) / 2);
     connect(RzURLLabel1, &QLabel::linkActivated, this, [this](const QString& url) {
         if (OnOpenUrl)
             OnOpenUrl(url);

@@ -24,18 +24,20 @@ struct TGroupState {
     bool Italic = false;
     bool Underline = false;
     TDest Dest = TDest::Text;
-    int UnicodeSkip = 1;  // \uc: fallback characters after each \u
+    int UnicodeSkip = 1; // \uc: fallback characters after each \u
 };
 
 // Destinations whose content is never shown; sorted for binary search.
+// clang-format off
 constexpr std::array<std::string_view, 44> kSkippedDestinations = {
-    "annotation", "atnauthor", "atnid",      "author",       "bkmkend",     "bkmkstart",   "colorschememapping",
-    "comment",    "datastore", "doccomm",    "fldinst",      "filetbl",     "footer",      "footerf",
-    "footerl",    "footerr",   "footnote",   "generator",    "header",      "headerf",     "headerl",
-    "headerr",    "info",      "keywords",   "latentstyles", "listoverridetable", "listtable", "nonshppict",
-    "objdata",    "object",    "operator",   "pict",         "pntext",      "pntxta",      "pntxtb",
-    "private",    "revtbl",    "rsidtbl",    "shp",          "stylesheet",  "subject",     "template",
-    "themedata",  "title"};
+    "annotation", "atnauthor", "atnid", "author", "bkmkend", "bkmkstart", "colorschememapping", "comment",
+    "datastore", "doccomm", "filetbl", "fldinst", "footer", "footerf", "footerl", "footerr", "footnote",
+    "generator", "header", "headerf", "headerl", "headerr", "info", "keywords", "latentstyles",
+    "listoverridetable", "listtable", "nonshppict", "objdata", "object", "operator", "pict", "pntext",
+    "pntxta", "pntxtb", "private", "revtbl", "rsidtbl", "shp", "stylesheet", "subject", "template",
+    "themedata", "title"};
+static_assert(std::is_sorted(kSkippedDestinations.begin(), kSkippedDestinations.end()));
+// clang-format on
 
 bool IsSkippedDestination(std::string_view word) {
     return std::binary_search(kSkippedDestinations.begin(), kSkippedDestinations.end(), word);
@@ -48,8 +50,12 @@ int HexValue(char c) {
     return -1;
 }
 
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 void AppendUtf8(std::string& out, uint32_t cp) {
     if (cp < 0x80) {
@@ -106,8 +112,10 @@ private:
         if (overflow_ > 0) return;
         switch (state_.Dest) {
         case TDest::Text:
-            if (byte >= 0) Byte(static_cast<char>(byte));
-            else if (!utf8.empty()) Utf8(utf8);
+            if (byte >= 0)
+                Byte(static_cast<char>(byte));
+            else if (!utf8.empty())
+                Utf8(utf8);
             break;
         case TDest::FontTable:
             if (byte >= 0) FontTableByte(static_cast<char>(byte));
@@ -253,9 +261,12 @@ private:
         if (state_.Dest == TDest::ColorTable) {
             const uint32_t v = static_cast<uint32_t>(std::clamp(param, 0, 255));
             int shift = -1;
-            if (word == "red") shift = 16;
-            else if (word == "green") shift = 8;
-            else if (word == "blue") shift = 0;
+            if (word == "red")
+                shift = 16;
+            else if (word == "green")
+                shift = 8;
+            else if (word == "blue")
+                shift = 0;
             if (shift >= 0) {
                 color_ = (color_ & ~(0xFFu << shift)) | (v << shift);
                 colorSet_ = true;
@@ -312,8 +323,7 @@ private:
         }
     }
 
-    template <typename T>
-    void SetFormat(T& field, T value) {
+    template <typename T> void SetFormat(T& field, T value) {
         if (field == value) return;
         field = value;
         dirty_ = true;
@@ -325,7 +335,7 @@ private:
             skipFallback_ = state_.UnicodeSkip;
             return;
         }
-        uint32_t cp = static_cast<uint16_t>(param);  // negative values are code units above 32767
+        uint32_t cp = static_cast<uint16_t>(param); // negative values are code units above 32767
         if (cp >= 0xD800 && cp <= 0xDBFF) {
             highSurrogate_ = cp;
         } else {
@@ -352,8 +362,10 @@ private:
 
     void FontTableByte(char c) {
         if (!fontGroupOpen_) return;
-        if (c == ';') EndFont();
-        else if (fontName_.size() < 64) fontName_ += c;
+        if (c == ';')
+            EndFont();
+        else if (fontName_.size() < 64)
+            fontName_ += c;
     }
 
     void EndFont() {
@@ -370,7 +382,8 @@ private:
     }
 
     void ColorTableEntry() {
-        if (colors_.size() < 256) colors_.push_back(colorSet_ ? std::optional<uint32_t>(color_) : std::nullopt);
+        if (colors_.size() < 256)
+            colors_.push_back(colorSet_ ? std::optional<uint32_t>(color_) : std::nullopt);
         color_ = 0;
         colorSet_ = false;
     }
@@ -387,7 +400,8 @@ private:
         f.Bold = state_.Bold;
         f.Italic = state_.Italic;
         f.Underline = state_.Underline;
-        if (state_.Color > 0 && static_cast<std::size_t>(state_.Color) < colors_.size()) f.Color = colors_[state_.Color];
+        if (state_.Color > 0 && static_cast<std::size_t>(state_.Color) < colors_.size())
+            f.Color = colors_[state_.Color];
         return f;
     }
 
@@ -424,7 +438,7 @@ private:
     std::size_t pos_ = 0;
     TGroupState state_;
     std::vector<TGroupState> stack_;
-    int overflow_ = 0;  // groups opened beyond the depth cap, skipped whole
+    int overflow_ = 0; // groups opened beyond the depth cap, skipped whole
     bool destinationPending_ = false;
     int skipFallback_ = 0;
     uint32_t highSurrogate_ = 0;
@@ -442,7 +456,7 @@ private:
 
     std::vector<TRtfRun> runs_;
     TRtfRun run_;
-    std::string bytes_;  // GBK bytes of the current run not yet decoded
+    std::string bytes_; // GBK bytes of the current run not yet decoded
 };
 
 } // namespace

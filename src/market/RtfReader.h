@@ -11,12 +11,12 @@
 namespace sorvik {
 
 struct TRtfFormat {
-    std::string FontName;           // UTF-8; empty: the reader's default font
-    int HalfPoints = 24;            // \fs: size in half points
+    std::string FontName; // UTF-8; empty: the reader's default font
+    int HalfPoints = 24;  // \fs: size in half points
     bool Bold = false;
     bool Italic = false;
     bool Underline = false;
-    std::optional<uint32_t> Color;  // 0xRRGGBB; none: the default text colour
+    std::optional<uint32_t> Color; // 0xRRGGBB; none: the default text colour
 
     bool operator==(const TRtfFormat&) const = default;
 };
@@ -29,8 +29,8 @@ struct TRtfRun {
 
 class TRtfReader {
 public:
-    static constexpr std::size_t kMaxInput = 32u << 20;  // bytes beyond are not read
-    static constexpr int kMaxDepth = 128;                // deeper groups are skipped whole
+    static constexpr std::size_t kMaxInput = 32u << 20; // bytes beyond are not read
+    static constexpr int kMaxDepth = 128;               // deeper groups are skipped whole
 
     // Bytes that do not start with "{\rtf" are plain GBK text: one run with the default format.
     static std::vector<TRtfRun> Read(std::string_view bytes);

@@ -15,9 +15,10 @@ TEST(QuanInfo, CellsShowTwoDecimalsOrADashRightAlignedToEight) {
     struct {
         float value;
         const char* text;
-    } const cases[] = {{0.f, "       -"},    {1.5f, "    1.50"},    {10.f, "   10.00"},
+    } const cases[] = {{0.f, "       -"},        {1.5f, "    1.50"},      {10.f, "   10.00"},
                        {12345.678f, "12345.68"}, {123456.7f, "23456.70"}, {-2.f, "   -2.00"}};
-    for (const auto& c : cases) EXPECT_EQ(TfrmQuanInfo::CellText(c.value), QString::fromUtf8(c.text)) << c.value;
+    for (const auto& c : cases)
+        EXPECT_EQ(TfrmQuanInfo::CellText(c.value), QString::fromUtf8(c.text)) << c.value;
 }
 
 TEST(QuanInfo, OneRowPerEventWithTheMarkersEventSelected) {
@@ -31,8 +32,9 @@ TEST(QuanInfo, OneRowPerEventWithTheMarkersEventSelected) {
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("复权记录"));
     ASSERT_EQ(dialog.gridQuanInfo->rowCount(), 2);
     EXPECT_EQ(dialog.gridQuanInfo->horizontalHeaderItem(0)->text(), QStringLiteral("  复权日期"));
-    const QStringList first = {QStringLiteral("2001-08-15"), QStringLiteral("       -"), QStringLiteral("       -"),
-                               QStringLiteral("    1.50"), QStringLiteral("       -"), QStringLiteral("       -")};
+    const QStringList first = {QStringLiteral("2001-08-15"), QStringLiteral("       -"),
+                               QStringLiteral("       -"),   QStringLiteral("    1.50"),
+                               QStringLiteral("       -"),   QStringLiteral("       -")};
     for (int column = 0; column < 6; ++column)
         EXPECT_EQ(dialog.gridQuanInfo->item(0, column)->text(), first[column]) << column;
     EXPECT_EQ(dialog.gridQuanInfo->currentRow(), 1);

@@ -69,8 +69,8 @@ TEST_F(F10InfoTest, AMissingFileShowsTheWaitingLineThenTheDownloadedText) {
     // The paint the posted repaint will make, before the download can arrive.
     info->ShowInfo();
     EXPECT_EQ(Shown(), QString::fromUtf8(TfrmF10Info::kWaitingLine));
-    EXPECT_EQ(info->windowTitle(),
-              QString::fromStdString(GbkToUtf8(stand->center->NameOf(stock))) + QStringLiteral(" :: 公司资料"));
+    EXPECT_EQ(info->windowTitle(), QString::fromStdString(GbkToUtf8(stand->center->NameOf(stock))) +
+                                       QStringLiteral(" :: 公司资料"));
     EXPECT_TRUE(stand->WaitForPath("info/" + DisplayCode(stock) + ".zip"));
     ASSERT_TRUE(test::ChartStand::PumpUntil(
         [&] { return fs::exists(file) && Shown() != QString::fromUtf8(TfrmF10Info::kWaitingLine); }, 10s));
@@ -85,7 +85,8 @@ TEST_F(F10InfoTest, AFileSavedYesterdayIsShownAndAskedForAgain) {
     info->ShowInfo();
     EXPECT_EQ(Shown(), QStringLiteral("旧的公司资料\n第二行"));
     EXPECT_TRUE(stand->WaitForPath("info/" + DisplayCode(stock) + ".zip"));
-    ASSERT_TRUE(test::ChartStand::PumpUntil([&] { return !Shown().startsWith(QStringLiteral("旧的")); }, 10s));
+    ASSERT_TRUE(
+        test::ChartStand::PumpUntil([&] { return !Shown().startsWith(QStringLiteral("旧的")); }, 10s));
 }
 
 TEST_F(F10InfoTest, AFileOfTodayIsNotAskedForAndOfflineAMissingOneStaysEmpty) {
@@ -134,8 +135,8 @@ TEST_F(HotinfoTest, ShowsTheNewsFileAndClosesOnAKey) {
 TEST_F(HotinfoTest, ClosesOnAClickOnTheTextAndOnItsTimer) {
     auto news = Open("hotinfo1.rtf");
     QWidget* text = news->edtContent->viewport();
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(10, 10), text->mapToGlobal(QPointF(10, 10)), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(10, 10), text->mapToGlobal(QPointF(10, 10)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(text, &press);
     EXPECT_FALSE(news->isVisible());
 

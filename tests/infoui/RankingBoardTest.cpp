@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace sorvik {
 namespace {
 
@@ -71,9 +70,9 @@ TEST_F(RankingBoardTest, ArrowKeysWrapAround) {
     struct {
         int key, ranking, item, wantRanking, wantItem;
     } const cases[] = {
-        {Qt::Key_Up, 0, 0, 11, 9},   {Qt::Key_Up, 5, 0, 4, 9},     {Qt::Key_Up, 5, 4, 5, 3},
-        {Qt::Key_Down, 11, 9, 0, 0}, {Qt::Key_Down, 3, 9, 4, 0},   {Qt::Key_Down, 3, 2, 3, 3},
-        {Qt::Key_Left, 5, 3, 1, 3},  {Qt::Key_Left, 1, 3, 9, 2},   {Qt::Key_Left, 0, 0, 11, 9},
+        {Qt::Key_Up, 0, 0, 11, 9},    {Qt::Key_Up, 5, 0, 4, 9},    {Qt::Key_Up, 5, 4, 5, 3},
+        {Qt::Key_Down, 11, 9, 0, 0},  {Qt::Key_Down, 3, 9, 4, 0},  {Qt::Key_Down, 3, 2, 3, 3},
+        {Qt::Key_Left, 5, 3, 1, 3},   {Qt::Key_Left, 1, 3, 9, 2},  {Qt::Key_Left, 0, 0, 11, 9},
         {Qt::Key_Right, 11, 9, 0, 0}, {Qt::Key_Right, 9, 2, 1, 3}, {Qt::Key_Right, 2, 5, 6, 5},
     };
     for (const auto& c : cases) {
@@ -196,7 +195,6 @@ TEST_F(RankingBoardTest, ShowsTheDownloadedRankingsAndEnterOpensTheMinuteChart) 
     EXPECT_TRUE(board->KeyDown(Qt::Key_Return));
     EXPECT_EQ(stand->center->CurrentCode(), code);
     EXPECT_EQ(cc().CurrentWindow, cwtGraph);
-
 }
 
 } // namespace

@@ -28,11 +28,16 @@ TEST(RichText, ParagraphsBecomeBlocksAndFormatsReachTheText) {
     bold.Color = 0xFF0000;
     bold.HalfPoints = 32;
     bold.FontName = "Arial";
-    TRichText::Fill(document, {TRtfRun{"市场\n快讯", {}}, TRtfRun{"涨", bold}, TRtfRun{"a\xE2\x80\xA8" "b", {}}},
+    TRichText::Fill(document,
+                    {TRtfRun{"市场\n快讯", {}}, TRtfRun{"涨", bold},
+                     TRtfRun{"a\xE2\x80\xA8"
+                             "b",
+                             {}}},
                     Qt::yellow, base);
     ASSERT_EQ(document.blockCount(), 2);
     EXPECT_EQ(document.findBlockByNumber(0).text(), QStringLiteral("市场"));
-    EXPECT_EQ(document.findBlockByNumber(1).text(), QStringLiteral("快讯涨a") + QChar(0x2028) + QStringLiteral("b"));
+    EXPECT_EQ(document.findBlockByNumber(1).text(),
+              QStringLiteral("快讯涨a") + QChar(0x2028) + QStringLiteral("b"));
     const QTextCharFormat plain = FormatAt(document, 1, 0);
     EXPECT_EQ(plain.foreground().color(), QColor(Qt::yellow));
     EXPECT_FALSE(plain.font().bold());
