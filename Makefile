@@ -85,10 +85,12 @@ bench: deps
 	cmake --build build-bench -j $(JOBS)
 	@for b in build-bench/bench/bench_*; do echo "== $$b"; $$b; done
 
-# Charts, chart windows, the quote table and the main window from the local quote service, as PNGs in build/screenshots/
+# Charts, chart windows, the quote table, the main window, the ranking board and the information windows
+# from the local quote service, as PNGs in build/screenshots/
 screenshots: build
 	QT_QPA_PLATFORM=offscreen SORVIK_SOURCE_DIR=$(CURDIR) build/tests/charts/test_charts --gtest_filter='*Screenshots.*'
 	QT_QPA_PLATFORM=offscreen SORVIK_SOURCE_DIR=$(CURDIR) build/tests/shell/test_shell --gtest_filter='Screenshots*'
+	QT_QPA_PLATFORM=offscreen SORVIK_SOURCE_DIR=$(CURDIR) build/tests/infoui/test_infoui --gtest_filter='Screenshots*'
 	@ls -1 build/screenshots/*.png
 
 format:

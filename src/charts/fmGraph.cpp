@@ -1,6 +1,7 @@
 #include "charts/fmGraph.h"
 
 #include "charts/HistoryGraph.h"
+#include "charts/fmQuanInfo.h"
 #include "datacenter/DataCenter.h"
 #include "ui/IControlCenter.h"
 #include "ui/MsgDefs.h"
@@ -11,6 +12,8 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+
+#include <algorithm>
 
 namespace sorvik {
 
@@ -92,15 +95,30 @@ void TfrmGraph::mouseReleaseEvent(QMouseEvent* event) {
 
 void TfrmGraph::mouseDoubleClickEvent(QMouseEvent*) {
     Holder->DblClick(this, MouseX, MouseY);
-    // A double-clicked ex-rights marker would open the ex-rights record dialog, which the client does not
-    // have yet: it opens nothing.
-    if (Holder->OpenDeals) {
+    if (Holder->MarkerHit) {
+        ShowQuanInfo(Holder->MarkerIndex);
+    } else if (Holder->OpenDeals) {
         if (CtrlCenter) CtrlCenter->ShowDeals();
     } else if (Holder->NeedsRepaint)
         RequestRepaint();
     else if (Holder->ChartKind == 1 && !Holder->MarkerHit && Holder->LegendHit &&
              !Holder->LegendName.isEmpty() && CtrlCenter)
         CtrlCenter->ConfigureIndicator(Holder->LegendName.toStdString());
+}
+
+void TfrmGraph::ShowQuanInfo(int32_t event) {
+    const int32_t code = Holder->Code;
+    if (DataCenter->CodeTable().FindRow(code) < 0) return;
+    const TStockData stock = DataCenter->GetStock(code, 0);
+    TfrmQuanInfo dialog(this);
+    dialog.StockCode = stock.Code;
+    std::copy(std::begin(stock.Name), std::end(stock.Name), dialog.StockName);
+    dialog.SetQuans(stock.Quans);
+    dialog.SelectedEvent = event;
+    if (OnShowQuanInfo)
+        OnShowQuanInfo(dialog);
+    else
+        dialog.exec();
 }
 
 void TfrmGraph::keyPressEvent(QKeyEvent* event) {

@@ -5,11 +5,13 @@
 #include "charts/GraphHolder.h"
 #include "ui/fmBaseMDI.h"
 
+#include <functional>
 #include <memory>
 
 namespace sorvik {
 
 class TTechParam;
+class TfrmQuanInfo;
 
 class TfrmGraph : public TfrmBaseMDI {
     Q_OBJECT
@@ -24,6 +26,11 @@ public:
     void RefreshData() override;
     // The caption the window shows for the holder's chart kind and security.
     QString CaptionText() const;
+
+    // Opens the ex-rights records of the shown stock with event selected (a double-clicked marker).
+    void ShowQuanInfo(int32_t event);
+    // Shows the ex-rights dialog; unset: modally.
+    std::function<void(TfrmQuanInfo&)> OnShowQuanInfo;
 
     std::unique_ptr<TGraphHolder> Holder;
     int32_t MouseX = 0;

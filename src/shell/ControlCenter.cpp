@@ -7,6 +7,8 @@
 #include "comm/Config.h"
 #include "commui/fmLogin.h"
 #include "datacenter/DataCenter.h"
+#include "infoui/fmChart.h"
+#include "infoui/fmHotInfo.h"
 #include "platform/FileUtil.h"
 #include "screeningui/fmFall.h"
 #include "screeningui/fmLong.h"
@@ -224,6 +226,13 @@ void TControlCenter::Login() {
         login.exec();
     }
     if (Config->LoggedIn()) {
+        TfrmHotinfo news(DataCenter->AppDir(), "hotinfo" + std::to_string(Config->Edition()) + ".rtf",
+                         PortalUrl({}), MainForm);
+        news.OnOpenUrl = [this](const QString& url) { OpenUrl(url, false); };
+        if (OnShowNews)
+            OnShowNews(news);
+        else
+            news.exec();
         DataCenter->ServerChanged();
         DataCenter->Reload();
         SetLoginState(true);
@@ -299,8 +308,7 @@ void TControlCenter::RefreshForData(int32_t kind) {
     }
 }
 
-// The company-information and ranking windows join the client later: until one registers, the operations
-// that would bring it to front leave everything as it is.
+// A window that is not registered (a stand without it) is not brought to front.
 void TControlCenter::ShowDeals() {
     using enum TChildWindowType;
     if (!DataCenter) return;
@@ -346,8 +354,11 @@ void TControlCenter::ShowF10() {
     }
 }
 
-void TControlCenter::ShowRanking(const std::string&) {
-    if (Window(TChildWindowType::cwtChart)) ShowChildWindow(TChildWindowType::cwtChart);
+void TControlCenter::ShowRanking(const std::string& code) {
+    auto* board = qobject_cast<TfrmChart*>(Window(TChildWindowType::cwtChart));
+    if (!board) return;
+    board->SetRankingKey(code);
+    ShowChildWindow(TChildWindowType::cwtChart);
 }
 
 void TControlCenter::ConfigureIndicator(const std::string& name) {

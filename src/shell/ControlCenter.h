@@ -34,6 +34,7 @@ class TfrmFall;
 class TfrmLong;
 class TfrmWeak;
 class TfrmGrid;
+class TfrmHotinfo;
 class TfrmMultiGraph;
 class TGraphHolder;
 class TKeyCenter;
@@ -189,6 +190,8 @@ public:
     // Modal dialogs and messages go through these so tests can answer them; the main window leaves the
     // defaults (a modal dialog, an information box).
     std::function<void()> OnShowLogin;
+    // Shows the news window after login; unset: modally until it closes itself.
+    std::function<void(TfrmHotinfo&)> OnShowNews;
     std::function<void(const QString& text, bool error)> OnMessage;
     // Opens a web page or help file with the desktop's handler; false when no handler could be started.
     std::function<bool(const QString& url)> OnOpenExternal;

@@ -5,6 +5,7 @@
 #include "ui/VirtualKey.h"
 
 #include <QKeyEvent>
+#include <QPainter>
 
 namespace sorvik {
 
@@ -39,6 +40,12 @@ void TfrmComments::SetComment(const std::string& text) {
 void TfrmComments::keyPressEvent(QKeyEvent* event) {
     uint16_t key = VirtualKeyOf(*event);
     if (key != 0) TControlCenterFactory::GetControlCenter().KeyDown(key, ShiftStateOf(event->modifiers()));
+}
+
+// A white frame around the client area, as the child windows frame theirs.
+void TfrmComments::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    DrawRect(painter, 0, 0, width(), height() + 1, Qt::white);
 }
 
 } // namespace sorvik

@@ -434,7 +434,7 @@ void TfrmMain::CreateItems() {
     AddItem(mnuSelect_Fall, Text("超跌反弹选股"), [&c] { c.ShowScreening(0); });
     AddItem(mnuSelect_Weak, Text("弱势选股"), [&c] { c.ShowScreening(1); });
     AddItem(mnuSelect_Long, Text("强势选股器"), [&c] { c.ShowScreening(2); });
-    // The data manager, account, ranking, deal, information and report windows are not part of this client
+    // The data manager, account and report windows are not part of this client
     // yet: their items stay visible but disabled.
     AddItem(btnDataMan, Text("数据管理"), [] {})->setEnabled(false);
     AddItem(btnAccountMan, Text("权益管理"), [&c] {
@@ -484,11 +484,6 @@ void TfrmMain::CreateItems() {
         TfrmAbout about(this);
         about.exec();
     });
-
-    // Windows that are not part of this client yet: their items stay visible but disabled.
-    for (TMainItem name : {btnF10Info, mnuInfo_StockInfo, btnCharts, mnuListPriceCharts_SHA,
-                           dxBarButton1, mnuListPriceCharts_SZA, mnuListPriceCharts_SZB})
-        Item(name)->setEnabled(false);
 }
 
 void TfrmMain::CreateMenus() {

@@ -2,6 +2,8 @@
 #include "charts/fmGraph.h"
 #include "charts/fmMultiGraph.h"
 #include "comm/FatalError.h"
+#include "infoui/fmChart.h"
+#include "infoui/fmF10Info.h"
 #include "platform/DamagedFiles.h"
 #include "shell/Application.h"
 #include "shell/KeyCenter.h"
@@ -36,7 +38,9 @@ int main(int argc, char** argv) {
     // The forms in their start order; the chart window, the last child, is in front at start.
     TfrmMain main;
     TfrmPinyin wizard(nullptr, &GetKeyCenter());
+    main.AddChildWindow(new TfrmChart);
     main.AddChildWindow(new TfrmMultiGraph);
+    main.AddChildWindow(new TfrmF10Info);
     main.AddChildWindow(new TfrmDeal);
     main.AddChildWindow(new TfrmIndexDeal);
     main.AddChildWindow(new TfrmGrid);

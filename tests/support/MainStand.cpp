@@ -75,6 +75,9 @@ MainStand::MainStand(const QuotedProcess* quoted) {
         opened.push_back(url);
         return browserStarts;
     };
+    cc.OnShowNews = [this](TfrmHotinfo& window) {
+        news.emplace_back(window.FileName, window.edtContent->toPlainText());
+    };
     main = std::make_unique<TfrmMain>(center.get(), config.get());
     wizard = std::make_unique<TfrmPinyin>(nullptr, &GetKeyCenter());
     main->OnConfirmExit = [] { return true; };
@@ -101,6 +104,7 @@ MainStand::~MainStand() {
     cc.OnMessage = nullptr;
     cc.OnOpenExternal = nullptr;
     cc.OnShowLogin = nullptr;
+    cc.OnShowNews = nullptr;
     cc.DataCenter = nullptr;
     cc.Config = nullptr;
 }

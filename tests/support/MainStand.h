@@ -5,6 +5,7 @@
 #include "charts/fmGraph.h"
 #include "charts/fmMultiGraph.h"
 #include "comm/Config.h"
+#include "infoui/fmHotInfo.h"
 #include "datacenter/DataCenter.h"
 #include "shell/ControlCenter.h"
 #include "shell/fmGrid.h"
@@ -22,6 +23,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sorvik::test {
@@ -71,6 +73,8 @@ public:
     std::vector<QString> opened;
     // What the desktop answers when a page is opened: false as when no browser can be started.
     bool browserStarts = true;
+    // The news windows shown after login: their file and text, recorded instead of shown modally.
+    std::vector<std::pair<std::string, QString>> news;
 };
 
 } // namespace sorvik::test
