@@ -23,16 +23,11 @@ using namespace std::chrono_literals;
 using enum TChildWindowType;
 namespace fs = std::filesystem;
 
-class F10InfoTest : public testing::Test {
+class F10InfoTest : public test::ChartStandTest {
 protected:
-    static void SetUpTestSuite() { quoted = new test::QuotedProcess(test::ChartStand::MarketArgs()); }
-    static void TearDownTestSuite() {
-        delete quoted;
-        quoted = nullptr;
-    }
     void SetUp() override {
-        ASSERT_TRUE(quoted->Running());
-        stand = std::make_unique<test::ChartStand>(*quoted);
+        ChartStandTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
         info = std::make_unique<TfrmF10Info>(nullptr, stand->center.get());
         info->resize(800, 600);
         stock = stand->center->CodeTable().CodesOfKind(10).front();
@@ -46,14 +41,10 @@ protected:
     TControlCenter& cc() { return TControlCenterFactory::GetControlCenter(); }
     QString Shown() const { return info->edtDisplay->toPlainText(); }
 
-    static test::QuotedProcess* quoted;
-    std::unique_ptr<test::ChartStand> stand;
     std::unique_ptr<TfrmF10Info> info;
     int32_t stock = 0;
     std::string file;
 };
-
-test::QuotedProcess* F10InfoTest::quoted = nullptr;
 
 TEST_F(F10InfoTest, RegistersWithItsInterval) {
     EXPECT_EQ(cc().Window(cwtF10Info), info.get());

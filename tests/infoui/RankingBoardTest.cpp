@@ -16,16 +16,11 @@ namespace {
 using namespace std::chrono_literals;
 using enum TChildWindowType;
 
-class RankingBoardTest : public testing::Test {
+class RankingBoardTest : public test::ChartStandTest {
 protected:
-    static void SetUpTestSuite() { quoted = new test::QuotedProcess(test::ChartStand::MarketArgs()); }
-    static void TearDownTestSuite() {
-        delete quoted;
-        quoted = nullptr;
-    }
     void SetUp() override {
-        ASSERT_TRUE(quoted->Running());
-        stand = std::make_unique<test::ChartStand>(*quoted);
+        ChartStandTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
         board = std::make_unique<TfrmChart>(nullptr, stand->center.get());
         // Resize events reach a shown window only.
         board->show();
@@ -43,12 +38,8 @@ protected:
         board->SelectedItem = item;
     }
 
-    static test::QuotedProcess* quoted;
-    std::unique_ptr<test::ChartStand> stand;
     std::unique_ptr<TfrmChart> board;
 };
-
-test::QuotedProcess* RankingBoardTest::quoted = nullptr;
 
 TEST_F(RankingBoardTest, StartsOnShanghaiAWithItsInterval) {
     EXPECT_EQ(board->RankingKey, "81");

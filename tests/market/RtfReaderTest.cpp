@@ -56,6 +56,11 @@ struct TCase {
     std::vector<TRtfRun> expected;
 };
 
+// The case's name in test output instead of its bytes.
+void PrintTo(const TCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 std::string Nested(int depth) {
     return "{\\rtf1 a" + std::string(depth, '{') + "x" + std::string(depth, '}') + "b}";
 }

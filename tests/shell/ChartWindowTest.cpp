@@ -44,17 +44,12 @@ void MoveMouse(QWidget* widget, int x, int y) {
     QCoreApplication::sendEvent(widget, &move);
 }
 
-class ChartWindowTest : public testing::Test {
+class ChartWindowTest : public test::ChartStandTest {
 protected:
-    static void SetUpTestSuite() { quoted = new test::QuotedProcess(test::ChartStand::MarketArgs()); }
-    static void TearDownTestSuite() {
-        delete quoted;
-        quoted = nullptr;
-    }
 
     void SetUp() override {
-        ASSERT_TRUE(quoted->Running());
-        stand = std::make_unique<test::ChartStand>(*quoted);
+        ChartStandTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
         ASSERT_GT(stand->center->CodeTable().Count(), 20);
         graph = std::make_unique<TfrmGraph>(nullptr, stand->center.get(), stand->params.get());
         graph->resize(800, 600);
@@ -81,14 +76,10 @@ protected:
         }
     }
 
-    static test::QuotedProcess* quoted;
-    std::unique_ptr<test::ChartStand> stand;
     std::unique_ptr<TfrmGraph> graph;
     std::unique_ptr<TfrmMultiGraph> multi;
     int32_t stock = 0;
 };
-
-test::QuotedProcess* ChartWindowTest::quoted = nullptr;
 
 TEST_F(ChartWindowTest, RegistersItsHolderAndStartsOnTheShanghaiIndex) {
     EXPECT_EQ(cc().GraphHolder(), &holder());

@@ -33,17 +33,12 @@ namespace {
 using namespace std::chrono_literals;
 using enum TChildWindowType;
 
-class TableWindowTest : public testing::Test {
+class TableWindowTest : public test::ChartStandTest {
 protected:
-    static void SetUpTestSuite() { quoted = new test::QuotedProcess(test::ChartStand::MarketArgs()); }
-    static void TearDownTestSuite() {
-        delete quoted;
-        quoted = nullptr;
-    }
 
     void SetUp() override {
-        ASSERT_TRUE(quoted->Running());
-        stand = std::make_unique<test::ChartStand>(*quoted);
+        ChartStandTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
         TDataCenter* center = stand->center.get();
         deal = std::make_unique<TfrmDeal>(nullptr, center);
         indexDeal = std::make_unique<TfrmIndexDeal>(nullptr, center);
@@ -70,16 +65,12 @@ protected:
     }
     QString NameOf(int32_t code) const { return SecurityName(*stand->center, code); }
 
-    static test::QuotedProcess* quoted;
-    std::unique_ptr<test::ChartStand> stand;
     std::unique_ptr<TfrmDeal> deal;
     std::unique_ptr<TfrmIndexDeal> indexDeal;
     std::unique_ptr<TfrmDayLine> dayLine;
     std::unique_ptr<TfrmGraph> graph;
     int32_t stock = 0;
 };
-
-test::QuotedProcess* TableWindowTest::quoted = nullptr;
 
 TEST_F(TableWindowTest, RegisterWithTheirRefreshIntervals) {
     EXPECT_EQ(cc().Window(cwtDeal), deal.get());

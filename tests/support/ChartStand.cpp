@@ -166,4 +166,20 @@ void ChartStand::ResetControlCenter() {
     cc.DefaultMAMode = 1;
 }
 
+QuotedProcess* ChartStandTest::quoted = nullptr;
+
+void ChartStandTest::SetUpTestSuite() {
+    quoted = new QuotedProcess(ChartStand::MarketArgs());
+}
+
+void ChartStandTest::TearDownTestSuite() {
+    delete quoted;
+    quoted = nullptr;
+}
+
+void ChartStandTest::SetUp() {
+    ASSERT_TRUE(quoted->Running());
+    stand = std::make_unique<ChartStand>(*quoted);
+}
+
 } // namespace sorvik::test

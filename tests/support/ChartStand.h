@@ -9,6 +9,8 @@
 #include "support/QuotedProcess.h"
 #include "support/TempDir.h"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -83,6 +85,18 @@ public:
 private:
     mutable std::mutex mutex_;
     std::vector<std::pair<int32_t, int32_t>> arrived_;
+};
+
+// A suite of window tests over one quote service, started once for the suite, with a fresh stand for every
+// test. A suite's own SetUp calls this one first; its windows, declared in the suite, go before the stand.
+class ChartStandTest : public testing::Test {
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+    void SetUp() override;
+
+    static QuotedProcess* quoted;
+    std::unique_ptr<ChartStand> stand;
 };
 
 } // namespace sorvik::test
