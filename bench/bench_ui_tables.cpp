@@ -125,46 +125,38 @@ void RepaintAll(QWidget& window) {
 }
 
 // refresh: the lists rebuilt from the data center before the repaint.
-void BM_DealWindow(benchmark::State& state) {
-    Stand& stand = TheStand();
-    auto deal = Shown(std::make_unique<TfrmDeal>(nullptr, stand.center.get()));
-    deal->FillLists();
+template <typename Window> void RepaintLoop(benchmark::State& state, Window& window, void (Window::*fill)()) {
+    (window.*fill)();
     const bool refresh = state.range(0) != 0;
     for (auto _ : state) {
-        if (refresh) deal->FillLists();
-        RepaintAll(*deal);
+        if (refresh) (window.*fill)();
+        RepaintAll(window);
     }
+}
+
+void TableArgs(benchmark::internal::Benchmark* b) {
+    b->ArgName("refresh")
+        ->Arg(0)
+        ->Arg(1)
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(10)
+        ->ReportAggregatesOnly(true);
+}
+
+void BM_DealWindow(benchmark::State& state) {
+    auto deal = Shown(std::make_unique<TfrmDeal>(nullptr, TheStand().center.get()));
+    RepaintLoop(state, *deal, &TfrmDeal::FillLists);
     state.counters["deals"] = static_cast<double>(deal->Deals.size());
     state.counters["prices"] = static_cast<double>(deal->PriceTable.size());
 }
-BENCHMARK(BM_DealWindow)
-    ->Name("BM_DealWindow_5000deals_1600x900_target_8ms")
-    ->ArgName("refresh")
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(10)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_DealWindow)->Name("BM_DealWindow_5000deals_1600x900_target_8ms")->Apply(TableArgs);
 
 void BM_DayLineTable(benchmark::State& state) {
-    Stand& stand = TheStand();
-    auto dayLine = Shown(std::make_unique<TfrmDayLine>(nullptr, stand.center.get()));
-    dayLine->FillList();
-    const bool refresh = state.range(0) != 0;
-    for (auto _ : state) {
-        if (refresh) dayLine->FillList();
-        RepaintAll(*dayLine);
-    }
+    auto dayLine = Shown(std::make_unique<TfrmDayLine>(nullptr, TheStand().center.get()));
+    RepaintLoop(state, *dayLine, &TfrmDayLine::FillList);
     state.counters["bars"] = static_cast<double>(dayLine->KLine.Count());
 }
-BENCHMARK(BM_DayLineTable)
-    ->Name("BM_DayLineTable_2500bars_1600x900_target_8ms")
-    ->ArgName("refresh")
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(10)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_DayLineTable)->Name("BM_DayLineTable_2500bars_1600x900_target_8ms")->Apply(TableArgs);
 
 double CpuSeconds() {
     rusage usage{};
