@@ -75,10 +75,9 @@ void AppendRay(const TKLineDrawInfoObj& info, TScreenPoint a, TScreenPoint b, do
 }
 
 // The levels in record order, matching kGoldFactors and kGoldLabels.
-constexpr float TGoldFigure::* kGoldLevels[7] = {&TGoldFigure::Level0236, &TGoldFigure::Level0381,
-                                                  &TGoldFigure::Level0618, &TGoldFigure::Level1618,
-                                                  &TGoldFigure::Level2617, &TGoldFigure::Level4235,
-                                                  &TGoldFigure::Level6852};
+constexpr float TGoldFigure::*kGoldLevels[7] = {
+    &TGoldFigure::Level0236, &TGoldFigure::Level0381, &TGoldFigure::Level0618, &TGoldFigure::Level1618,
+    &TGoldFigure::Level2617, &TGoldFigure::Level4235, &TGoldFigure::Level6852};
 
 void SetGoldLevels(const TKLineDrawInfoObj& info, TGoldFigure& f, int y0, int d) {
     for (int i = 0; i < 7; ++i) f.*kGoldLevels[i] = info.YToPrice(Rnd(y0 + d * kGoldFactors[i]));
@@ -105,11 +104,16 @@ TChannelPoints ChannelPoints(const TKLineDrawInfoObj& info, const TChannelFigure
 
 std::string_view HitName(TDrawHit hit) {
     switch (hit) {
-    case TDrawHit::Move: return "rmMove";
-    case TDrawHit::Start: return "rmStart";
-    case TDrawHit::End: return "rmEnd";
-    case TDrawHit::Resize: return "rmResize";
-    case TDrawHit::None: break;
+    case TDrawHit::Move:
+        return "rmMove";
+    case TDrawHit::Start:
+        return "rmStart";
+    case TDrawHit::End:
+        return "rmEnd";
+    case TDrawHit::Resize:
+        return "rmResize";
+    case TDrawHit::None:
+        break;
     }
     return {};
 }
@@ -208,12 +212,13 @@ void AppendSegments(const TKLineDrawInfoObj& info, const TGoldFigure& f, std::ve
     }
     for (int i = 0; i < 7; ++i) {
         const int y = info.PriceToY(f.*kGoldLevels[i]);
-        AppendClipped(info, info.PlotLeft, y, info.PlotRight, y, i < 3 ? TStroke::Dashed : TStroke::Solid, out,
-                      kGoldLabels[i]);
+        AppendClipped(info, info.PlotLeft, y, info.PlotRight, y, i < 3 ? TStroke::Dashed : TStroke::Solid,
+                      out, kGoldLabels[i]);
     }
 }
 
-void AppendSegments(const TKLineDrawInfoObj& info, const TChannelFigure& f, std::vector<TFigureSegment>& out) {
+void AppendSegments(const TKLineDrawInfoObj& info, const TChannelFigure& f,
+                    std::vector<TFigureSegment>& out) {
     if (!info.PriceScaleValid()) return;
     const TChannelPoints p = ChannelPoints(info, f);
     for (const int j : {0, 4, 1, 2, 3})
@@ -362,11 +367,18 @@ void MoveHandle(const TKLineDrawInfoObj& info, TGoldFigure& f, TDrawHit mode, in
 void MoveHandle(const TKLineDrawInfoObj& info, TChannelFigure& f, TDrawHit mode, int x, int y) {
     if (!info.InPlot(x, y)) return;
     switch (mode) {
-    case TDrawHit::Start: SetPoint(info, x, y, f.X1, f.Index1, f.Price1, f.Anchor1); break;
-    case TDrawHit::End: SetPoint(info, x, y, f.X2, f.Index2, f.Price2, f.Anchor2); break;
-    case TDrawHit::Resize: SetPoint(info, x, y, f.X3, f.Index3, f.Price3, f.Anchor3); break;
+    case TDrawHit::Start:
+        SetPoint(info, x, y, f.X1, f.Index1, f.Price1, f.Anchor1);
+        break;
+    case TDrawHit::End:
+        SetPoint(info, x, y, f.X2, f.Index2, f.Price2, f.Anchor2);
+        break;
+    case TDrawHit::Resize:
+        SetPoint(info, x, y, f.X3, f.Index3, f.Price3, f.Anchor3);
+        break;
     case TDrawHit::None:
-    case TDrawHit::Move: break;
+    case TDrawHit::Move:
+        break;
     }
 }
 

@@ -62,9 +62,8 @@ struct TTextFigure {
 };
 
 // Pixel distance factors of the golden levels, Level0236 .. Level6852 in record order.
-inline constexpr double kGoldFactors[7] = {0.236029032,       0.381924,          0.618,
-                                           1 / 0.618,         1 / 0.381924,      1 / 0.236029032,
-                                           1 / 0.145865941776};
+inline constexpr double kGoldFactors[7] = {0.236029032,     0.381924,          0.618, 1 / 0.618, 1 / 0.381924,
+                                           1 / 0.236029032, 1 / 0.145865941776};
 
 // A new figure with every point at the mouse-down point (a channel's third point 20 px right and down).
 TLineFigure NewLine(const TKLineDrawInfoObj& info, int x, int y);

@@ -118,7 +118,8 @@ int32_t TKLineDrawInfoObj::IndexOf(const TBarAnchor& anchor, int32_t fallback) c
         return fallback;
     std::size_t bar = 0;
     if (DatesSorted) {
-        bar = static_cast<std::size_t>(std::lower_bound(Dates.begin(), Dates.end(), anchor.Date) - Dates.begin());
+        bar = static_cast<std::size_t>(std::lower_bound(Dates.begin(), Dates.end(), anchor.Date) -
+                                       Dates.begin());
         bar = std::min(bar, Dates.size() - 1);
     } else {
         const auto found = std::find(Dates.begin(), Dates.end(), anchor.Date);

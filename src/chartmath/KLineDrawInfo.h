@@ -52,9 +52,7 @@ public:
     bool PriceScaleValid() const { return MaxPrice > MinPrice; }
     int PriceToY(float p) const;
     float YToPrice(int y) const;
-    bool InPlot(int x, int y) const {
-        return PlotLeft < x && x < PlotRight && PlotTop < y && y < PlotBottom;
-    }
+    bool InPlot(int x, int y) const { return PlotLeft < x && x < PlotRight && PlotTop < y && y < PlotBottom; }
     // The segment cut at the edges of the plot, the second point recomputed from the clipped first;
     // nothing when both ends lie beyond the same edge.
     std::optional<TScreenSegment> ClipLine(int x1, int y1, int x2, int y2) const;

@@ -33,10 +33,9 @@ TEST(KLineDrawInfoTest, BarIndexAndXTruncateTowardZero) {
         int32_t bar; // XToIndex(probeX)
     };
     const Case cases[] = {
-        {64, 100, 14, 14, 100},
-        {64, 101, 22, 22, 101},
-        {64, 99, 6, 5, 100},  // (5 - 11) * 8 / 64 is -0.75: truncated to 0, not floored
-        {64, 98, -2, 2, 99},  // -72 / 64 = -1
+        {64, 100, 14, 14, 100}, {64, 101, 22, 22, 101},
+        {64, 99, 6, 5, 100},    // (5 - 11) * 8 / 64 is -0.75: truncated to 0, not floored
+        {64, 98, -2, 2, 99},    // -72 / 64 = -1
         {12, 101, 15, 12, 100}, // 1.5 px apart: 12 / 8 truncates to 1
         {12, 99, 13, 20, 106},  // -12 / 8 truncates to -1
     };
@@ -83,8 +82,12 @@ TEST(KLineDrawInfoTest, InPlotIsStrict) {
         int x, y;
         bool in;
     };
-    for (const Case& c : {Case{11, 21, true}, {409, 219, true}, {10, 100, false}, {410, 100, false},
-                          {100, 20, false}, {100, 220, false}})
+    for (const Case& c : {Case{11, 21, true},
+                          {409, 219, true},
+                          {10, 100, false},
+                          {410, 100, false},
+                          {100, 20, false},
+                          {100, 220, false}})
         EXPECT_EQ(info.InPlot(c.x, c.y), c.in) << c.x << "," << c.y;
 }
 
@@ -102,7 +105,8 @@ TEST(KLineDrawInfoTest, TakesTheChartsGeometry) {
     EXPECT_EQ(info.LastIndex, g.LastVisible);
     for (int64_t i = g.FirstVisible; i <= g.LastVisible; i += 7)
         EXPECT_EQ(info.IndexToX(static_cast<int32_t>(i)), g.BarX(i)) << i;
-    for (const double price : {10.0, 12.5, 17.25, 20.0}) EXPECT_EQ(info.PriceToY(static_cast<float>(price)), g.PriceY(price));
+    for (const double price : {10.0, 12.5, 17.25, 20.0})
+        EXPECT_EQ(info.PriceToY(static_cast<float>(price)), g.PriceY(price));
 }
 
 TEST(KLineDrawInfoTest, CodeChangeIsAnnounced) {
@@ -153,8 +157,8 @@ TEST(KLineDrawInfoTest, AnchorFollowsTheDateIntoAnotherSeries) {
     const std::vector<uint32_t> minutes = {12311455, 12311500, 1020935, 1020940}; // across the new year
     struct Case {
         const char* what;
-        int32_t index;                         // drawn at this bar of days
-        const std::vector<uint32_t>* series;   // the series shown afterwards
+        int32_t index;                       // drawn at this bar of days
+        const std::vector<uint32_t>* series; // the series shown afterwards
         int32_t expected;
     };
     const Case cases[] = {
