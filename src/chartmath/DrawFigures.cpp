@@ -1,5 +1,6 @@
 #include "chartmath/DrawFigures.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -11,8 +12,12 @@ constexpr int kLineReach = 2;   // a line is hit within this many pixels along i
 
 constexpr std::string_view kGoldLabels[7] = {"0.236", "0.381", "0.618", "1.618", "2.617", "4.235", "6.852"};
 
+// Pixel positions saturate a hundred million pixels out, far beyond any screen, so that sums and
+// differences of points scrolled far away stay within int.
+constexpr double kFar = 1e8;
+
 int Rnd(double v) {
-    return static_cast<int>(std::nearbyint(v));
+    return static_cast<int>(std::nearbyint(std::clamp(v, -kFar, kFar)));
 }
 
 void SetPoint(const TKLineDrawInfoObj& info, int x, int y, int32_t& px, int32_t& index, float& price,

@@ -8,8 +8,12 @@
 namespace sorvik {
 namespace {
 
+// Pixel positions saturate a hundred million pixels out, far beyond any screen, so that sums and
+// differences of points scrolled far away stay within int.
+constexpr double kFar = 1e8;
+
 int Rnd(double v) {
-    return static_cast<int>(std::nearbyint(v));
+    return static_cast<int>(std::nearbyint(std::clamp(v, -kFar, kFar)));
 }
 
 // Day series carry YYYYMMDD, minute series MMDDHHMM (at most 12312359): the two never mix.
@@ -43,12 +47,14 @@ void TKLineDrawInfoObj::SetGeometry(const TKLineGeometry& g) {
 }
 
 int TKLineDrawInfoObj::IndexToX(int32_t i) const {
-    return static_cast<int>(BarWidth / 2 + PlotLeft + (int64_t{i} - FirstIndex) * BarStep8 / 8 + 1);
+    const int64_t x = BarWidth / 2 + PlotLeft + (int64_t{i} - FirstIndex) * BarStep8 / 8 + 1;
+    return Rnd(static_cast<double>(x));
 }
 
 int32_t TKLineDrawInfoObj::XToIndex(int x) const {
     if (BarStep8 <= 0) return FirstIndex;
-    return static_cast<int32_t>((int64_t{x} - PlotLeft - 1) * 8 / BarStep8 + FirstIndex);
+    const int64_t index = (int64_t{x} - PlotLeft - 1) * 8 / BarStep8 + FirstIndex;
+    return static_cast<int32_t>(std::clamp<int64_t>(index, INT32_MIN, INT32_MAX));
 }
 
 int TKLineDrawInfoObj::PriceToY(float p) const {

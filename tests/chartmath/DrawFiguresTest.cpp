@@ -76,6 +76,12 @@ TEST_F(DrawFiguresTest, LineFromLeftOfThePlotStartsAtItsEdge) {
     ASSERT_EQ(segments.size(), 1u);
     // k = 100 / 152.01 from (-42, 100): at x = 10 the line is at 100 + 52 k = 134.2.
     ExpectSegment(segments[0], {10, 134, 110, 200}, "clipped at the left edge");
+
+    line.Index1 = -50000000; // scrolled out by far more pixels than an int holds
+    const auto far = Segments(line);
+    ASSERT_EQ(far.size(), 1u);
+    ExpectSegment(far[0], {10, 200, 110, 200}, "nearly flat from far away");
+    EXPECT_EQ(HitTest(Info, line, 60, 200), TDrawHit::Move);
 }
 
 TEST_F(DrawFiguresTest, DragOutsideThePlotKeepsTheFigure) {

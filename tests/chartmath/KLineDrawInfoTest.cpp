@@ -131,6 +131,7 @@ TEST(KLineDrawInfoTest, ClipLineToThePlot) {
         {"first point right", {500, 100, 400, 200}, true, {410, 190, 400, 200}},
         {"below the plot", {100, 100, 110, 300}, true, {100, 100, 106, 220}},
         {"from above the plot", {100, 0, 200, 100}, true, {120, 20, 200, 100}},
+        {"from far left", {-100000000, 100, 50, 101}, true, {10, 101, 50, 101}},
         {"both left", {-5, 50, 5, 60}, false, {}},
         {"both right", {420, 50, 500, 60}, false, {}},
         {"both above", {50, 0, 100, 19}, false, {}},
