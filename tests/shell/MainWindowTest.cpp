@@ -172,6 +172,39 @@ TEST(MainWindow, ScreeningWindowsOpenFromTheMenuAndTheCommandTable) {
     }
 }
 
+// The ranking items and the 排行榜 button bring the board to front on their market block, the button cycling
+// through the four; 个股资料 and 公司资料 bring the company information of the current stock.
+TEST(MainWindow, RankingAndCompanyInformationItemsReachTheirWindows) {
+    MainStand s(nullptr);
+    using enum TChildWindowType;
+    const std::pair<TMainItem, const char*> rankings[] = {{TMainItem::mnuListPriceCharts_SHA, "81"},
+                                                          {TMainItem::dxBarButton1, "82"},
+                                                          {TMainItem::mnuListPriceCharts_SZA, "83"},
+                                                          {TMainItem::mnuListPriceCharts_SZB, "84"}};
+    for (const auto& [item, key] : rankings) {
+        s.Cc().ShowGridTab(0, false);
+        ASSERT_TRUE(s.Item(item)->isEnabled()) << NameOf(item);
+        s.Item(item)->trigger();
+        EXPECT_EQ(s.Cc().CurrentWindow, cwtChart) << NameOf(item);
+        EXPECT_EQ(s.ranking->RankingKey, key) << NameOf(item);
+    }
+    for (const char* key : {"81", "82", "83", "84", "81"}) {
+        s.Item(TMainItem::btnCharts)->trigger();
+        EXPECT_EQ(s.ranking->RankingKey, key);
+    }
+    // From the chart window: an index has no company information, a stock brings it.
+    for (TMainItem item : {TMainItem::mnuInfo_StockInfo, TMainItem::btnF10Info}) {
+        s.Cc().ShowChildWindow(cwtGraph);
+        ASSERT_TRUE(s.Item(item)->isEnabled()) << NameOf(item);
+        s.center->SetCurrent(999901);
+        s.Item(item)->trigger();
+        EXPECT_EQ(s.Cc().CurrentWindow, cwtGraph) << NameOf(item);
+        s.center->SetCurrent(600000);
+        s.Item(item)->trigger();
+        EXPECT_EQ(s.Cc().CurrentWindow, cwtF10Info) << NameOf(item);
+    }
+}
+
 // The chart has no drawing tools yet: the draw buttons stay disabled on the K-line chart, so no tool can
 // take the chart's keys or clicks.
 TEST(MainWindow, DrawButtonsStayDisabledOnTheKLineChart) {

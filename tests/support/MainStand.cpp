@@ -82,14 +82,16 @@ MainStand::MainStand(const QuotedProcess* quoted) {
     wizard = std::make_unique<TfrmPinyin>(nullptr, &GetKeyCenter());
     main->OnConfirmExit = [] { return true; };
     main->OnTerminate = [] {};
+    ranking = new TfrmChart(nullptr, center.get());
     multi = new TfrmMultiGraph(nullptr, center.get());
+    f10 = new TfrmF10Info(nullptr, center.get());
     deal = new TfrmDeal(nullptr, center.get());
     indexDeal = new TfrmIndexDeal(nullptr, center.get());
     grid = new TfrmGrid(nullptr, center.get());
     dayLine = new TfrmDayLine(nullptr, center.get());
     graph = new TfrmGraph(nullptr, center.get());
     for (TfrmBaseMDI* window :
-         std::initializer_list<TfrmBaseMDI*>{multi, deal, indexDeal, grid, dayLine, graph})
+         std::initializer_list<TfrmBaseMDI*>{ranking, multi, f10, deal, indexDeal, grid, dayLine, graph})
         main->AddChildWindow(window);
     main->resize(1280, 800);
     main->show();

@@ -5,8 +5,10 @@
 #include "charts/fmGraph.h"
 #include "charts/fmMultiGraph.h"
 #include "comm/Config.h"
-#include "infoui/fmHotInfo.h"
 #include "datacenter/DataCenter.h"
+#include "infoui/fmChart.h"
+#include "infoui/fmF10Info.h"
+#include "infoui/fmHotInfo.h"
 #include "shell/ControlCenter.h"
 #include "shell/fmGrid.h"
 #include "shell/fmMain.h"
@@ -68,6 +70,8 @@ public:
     TfrmDeal* deal = nullptr;
     TfrmIndexDeal* indexDeal = nullptr;
     TfrmDayLine* dayLine = nullptr;
+    TfrmChart* ranking = nullptr;
+    TfrmF10Info* f10 = nullptr;
     std::unique_ptr<TfrmPinyin> wizard;
     std::vector<QString> messages;
     std::vector<QString> opened;
