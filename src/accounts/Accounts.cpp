@@ -3,6 +3,7 @@
 #include "market/TimeUtils.h"
 #include "platform/DamagedFiles.h"
 #include "platform/FileUtil.h"
+#include "platform/SqlStatement.h"
 
 #include <pugixml.hpp>
 #include <sqlite3.h>
@@ -41,43 +42,6 @@ TAccConfig BuiltInConfig() {
     return c;
 }
 
-// A prepared statement with bound parameters, finalized on scope exit.
-class Statement {
-public:
-    Statement(sqlite3* db, const char* sql) {
-        if (db && sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) stmt_ = nullptr;
-    }
-    ~Statement() { sqlite3_finalize(stmt_); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    bool Ok() const { return stmt_ != nullptr; }
-    Statement& Bind(int i, int64_t v) {
-        if (stmt_) sqlite3_bind_int64(stmt_, i, v);
-        return *this;
-    }
-    Statement& Bind(int i, double v) {
-        if (stmt_) sqlite3_bind_double(stmt_, i, v);
-        return *this;
-    }
-    Statement& Bind(int i, const std::string& v) {
-        if (stmt_) sqlite3_bind_text(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
-        return *this;
-    }
-    // SQLITE_ROW, SQLITE_DONE or an error code.
-    int Step() { return stmt_ ? sqlite3_step(stmt_) : SQLITE_ERROR; }
-    bool Run() { return Step() == SQLITE_DONE; }
-    int32_t Int(int col) const { return sqlite3_column_int(stmt_, col); }
-    float Float(int col) const { return static_cast<float>(sqlite3_column_double(stmt_, col)); }
-    std::string Text(int col) const {
-        const unsigned char* t = sqlite3_column_text(stmt_, col);
-        return t ? reinterpret_cast<const char*>(t) : "";
-    }
-
-private:
-    sqlite3_stmt* stmt_ = nullptr;
-};
-
 bool Exec(sqlite3* db, const char* sql) {
     return db && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
@@ -110,9 +74,9 @@ struct FundRow {
 };
 
 bool InsertFund(sqlite3* db, int32_t accountId, const FundRow& row, int32_t date) {
-    Statement s(db,
-                "INSERT INTO Fund (帐户ID, 证券操作ID, 操作名称, 操作方向, 金额, 系统建立, 建立日期, 备注) "
-                "VALUES (?, ?, ?, ?, ?, 0, ?, ?)");
+    TSqlStatement s(
+        db, "INSERT INTO Fund (帐户ID, 证券操作ID, 操作名称, 操作方向, 金额, 系统建立, 建立日期, 备注) "
+            "VALUES (?, ?, ?, ?, ?, 0, ?, ?)");
     s.Bind(1, int64_t{accountId}).Bind(2, int64_t{row.StockOpID}).Bind(3, std::string(row.OpName));
     s.Bind(4, int64_t{row.Direction}).Bind(5, row.Amount).Bind(6, int64_t{date}).Bind(7, row.Remark);
     return s.Run();
@@ -205,7 +169,7 @@ void TAccounts::Close() {
 }
 
 bool TAccounts::VerifyDatabase() {
-    Statement s(db_, "PRAGMA integrity_check");
+    TSqlStatement s(db_, "PRAGMA integrity_check");
     return s.Ok() && s.Step() == SQLITE_ROW && s.Text(0) == "ok";
 }
 
@@ -335,7 +299,7 @@ void TAccounts::ComputeFee(int row, float amount, float& commission, float& othe
 
 TAccRecords TAccounts::GetAccounts() {
     TAccRecords records;
-    Statement s(db_, "SELECT 编号, 帐户名称, 建立日期, 备注 FROM Account ORDER BY 编号");
+    TSqlStatement s(db_, "SELECT 编号, 帐户名称, 建立日期, 备注 FROM Account ORDER BY 编号");
     int rc;
     while ((rc = s.Step()) == SQLITE_ROW) records.push_back({s.Int(0), s.Text(1), s.Int(2), s.Text(3)});
     if (rc != SQLITE_DONE) records.clear();
@@ -344,8 +308,8 @@ TAccRecords TAccounts::GetAccounts() {
 
 TFundRecords TAccounts::GetFundRecords(int32_t accountId, int32_t asOf) {
     TFundRecords records;
-    Statement s(db_, "SELECT 证券操作ID, 金额, 操作名称, 操作方向, 建立日期, 备注, 系统建立 FROM Fund "
-                     "WHERE 帐户ID = ? AND 建立日期 <= ? ORDER BY 建立日期, 编号");
+    TSqlStatement s(db_, "SELECT 证券操作ID, 金额, 操作名称, 操作方向, 建立日期, 备注, 系统建立 FROM Fund "
+                         "WHERE 帐户ID = ? AND 建立日期 <= ? ORDER BY 建立日期, 编号");
     s.Bind(1, int64_t{accountId}).Bind(2, int64_t{ResolveDate(asOf, today_)});
     int rc;
     while ((rc = s.Step()) == SQLITE_ROW)
@@ -356,7 +320,7 @@ TFundRecords TAccounts::GetFundRecords(int32_t accountId, int32_t asOf) {
 
 TStockRecords TAccounts::GetStockRecords(int32_t accountId, int32_t asOf) {
     TStockRecords records;
-    Statement s(
+    TSqlStatement s(
         db_, "SELECT 编号, 股票代码, 数量, 买入价格, 成本价格, 操作名称, 操作方向, 建立日期, 备注, 系统建立 "
              "FROM Stock WHERE 帐户ID = ? AND 建立日期 <= ? ORDER BY 建立日期, 编号");
     s.Bind(1, int64_t{accountId}).Bind(2, int64_t{ResolveDate(asOf, today_)});
@@ -370,7 +334,8 @@ TStockRecords TAccounts::GetStockRecords(int32_t accountId, int32_t asOf) {
 
 float TAccounts::CashBalance(int32_t accountId, int32_t asOf) {
     asOf = ResolveDate(asOf, today_);
-    Statement s(db_, "SELECT 操作方向, 金额, 建立日期 FROM Fund WHERE 帐户ID = ? ORDER BY 建立日期, 编号");
+    TSqlStatement s(db_,
+                    "SELECT 操作方向, 金额, 建立日期 FROM Fund WHERE 帐户ID = ? ORDER BY 建立日期, 编号");
     s.Bind(1, int64_t{accountId});
     double balance = 0, atAsOf = 0;
     int rc;
@@ -385,7 +350,7 @@ float TAccounts::CashBalance(int32_t accountId, int32_t asOf) {
 }
 
 float TAccounts::TotalDeposited(int32_t accountId) {
-    Statement s(db_, "SELECT 操作名称, 金额 FROM Fund WHERE 帐户ID = ? ORDER BY 建立日期, 编号");
+    TSqlStatement s(db_, "SELECT 操作名称, 金额 FROM Fund WHERE 帐户ID = ? ORDER BY 建立日期, 编号");
     s.Bind(1, int64_t{accountId});
     double total = 0;
     int rc;
@@ -418,8 +383,8 @@ TStockRemain TAccounts::GetHoldings(int32_t accountId, int32_t asOf) {
                             [code](const Position& p) { return p.Code == code; });
     };
 
-    Statement s(db_, "SELECT 股票代码, 操作方向, 数量, 成本价格, 建立日期 FROM Stock WHERE 帐户ID = ? "
-                     "ORDER BY 建立日期, 编号");
+    TSqlStatement s(db_, "SELECT 股票代码, 操作方向, 数量, 成本价格, 建立日期 FROM Stock WHERE 帐户ID = ? "
+                         "ORDER BY 建立日期, 编号");
     s.Bind(1, int64_t{accountId});
     int rc;
     while ((rc = s.Step()) == SQLITE_ROW) {
@@ -479,7 +444,7 @@ int32_t TAccounts::CreateAccount(const std::string& name, int32_t date, const st
                                  float initialCash) {
     lastError_.clear();
     Transaction tx(db_);
-    Statement s(db_, "INSERT INTO Account (帐户名称, 建立日期, 备注) VALUES (?, ?, ?)");
+    TSqlStatement s(db_, "INSERT INTO Account (帐户名称, 建立日期, 备注) VALUES (?, ?, ?)");
     s.Bind(1, name).Bind(2, int64_t{date}).Bind(3, remark);
     if (!tx.Began() || !s.Run()) {
         lastError_ = "建立帐户发生错误！";
@@ -496,7 +461,7 @@ int32_t TAccounts::CreateAccount(const std::string& name, int32_t date, const st
 
 bool TAccounts::UpdateAccount(int32_t accountId, const std::string& name, const std::string& remark) {
     lastError_.clear();
-    Statement s(db_, "UPDATE Account SET 帐户名称 = ?, 备注 = ? WHERE 编号 = ?");
+    TSqlStatement s(db_, "UPDATE Account SET 帐户名称 = ?, 备注 = ? WHERE 编号 = ?");
     s.Bind(1, name).Bind(2, remark).Bind(3, int64_t{accountId});
     if (s.Run()) return true;
     lastError_ = "修改帐户发生错误！";
@@ -506,8 +471,8 @@ bool TAccounts::UpdateAccount(int32_t accountId, const std::string& name, const 
 bool TAccounts::DeleteAccount(int32_t accountId) {
     lastError_.clear();
     Transaction tx(db_);
-    Statement account(db_, "DELETE FROM Account WHERE 编号 = ?");
-    Statement fund(db_, "DELETE FROM Fund WHERE 帐户ID = ?");
+    TSqlStatement account(db_, "DELETE FROM Account WHERE 编号 = ?");
+    TSqlStatement fund(db_, "DELETE FROM Fund WHERE 帐户ID = ?");
     account.Bind(1, int64_t{accountId});
     fund.Bind(1, int64_t{accountId});
     if (tx.Began() && account.Run() && fund.Run() && tx.Commit()) return true;
@@ -547,7 +512,7 @@ int32_t TAccounts::RecordTrade(const TTradeInput& t) {
 
     Transaction tx(db_);
     const char* opName = t.Kind == TTradeKind::Buy ? stock_op::kBuy : sell ? stock_op::kSell : stock_op::kAdd;
-    Statement s(
+    TSqlStatement s(
         db_, "INSERT INTO Stock (帐户ID, 股票代码, 操作名称, 操作方向, 买入价格, 成本价格, 数量, 系统建立, "
              "建立日期, 备注) VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?, ?)");
     s.Bind(1, int64_t{t.AccountID}).Bind(2, int64_t{t.Code}).Bind(3, std::string(opName));
@@ -585,15 +550,15 @@ int32_t TAccounts::RecordTrade(const TTradeInput& t) {
 
 void TAccounts::DeleteStock(int32_t accountId, int32_t code) {
     Transaction tx(db_);
-    Statement ids(db_, "SELECT 编号 FROM Stock WHERE 帐户ID = ? AND 股票代码 = ?");
+    TSqlStatement ids(db_, "SELECT 编号 FROM Stock WHERE 帐户ID = ? AND 股票代码 = ?");
     ids.Bind(1, int64_t{accountId}).Bind(2, int64_t{code});
     std::vector<int32_t> stockIds;
     while (ids.Step() == SQLITE_ROW) stockIds.push_back(ids.Int(0));
-    Statement rows(db_, "DELETE FROM Stock WHERE 帐户ID = ? AND 股票代码 = ?");
+    TSqlStatement rows(db_, "DELETE FROM Stock WHERE 帐户ID = ? AND 股票代码 = ?");
     rows.Bind(1, int64_t{accountId}).Bind(2, int64_t{code});
     rows.Run();
     for (int32_t id : stockIds) {
-        Statement cash(db_, "DELETE FROM Fund WHERE 帐户ID = ? AND 证券操作ID = ?");
+        TSqlStatement cash(db_, "DELETE FROM Fund WHERE 帐户ID = ? AND 证券操作ID = ?");
         cash.Bind(1, int64_t{accountId}).Bind(2, int64_t{id});
         cash.Run();
     }

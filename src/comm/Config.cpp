@@ -131,6 +131,13 @@ bool TConfig::Read(std::span<const uint8_t> bytes) {
     AccountHost = HostOr(hosts.child("AccountHost"), kDefaultHost);
     PortalHost = HostOr(hosts.child("PortalHost"), kDefaultHost);
     ReportHost = HostOr(hosts.child("ReportHost"), kDefaultHost);
+    pugi::xml_node reports = root.child("Reports");
+    auto passwordOr = [&](const pugi::xml_node& node, const char* fallback) {
+        std::string value = unprotected(node);
+        return value.empty() ? std::string(fallback) : value;
+    };
+    ReportArchivePassword = passwordOr(reports.child("ArchivePassword"), kDefaultReportArchivePassword);
+    ReportTablePassword = passwordOr(reports.child("TablePassword"), kDefaultReportTablePassword);
     return true;
 }
 
@@ -147,6 +154,8 @@ void TConfig::ResetToDefaults() {
     ServerAddr = kDefaultHost;
     RememberPassword = false;
     AccountHost = PortalHost = ReportHost = kDefaultHost;
+    ReportArchivePassword = kDefaultReportArchivePassword;
+    ReportTablePassword = kDefaultReportTablePassword;
 }
 
 bool TConfig::Save() const {
@@ -188,6 +197,10 @@ bool TConfig::Save() const {
     AddText(hosts, "AccountHost", AccountHost);
     AddText(hosts, "PortalHost", PortalHost);
     AddText(hosts, "ReportHost", ReportHost);
+
+    pugi::xml_node reports = root.append_child("Reports");
+    AddText(reports, "ArchivePassword", protect(ReportArchivePassword));
+    AddText(reports, "TablePassword", protect(ReportTablePassword));
 
     StringWriter writer;
     doc.save(writer, "\t", pugi::format_default | pugi::format_write_bom, pugi::encoding_utf16_le);

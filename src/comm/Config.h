@@ -17,6 +17,10 @@ public:
     // Host (and optional port) of the stand-in service that answers for the account, portal and report
     // hosts when config.xml names none.
     static constexpr const char* kDefaultHost = "127.0.0.1:8600";
+    // The password the report host's archives are encrypted with, and the report table's password (kept
+    // for a table engine that encrypts; the SQLite report table is stored in the clear).
+    static constexpr const char* kDefaultReportArchivePassword = "60817";
+    static constexpr const char* kDefaultReportTablePassword = "97082";
 
     // Loads configPath; a missing file is fatal ("系统配置文件未找到，请重新安装软件。"). Passwords are
     // protected with the key in keyPath.
@@ -74,6 +78,8 @@ public:
     std::string AccountHost = kDefaultHost;
     std::string PortalHost = kDefaultHost;
     std::string ReportHost = kDefaultHost;
+    std::string ReportArchivePassword = kDefaultReportArchivePassword;
+    std::string ReportTablePassword = kDefaultReportTablePassword;
 
 private:
     // The values of the config.xml the program ships with.

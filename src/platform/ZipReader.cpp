@@ -67,6 +67,17 @@ std::vector<std::string> TZipReader::EntryNames() const {
     return names;
 }
 
+std::vector<std::string> TZipReader::StoredNames() const {
+    std::vector<std::string> names;
+    if (!archive_) return names;
+    const zip_int64_t count = zip_get_num_entries(archive_, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char* name = zip_get_name(archive_, static_cast<zip_uint64_t>(i), 0);
+        names.emplace_back(name ? name : "");
+    }
+    return names;
+}
+
 bool TZipReader::Extract(std::string_view name, std::vector<uint8_t>& out, std::size_t maxBytes) const {
     out.clear();
     if (!archive_) return false;

@@ -25,6 +25,8 @@ public:
 
     // Base names of the file entries, in archive order.
     std::vector<std::string> EntryNames() const;
+    // Every entry's name as stored, folders included, in archive order.
+    std::vector<std::string> StoredNames() const;
     // Extracts the first entry whose base name equals name (ASCII case ignored) into out. False when it is
     // missing, larger than maxBytes, damaged, or the password is wrong.
     bool Extract(std::string_view name, std::vector<uint8_t>& out, std::size_t maxBytes) const;

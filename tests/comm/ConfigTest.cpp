@@ -87,6 +87,10 @@ const char* kFullFile = R"(<?xml version="1.0" encoding="UTF-16"?>
     <PortalHost>127.0.0.3:82</PortalHost>
     <ReportHost>127.0.0.4:83</ReportHost>
   </Hosts>
+  <Reports>
+    <ArchivePassword>plain-archive-pw</ArchivePassword>
+    <TablePassword>plain-table-pw</TablePassword>
+  </Reports>
 </Config>
 )";
 
@@ -108,6 +112,8 @@ TEST_F(ConfigTest, ReadsEveryElementOfAUtf16File) {
     EXPECT_EQ(config->AccountHost, "127.0.0.2:81");
     EXPECT_EQ(config->PortalHost, "127.0.0.3:82");
     EXPECT_EQ(config->ReportHost, "127.0.0.4:83");
+    EXPECT_EQ(config->ReportArchivePassword, "plain-archive-pw");
+    EXPECT_EQ(config->ReportTablePassword, "plain-table-pw");
     EXPECT_FALSE(config->LoggedIn());
     EXPECT_EQ(config->Edition(), 1);
 }
@@ -126,6 +132,8 @@ TEST_F(ConfigTest, AbsentElementsGiveEmptyValuesAndDefaultHosts) {
     EXPECT_EQ(config->AccountHost, TConfig::kDefaultHost);
     EXPECT_EQ(config->PortalHost, TConfig::kDefaultHost);
     EXPECT_EQ(config->ReportHost, TConfig::kDefaultHost);
+    EXPECT_EQ(config->ReportArchivePassword, "60817");
+    EXPECT_EQ(config->ReportTablePassword, "97082");
     EXPECT_FALSE(std::filesystem::exists(key)); // reading never makes a key
 }
 
@@ -209,6 +217,7 @@ TEST_F(ConfigTest, SaveWritesAnIndentedUtf16DocumentWithProtectedPasswords) {
     config->ServerAddr = "127.0.0.1:8601";
     config->RememberPassword = true;
     config->PortalHost = "127.0.0.9";
+    config->ReportArchivePassword = "Archive#3";
     ASSERT_TRUE(config->Save());
 
     std::string bytes = ReadAll(path);
@@ -216,8 +225,8 @@ TEST_F(ConfigTest, SaveWritesAnIndentedUtf16DocumentWithProtectedPasswords) {
     EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
     EXPECT_NE(bytes.find(Utf16Le("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<Config>\n\t<").substr(2)),
               std::string::npos);
-    for (const char* secret :
-         {"Proxy&Secret#1", "Login&Secret#2", "Proxy&amp;Secret#1", "Login&amp;Secret#2"}) {
+    for (const char* secret : {"Proxy&Secret#1", "Login&Secret#2", "Proxy&amp;Secret#1", "Login&amp;Secret#2",
+                               "Archive#3", "97082"}) {
         EXPECT_EQ(bytes.find(Utf16Le(secret).substr(2)), std::string::npos) << secret;
         EXPECT_EQ(bytes.find(secret), std::string::npos) << secret;
     }
@@ -235,10 +244,10 @@ TEST_F(ConfigTest, SaveWritesAnIndentedUtf16DocumentWithProtectedPasswords) {
             if (leaf.type() == pugi::node_element)
                 order.push_back(std::string(group.name()) + "/" + leaf.name());
     const std::vector<std::string> expected = {
-        "Proxy/Active",         "Proxy/ServerType", "Proxy/ServerAddr",       "Proxy/ServerPort",
-        "Proxy/Authentication", "Proxy/UserName",   "Proxy/Password",         "Login/UserName",
-        "Login/Password",       "Login/ServerAddr", "Login/RememberPassword", "Hosts/AccountHost",
-        "Hosts/PortalHost",     "Hosts/ReportHost"};
+        "Proxy/Active",         "Proxy/ServerType", "Proxy/ServerAddr",        "Proxy/ServerPort",
+        "Proxy/Authentication", "Proxy/UserName",   "Proxy/Password",          "Login/UserName",
+        "Login/Password",       "Login/ServerAddr", "Login/RememberPassword",  "Hosts/AccountHost",
+        "Hosts/PortalHost",     "Hosts/ReportHost", "Reports/ArchivePassword", "Reports/TablePassword"};
     EXPECT_EQ(order, expected);
     EXPECT_STREQ(doc.document_element().first_child().attribute("Date").value(), "2024-06-01");
     EXPECT_EQ(doc.select_node("/Config/Proxy/ServerType").node().text().as_string(), std::string("Socks5"));
@@ -258,6 +267,8 @@ TEST_F(ConfigTest, SaveWritesAnIndentedUtf16DocumentWithProtectedPasswords) {
     EXPECT_TRUE(again.RememberPassword);
     EXPECT_EQ(again.PortalHost, "127.0.0.9");
     EXPECT_EQ(again.AccountHost, TConfig::kDefaultHost);
+    EXPECT_EQ(again.ReportArchivePassword, "Archive#3");
+    EXPECT_EQ(again.ReportTablePassword, "97082");
 }
 
 TEST_F(ConfigTest, KindNoneWritesAnEmptyServerTypeThatReadsBackAsNone) {

@@ -30,13 +30,15 @@ const char* UsageText() {
     return "usage: sorvik-quoted [--port P] [--seed S] [--stocks N] [--date YYYYMMDD] [--clock HH:MM:SS]\n"
            "                     [--speed X] [--user NAME:PASSWORD]... [--fault SPEC]... [--session-timeout "
            "S]\n"
+           "                     [--report-password P]\n"
            "       sorvik-quoted [--seed S] [--stocks N] [--date YYYYMMDD] --quan-file PATH\n"
            "Serves a synthetic market on 127.0.0.1. --port 0 (the default) picks a free port; the port is\n"
            "printed on the first line of standard output. Without --user the user demo/demo exists.\n"
            "A fault SPEC is KIND[=MS]:PATTERN[:PROBABILITY], KIND one of delay=MS, stall[=MS], drop,\n"
            "truncate, corrupt, 404, 500; PATTERN a glob on the request path.\n"
            "--quan-file writes the market's ex-rights file (quan.dat, as inside /webdata3/sys/quan.zip)\n"
-           "to PATH and exits without serving.\n";
+           "to PATH and exits without serving.\n"
+           "--report-password sets the password of the report host's archives (default 60817).\n";
 }
 
 bool ParseOptions(int argc, const char* const* argv, QuotedOptions& o, std::string& error) {
@@ -68,6 +70,9 @@ bool ParseOptions(int argc, const char* const* argv, QuotedOptions& o, std::stri
             ok = !value.empty() && end == value.c_str() + value.size() && o.speed >= 0 && o.speed <= 100000;
         } else if (arg == "--quan-file") {
             o.quanFile = value;
+            ok = !value.empty();
+        } else if (arg == "--report-password") {
+            o.reportPassword = value;
             ok = !value.empty();
         } else if (arg == "--session-timeout")
             ok = Parse(value, o.sessionTimeout) && o.sessionTimeout >= 0;

@@ -1,6 +1,7 @@
 #pragma once
 // Command line of sorvik-quoted.
 #include "Faults.h"
+#include "ReportHost.h"
 
 #include <string>
 #include <utility>
@@ -18,6 +19,7 @@ struct QuotedOptions {
     std::vector<std::pair<std::string, std::string>> users;
     std::vector<FaultSpec> faults;
     int sessionTimeout = 300;
+    std::string reportPassword = ReportHost::kDefaultPassword;
     std::string quanFile; // when set: write the market's ex-rights file there and exit
     bool help = false;
 };

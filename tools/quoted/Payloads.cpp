@@ -453,7 +453,10 @@ std::string NewsRtf(const Market& market) {
                   suspended);
     lines.emplace_back(buf);
     lines.emplace_back("本行情为演示数据，所有价格和成交均为模拟生成。");
+    return GbkRichText(lines);
+}
 
+std::string GbkRichText(const std::vector<std::string>& lines) {
     // Rich text with the GBK bytes escaped, code page 936.
     std::string rtf = "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 ";
     auto append = [&rtf](const std::string& utf8) {

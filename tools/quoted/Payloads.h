@@ -36,6 +36,8 @@ std::string QuanFile(const Market& market);
 // GBK texts.
 std::string CompanyInfoText(const Market& market, int row);
 std::string NewsRtf(const Market& market);
+// Rich text (code page 936, the GBK bytes escaped) with one paragraph per UTF-8 line.
+std::string GbkRichText(const std::vector<std::string>& lines);
 std::string FundListText(const Market& market);
 std::string ServerListText(int port);
 

@@ -52,9 +52,11 @@ int SessionClock::Now() const {
     return static_cast<int>(std::min(86399.0, startSecond_ + elapsed * speed_));
 }
 
-QuoteService::QuoteService(const Market& market, const SessionClock& clock, AccountHost& accounts, int port)
+QuoteService::QuoteService(const Market& market, const SessionClock& clock, AccountHost& accounts, int port,
+                           std::string reportPassword)
     : market_(market), clock_(clock), accounts_(accounts), port_(port),
-      zipTime_(static_cast<std::time_t>(DayNumber(market.TradeDate()) * 86400 + 8 * 3600)) {
+      zipTime_(static_cast<std::time_t>(DayNumber(market.TradeDate()) * 86400 + 8 * 3600)),
+      reports_(market, std::move(reportPassword), zipTime_) {
     codeTableZip_ = Zip("codetabl.dat", CodeTableFile(market)).body;
 }
 
@@ -79,6 +81,11 @@ Reply QuoteService::Get(std::string_view path, const std::multimap<std::string, 
         return {200, std::to_string(result), "text/plain"};
     }
     if (path == "/softinfo/servers.txt") return {200, ServerListText(port_), "text/plain"};
+    if (ReportHost::IsReportPath(path)) {
+        std::optional<std::string> file = reports_.File(path);
+        if (!file) return NotFound();
+        return {200, std::move(*file), path.ends_with(".txt") ? "text/plain" : "application/zip"};
+    }
     if (IsPortalPath(path)) {
         PortalPage page = PortalPageFor(market_, *CurrentFrame(), path, query);
         return {page.status, std::move(page.html), "text/html; charset=utf-8"};

@@ -3,6 +3,7 @@
 // routing of every served path to its payload, without the HTTP transport.
 #include "AccountHost.h"
 #include "Market.h"
+#include "ReportHost.h"
 
 #include <chrono>
 #include <map>
@@ -34,7 +35,8 @@ struct Reply {
 
 class QuoteService {
 public:
-    QuoteService(const Market& market, const SessionClock& clock, AccountHost& accounts, int port);
+    QuoteService(const Market& market, const SessionClock& clock, AccountHost& accounts, int port,
+                 std::string reportPassword = ReportHost::kDefaultPassword);
 
     Reply Get(std::string_view path, const std::multimap<std::string, std::string>& query);
     // The market at the current session second.
@@ -56,6 +58,7 @@ private:
     std::string codeTableZip_;
     std::once_flag dailyOnce_;
     std::string quanZip_, fundZip_, newsRtf_;
+    ReportHost reports_;
 };
 
 } // namespace sorvik::quoted

@@ -4,7 +4,7 @@
 
 namespace sorvik::quoted {
 
-std::string MakeZip(const std::vector<ZipEntry>& entries, std::time_t modified) {
+std::string MakeZip(const std::vector<ZipEntry>& entries, std::time_t modified, const std::string& password) {
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* target = zip_source_buffer_create(nullptr, 0, 0, &error);
@@ -32,6 +32,11 @@ std::string MakeZip(const std::vector<ZipEntry>& entries, std::time_t modified) 
             break;
         }
         zip_file_set_mtime(archive, static_cast<zip_uint64_t>(at), modified, 0);
+        if (!password.empty() && zip_file_set_encryption(archive, static_cast<zip_uint64_t>(at),
+                                                         ZIP_EM_AES_256, password.c_str()) != 0) {
+            ok = false;
+            break;
+        }
     }
     if (!ok) {
         zip_discard(archive);

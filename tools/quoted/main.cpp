@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
     AccountHost accounts(options.users, std::chrono::seconds(options.sessionTimeout));
     FaultPlan faults(options.faults, options.seed);
     const SessionClock clock(options.clockSecond, options.speed);
-    QuoteService service(market, clock, accounts, port);
+    QuoteService service(market, clock, accounts, port, options.reportPassword);
     const auto ready = std::chrono::steady_clock::now();
 
     std::printf("%d\n", port);
