@@ -364,6 +364,8 @@ void TGraphHolder::SetShowChips(bool on) {
 
 void TGraphHolder::SetMAGroup(int n) {
     HistoryGraph->SetMAGroup(n);
+    // A group may bring its own bar period.
+    Period = HistoryGraph->PeriodKind;
 }
 
 void TGraphHolder::SetAutoAdjust(bool on) {

@@ -122,6 +122,8 @@ public:
     void UpdateWindowButtons();
     // The indicator and display-mode boxes show what the K-line chart draws.
     void ShowChartStateInBoxes();
+    // The period box and the 周期 menu's check show kind (a minute period has no row there).
+    void ShowPeriodInBoxes(int kind);
     void UpdateMenusForCode(bool isIndex);
     void SetColorTheme(int theme);
     void ToggleFullScreen();

@@ -397,10 +397,7 @@ void TControlCenter::ShowMultiGraph() {
 void TControlCenter::SetPeriod(int kind) {
     SelectDrawTool(0);
     ShowKLineChart(CurrentCodeOf(*this));
-    SelectComboRow(*this, TMainCombo::btnPeriods, kind - 1);
-    if (kind == TBaseKLine::kDay) SetItemChecked(TMainItem::mnuHistory_Period_Day, true);
-    if (kind == TBaseKLine::kWeek) SetItemChecked(TMainItem::mnuHistory_Period_Week, true);
-    if (kind == TBaseKLine::kMonth) SetItemChecked(TMainItem::mnuHistory_Period_Month, true);
+    ShowPeriodInBoxes(kind);
     // Minute bars have no ex-rights adjustment; day bars of a stock get the button back.
     SetItemEnabled(TMainItem::btnAutoQuan, kind <= TBaseKLine::kMonth && !CurrentIsIndex(*this));
     if (GraphHolder()) GraphHolder()->SetPeriod(static_cast<uint8_t>(kind));
@@ -420,9 +417,19 @@ void TControlCenter::CyclePeriod() {
     SetPeriod(next);
 }
 
+void TControlCenter::ShowPeriodInBoxes(int kind) {
+    SelectComboRow(*this, TMainCombo::btnPeriods, kind - 1);
+    if (kind == TBaseKLine::kDay) SetItemChecked(TMainItem::mnuHistory_Period_Day, true);
+    if (kind == TBaseKLine::kWeek) SetItemChecked(TMainItem::mnuHistory_Period_Week, true);
+    if (kind == TBaseKLine::kMonth) SetItemChecked(TMainItem::mnuHistory_Period_Month, true);
+}
+
 void TControlCenter::SetMAMode(int mode) {
     SelectDrawTool(0);
-    if (GraphHolder()) GraphHolder()->SetMAGroup(mode);
+    if (TGraphHolder* holder = GraphHolder()) {
+        holder->SetMAGroup(mode);
+        ShowPeriodInBoxes(holder->Period);
+    }
     RefreshWindow(TChildWindowType::cwtGraph);
 }
 

@@ -116,6 +116,31 @@ TEST(IndicatorDialogRoutes, APreviewedStepChangesTheProcessStoreAndRepaintsTheCh
     EXPECT_EQ(store.GetParam("MACD").ParamSet[0].Value, before) << "放弃 restored it";
 }
 
+// An average group that brings its own bar period (CoorAttr W or M) switches the chart, and the period box,
+// the 周期 menu and the chart holder follow it, so F8 goes on from the period shown.
+TEST(IndicatorDialogRoutes, AnAverageGroupsPeriodShowsInThePeriodBox) {
+    MainStand s(nullptr);
+    s.Cc().ShowKLineChart(kShanghaiIndex);
+    Pump();
+    const TTechParam& store = TTechParamFactory::GetTechParam();
+    QComboBox* periods = s.main->Combo(TMainCombo::btnPeriods);
+    const std::pair<TMainItem, int> rows[] = {{TMainItem::mnuHistory_Period_Day, TBaseKLine::kDay},
+                                              {TMainItem::mnuHistory_Period_Week, TBaseKLine::kWeek},
+                                              {TMainItem::mnuHistory_Period_Month, TBaseKLine::kMonth}};
+    for (int group : {5, 4, 1}) {
+        const std::string attr = store.GetParam("MA" + std::to_string(group)).CoorAttr;
+        const int kind = attr.starts_with('M') ? TBaseKLine::kMonth
+                         : attr.starts_with('W') ? TBaseKLine::kWeek
+                                                 : TBaseKLine::kDay;
+        s.Cc().SetMAMode(group);
+        EXPECT_EQ(s.graph->Holder->HistoryGraph->PeriodKind, kind) << group;
+        EXPECT_EQ(s.graph->Holder->Period, kind) << group;
+        EXPECT_EQ(periods->currentIndex(), kind - 1) << group;
+        for (const auto& [item, itemKind] : rows)
+            EXPECT_EQ(s.Item(item)->isChecked(), itemKind == kind) << group << " " << NameOf(item);
+    }
+}
+
 TEST(IndicatorDialogRoutes, DoubleClickingALegendOpensItsDialog) {
     MainStand s(nullptr);
     s.Cc().ShowKLineChart(kShanghaiIndex);
