@@ -12,6 +12,7 @@
 #include "ui/DrawUtils.h"
 #include "ui/MsgDefs.h"
 #include "ui/SortHeader.h"
+#include "ui/TableView.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -64,66 +65,6 @@ bool IsShortIndexCode(std::string_view text) {
 
 } // namespace
 
-// The table control: Enter and Tab go to the window, navigation keys move the selection and are then
-// also seen by the window (and so by the control center), every other key goes to the window unhandled
-// so that typing reaches the keyboard wizard instead of the view's own search.
-class TGridView : public QTableView {
-public:
-    using QTableView::QTableView;
-
-    std::function<void()> OnEnter;
-    std::function<void()> OnTab;
-    std::function<void()> OnLeftPress;
-    std::function<void()> OnLeftRelease;
-
-    // Lays out rows and scroll ranges now rather than on the next event loop pass.
-    void LayoutNow() { executeDelayedItemsLayout(); }
-
-protected:
-    bool event(QEvent* e) override {
-        if (e->type() == QEvent::KeyPress) {
-            auto* key = static_cast<QKeyEvent*>(e);
-            if (key->key() == Qt::Key_Tab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-                if (OnTab) OnTab();
-                return true;
-            }
-        }
-        return QTableView::event(e);
-    }
-
-    void keyPressEvent(QKeyEvent* e) override {
-        switch (e->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            if (OnEnter) OnEnter();
-            return;
-        case Qt::Key_Up:
-        case Qt::Key_Down:
-        case Qt::Key_PageUp:
-        case Qt::Key_PageDown:
-        case Qt::Key_Home:
-        case Qt::Key_End:
-        case Qt::Key_Left:
-        case Qt::Key_Right:
-            QTableView::keyPressEvent(e);
-            e->ignore();
-            return;
-        default:
-            e->ignore();
-        }
-    }
-
-    void mousePressEvent(QMouseEvent* e) override {
-        QTableView::mousePressEvent(e);
-        if (e->button() == Qt::LeftButton && OnLeftPress) OnLeftPress();
-    }
-
-    void mouseReleaseEvent(QMouseEvent* e) override {
-        QTableView::mouseReleaseEvent(e);
-        if (e->button() == Qt::LeftButton && OnLeftRelease) OnLeftRelease();
-    }
-};
-
 TfrmGrid::TfrmGrid(QWidget* parent, TDataCenter* dataCenter)
     : TfrmBaseMDI(TChildWindowType::cwtGrid, parent, dataCenter),
       comments_(std::make_unique<TfrmComments>(nullptr, DataCenter)) {
@@ -148,7 +89,8 @@ void TfrmGrid::BuildControls() {
 
     Model = new TGridModel(this);
     Model->Colors = &Colors;
-    view_ = new TGridView(this);
+    view_ = new TTableView(this);
+    view_->ArrowsMoveAcross = true;
     dxGrid = view_;
     dxGrid->setHorizontalHeader(new TSortHeader(dxGrid));
     Delegate = new TGridDelegate(Colors, font, this);
@@ -190,7 +132,9 @@ void TfrmGrid::BuildControls() {
     view_->OnEnter = [this] { dxGridDblClick(); };
     view_->OnTab = [this] { ChangeTab((CurrentTab() + 1) % tabList->count()); };
     view_->OnLeftPress = [this] { MousePressed(); };
-    view_->OnLeftRelease = [this] { MouseReleased(); };
+    view_->OnRelease = [this](bool left) {
+        if (left) MouseReleased();
+    };
     setFocusProxy(dxGrid);
     connect(dxGrid, &QAbstractItemView::doubleClicked, this, [this] { dxGridDblClick(); });
     connect(dxGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {

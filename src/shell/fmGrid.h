@@ -31,7 +31,7 @@ class TBandStrip;
 class TfrmComments;
 class TGridDelegate;
 class TGridModel;
-class TGridView;
+class TTableView;
 
 class TfrmGrid : public TfrmBaseMDI {
     Q_OBJECT
@@ -169,7 +169,7 @@ private:
     void OpenRenameEditor();
     void Message(const QString& text);
 
-    TGridView* view_;
+    TTableView* view_;
     std::unique_ptr<TfrmComments> comments_;
     TGridRows scratch_;     // the rows of the last fill, reused by the next
     TColorArray applied_{}; // the colours the controls were last given

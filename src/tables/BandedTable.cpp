@@ -6,10 +6,10 @@
 #include "tables/TableDelegate.h"
 #include "ui/DrawUtils.h"
 #include "ui/SortHeader.h"
+#include "ui/TableView.h"
 
 #include <QFileDialog>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
 #include <QScrollBar>
@@ -22,45 +22,6 @@ namespace sorvik {
 namespace {
 
 constexpr std::size_t kMaxLayoutBytes = 64 * 1024;
-
-// The table control: navigation keys move the selection and then go on to the window, every other key goes
-// to the window unhandled, so that typing reaches the keyboard wizard instead of the view's own search.
-class TTableView : public QTableView {
-public:
-    using QTableView::QTableView;
-
-    std::function<void()> OnLeftPress;
-    std::function<void(bool left)> OnRelease;
-
-    void LayoutNow() { executeDelayedItemsLayout(); }
-
-protected:
-    void keyPressEvent(QKeyEvent* e) override {
-        switch (e->key()) {
-        case Qt::Key_Up:
-        case Qt::Key_Down:
-        case Qt::Key_PageUp:
-        case Qt::Key_PageDown:
-        case Qt::Key_Home:
-        case Qt::Key_End:
-            QTableView::keyPressEvent(e);
-            e->ignore();
-            return;
-        default:
-            e->ignore();
-        }
-    }
-
-    void mousePressEvent(QMouseEvent* e) override {
-        QTableView::mousePressEvent(e);
-        if (e->button() == Qt::LeftButton && OnLeftPress) OnLeftPress();
-    }
-
-    void mouseReleaseEvent(QMouseEvent* e) override {
-        QTableView::mouseReleaseEvent(e);
-        if (OnRelease) OnRelease(e->button() == Qt::LeftButton);
-    }
-};
 
 } // namespace
 
