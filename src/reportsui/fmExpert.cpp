@@ -203,9 +203,12 @@ void TfrmExpert::SetOnline(bool on) {
     Online = on;
     Worker->SetEnabled(on);
     Worker->Reset();
+    // Reset dropped the fetches the markers were waiting for: a new session asks for each file again.
+    IntroMarker = TableMarker = FileListMarker = DayMarker = TFetchMarker::Stop;
     if (on) {
         std::error_code ec;
         fs::remove(FolderFile(kIntroFile), ec);
+        Timer_CheckUpdate.setInterval(kFirstInterval);
         Timer_CheckUpdate.start();
     } else {
         Timer_CheckUpdate.stop();

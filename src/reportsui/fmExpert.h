@@ -50,8 +50,8 @@ public:
                         TConfig* config = nullptr);
     ~TfrmExpert() override;
 
-    // Logged in or out: the worker follows, and the polling runs only while online. Going online fetches
-    // the introduction again.
+    // Logged in or out: the worker follows, and the polling runs only while online. Going online starts
+    // the polling afresh and fetches the introduction again.
     void SetOnline(bool on);
     // The proxy settings changed.
     void ServerChanged();

@@ -446,9 +446,15 @@ TEST_F(ExpertWindowTest, GoingOnlineFetchesTheIntroductionAgainAndRunsTheTimer) 
     EXPECT_FALSE(window->Timer_CheckUpdate.isActive());
     EXPECT_EQ(window->ReportContent->toPlainText(), QStringLiteral("旧的介绍"));
 
+    // A fetch left running by the last session was dropped with its worker's queue: asked for again.
+    window->FileListMarker = window->DayMarker = TFetchMarker::Running;
+    window->Timer_CheckUpdate.setInterval(TfrmExpert::kUpToDateInterval);
     window->SetOnline(true);
     EXPECT_TRUE(window->Worker->Enabled());
     EXPECT_TRUE(window->Timer_CheckUpdate.isActive());
+    EXPECT_EQ(window->Timer_CheckUpdate.interval(), TfrmExpert::kFirstInterval);
+    EXPECT_EQ(window->FileListMarker, TFetchMarker::Stop);
+    EXPECT_EQ(window->DayMarker, TFetchMarker::Stop);
     EXPECT_FALSE(Has("intro.txt"));
     // The timer's own first tick asks for the introduction.
     ASSERT_TRUE(PumpUntil([&] { return Has("intro.txt"); }, 5000));
