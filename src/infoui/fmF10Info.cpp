@@ -1,7 +1,7 @@
 #include "infoui/fmF10Info.h"
 
 #include "datacenter/DataCenter.h"
-#include "infoui/RichText.h"
+#include "ui/RichText.h"
 #include "market/TypeDefs.h"
 #include "platform/GbkText.h"
 #include "ui/DrawUtils.h"

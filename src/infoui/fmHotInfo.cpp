@@ -1,6 +1,6 @@
 #include "infoui/fmHotInfo.h"
 
-#include "infoui/RichText.h"
+#include "ui/RichText.h"
 #include "ui/DrawUtils.h"
 
 #include <QDesktopServices>

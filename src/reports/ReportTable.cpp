@@ -148,6 +148,19 @@ std::vector<TReportRow> TReportTable::Rows() const {
     return rows;
 }
 
+std::vector<TReportNode> TReportTable::Nodes() const {
+    std::vector<TReportNode> nodes;
+    TSqlStatement s(db_, "SELECT ID, Parent_ID, Content_Title, Read_Tga FROM ExpertReport ORDER BY ID DESC");
+    while (s.Step() == SQLITE_ROW) nodes.push_back({s.Text(0), s.Text(1), s.Text(2), s.Int(3) != 0});
+    return nodes;
+}
+
+std::vector<uint8_t> TReportTable::Content(std::string_view id) const {
+    TSqlStatement s(db_, "SELECT Content FROM ExpertReport WHERE ID = ?1");
+    s.Bind(1, std::string(id));
+    return s.Step() == SQLITE_ROW ? s.Blob(0) : std::vector<uint8_t>{};
+}
+
 bool TReportTable::MarkRead(std::string_view id) {
     TSqlStatement s(db_, "UPDATE ExpertReport SET Read_Tga = 1 WHERE ID = ?1");
     s.Bind(1, std::string(id));

@@ -13,6 +13,14 @@ struct sqlite3;
 
 namespace sorvik {
 
+// A row of the tree without its text, which is read only when the report is shown.
+struct TReportNode {
+    std::string id;
+    std::string parentId;
+    std::string title; // GBK
+    bool read = false;
+};
+
 struct TReportRow {
     std::string id;               // YYYYMM99999999 month, YYYYMMDD999999 day, YYYYMMDDhhmmss report
     std::string parentId;         // "-1" for a month
@@ -46,6 +54,10 @@ public:
     std::vector<std::string> DayFilesPresent() const;
     // All rows, newest ID first.
     std::vector<TReportRow> Rows() const;
+    // All rows without their text, newest ID first: what the tree shows.
+    std::vector<TReportNode> Nodes() const;
+    // The rich text of one row; empty when there is no such row or it has no text.
+    std::vector<uint8_t> Content(std::string_view id) const;
     bool MarkRead(std::string_view id);
 
     // Imports the reports of day (YYYYMMDD) from newTablePath: the day's reports are replaced, and every

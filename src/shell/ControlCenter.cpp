@@ -10,6 +10,7 @@
 #include "infoui/fmChart.h"
 #include "infoui/fmHotInfo.h"
 #include "platform/FileUtil.h"
+#include "reportsui/fmExpert.h"
 #include "screeningui/fmFall.h"
 #include "screeningui/fmLong.h"
 #include "screeningui/fmWeak.h"
@@ -199,7 +200,8 @@ void TControlCenter::OpenUrl(const QString& url, bool needLogin) {
 void TControlCenter::OpenExternal(const QUrl& url) {
     const bool started = OnOpenExternal ? OnOpenExternal(url.toString()) : QDesktopServices::openUrl(url);
     if (!started)
-        Message(QStringLiteral("无法启动浏览器，请检查系统的默认浏览器设置。\n地址：%1").arg(url.toString()), true);
+        Message(QStringLiteral("无法启动浏览器，请检查系统的默认浏览器设置。\n地址：%1").arg(url.toString()),
+                true);
 }
 
 void TControlCenter::ShowHelpTopic(const std::string& topic) {
@@ -234,6 +236,7 @@ void TControlCenter::Login() {
         else
             news.exec();
         DataCenter->ServerChanged();
+        if (ExpertWindow) ExpertWindow->ServerChanged();
         DataCenter->Reload();
         SetLoginState(true);
         SetScreeningDate(DataCenter->TradeDate());
@@ -388,6 +391,13 @@ void TControlCenter::ShowScreening(int which) {
     windows[which]->show();
     windows[which]->raise();
     windows[which]->activateWindow();
+}
+
+void TControlCenter::ShowExpert() {
+    if (!ExpertWindow) return;
+    ExpertWindow->show();
+    ExpertWindow->raise();
+    ExpertWindow->activateWindow();
 }
 
 void TControlCenter::SetScreeningDate(int32_t yyyymmdd) {

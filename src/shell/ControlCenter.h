@@ -30,6 +30,7 @@ class TConfig;
 class TDataCenter;
 class TfrmBaseMDI;
 class TfrmDayLine;
+class TfrmExpert;
 class TfrmFall;
 class TfrmLong;
 class TfrmWeak;
@@ -90,6 +91,10 @@ public:
     void ShowMultiGraph();
     void ShowRanking(const std::string& code);
     void CycleRanking();
+
+    // --- the report window ---
+    // Shows the report window and brings it to front.
+    void ShowExpert();
 
     // --- screening windows ---
     // 0 the oversold screen, 1 the weak-market screen, 2 the long-term screen: shown and brought to front.
@@ -173,6 +178,8 @@ public:
     TfrmFall* FallWindow = nullptr;
     TfrmWeak* WeakWindow = nullptr;
     TfrmLong* LongWindow = nullptr;
+    // The report window of the main window; null without one.
+    TfrmExpert* ExpertWindow = nullptr;
     TDataCenter* DataCenter = nullptr;
     TKeyCenter* KeyCenter = nullptr;
     TConfig* Config = nullptr;

@@ -3,6 +3,7 @@
 #include "charts/fmMultiGraph.h"
 #include "comm/Config.h"
 #include "datacenter/DataCenter.h"
+#include "reportsui/fmExpert.h"
 #include "shell/ControlCenter.h"
 #include "ui/fmBaseMDI.h"
 
@@ -194,6 +195,13 @@ void TControlCenter::SetLoginState(bool on) {
             DataCenter->SetBaseUrl(Config ? Config->ServerUrl() : std::string());
             DataCenter->SetOnline(true);
         }
+        SetItemEnabled(TMainItem::mnuExperts_Report, true);
+        if (ExpertWindow) {
+            ExpertWindow->OnNewReport = [this] {
+                if (Main) Main->NewReportArrived();
+            };
+            ExpertWindow->SetOnline(true);
+        }
         WindowHistory.clear();
         if (DataCenter) DataCenter->SetCurrent(kShanghaiIndex);
         if (GraphHolder()) {
@@ -206,6 +214,11 @@ void TControlCenter::SetLoginState(bool on) {
         if (Main) Main->SetSystemCheckRunning(false);
         if (Config) Config->SetLoginResult(-3);
         if (DataCenter) DataCenter->SetOnline(false);
+        if (ExpertWindow) {
+            ExpertWindow->SetOnline(false);
+            ExpertWindow->OnNewReport = nullptr;
+        }
+        SetItemEnabled(TMainItem::mnuExperts_Report, false);
         SetItemEnabled(TMainItem::btnLogin, true);
         SetItemEnabled(TMainItem::btnLogout, false);
     }

@@ -83,6 +83,8 @@ public:
     virtual void SetSystemCheckRunning(bool on) = 0;
     // The group box was refilled: its activations are the user's again.
     virtual void GroupListFilled() = 0;
+    // New reports arrived: the "新报告" label starts blinking.
+    virtual void NewReportArrived() = 0;
 };
 
 } // namespace sorvik

@@ -5,6 +5,7 @@
 #include "comm/Config.h"
 #include "datacenter/DataCenter.h"
 #include "market/TimeUtils.h"
+#include "reportsui/fmExpert.h"
 #include "screeningui/fmFall.h"
 #include "screeningui/fmLong.h"
 #include "screeningui/fmWeak.h"
@@ -124,6 +125,8 @@ TfrmMain::TfrmMain(TDataCenter* dataCenter, TConfig* config)
     CtrlCenter->LongWindow = new TfrmLong(this, DataCenter);
     const int32_t tradeDate = DataCenter->TradeDate();
     CtrlCenter->SetScreeningDate(tradeDate > 0 ? tradeDate : TTimeUtil::DateToInt(TTimeUtil::Now()));
+    // The report window lives as long as the main window and polls the report host while logged in.
+    CtrlCenter->ExpertWindow = new TfrmExpert(this, DataCenter, Config);
     CreateItems();
     CreateMenus();
     CreateToolBars();
@@ -195,6 +198,8 @@ TfrmMain::~TfrmMain() {
         CtrlCenter->WeakWindow = nullptr;
         CtrlCenter->LongWindow = nullptr;
     }
+    if (CtrlCenter->ExpertWindow && CtrlCenter->ExpertWindow->parent() == this)
+        CtrlCenter->ExpertWindow = nullptr;
     if (CtrlCenter->MainForm == this) {
         CtrlCenter->MainForm = nullptr;
         CtrlCenter->Main = nullptr;
@@ -434,13 +439,13 @@ void TfrmMain::CreateItems() {
     AddItem(mnuSelect_Fall, Text("超跌反弹选股"), [&c] { c.ShowScreening(0); });
     AddItem(mnuSelect_Weak, Text("弱势选股"), [&c] { c.ShowScreening(1); });
     AddItem(mnuSelect_Long, Text("强势选股器"), [&c] { c.ShowScreening(2); });
-    // The data manager, account and report windows are not part of this client
-    // yet: their items stay visible but disabled.
+    // The data manager and account windows are not part of this client yet: their items stay visible but
+    // disabled. The report window opens while logged in.
     AddItem(btnDataMan, Text("数据管理"), [] {})->setEnabled(false);
     AddItem(btnAccountMan, Text("权益管理"), [&c] {
         c.ShowChildWindow(TChildWindowType::cwtAccount);
     })->setEnabled(false);
-    AddItem(mnuExperts_Report, Text("Tarvo专家报告"), [] {})->setEnabled(false);
+    AddItem(mnuExperts_Report, Text("Tarvo专家报告"), [&c] { c.ShowExpert(); })->setEnabled(false);
 
     AddItem(mnuInfo_StockComments, Text("个股点评"), [this, &c] {
         const int32_t code = DataCenter->CurrentCode();
@@ -646,7 +651,10 @@ void TfrmMain::CreateToolBars() {
     lblNewReport->setText(Text(" 新报告 "));
     lblNewReport->setObjectName(QStringLiteral("lblNewReport"));
     lblNewReport->setAutoRaise(true);
-    connect(lblNewReport, &QToolButton::clicked, this, &TfrmMain::StopNewReportBlink);
+    connect(lblNewReport, &QToolButton::clicked, this, [this] {
+        StopNewReportBlink();
+        CtrlCenter->ShowExpert();
+    });
     QAction* newReport = tbSystem_->addWidget(lblNewReport);
     SetItem(btnNewReport, newReport);
     newReport->setVisible(false);
@@ -655,8 +663,8 @@ void TfrmMain::CreateToolBars() {
     tbTech_->setObjectName(QStringLiteral("TechToolBar"));
     tbTech_->setMovable(false);
     tbTech_->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    QComboBox* periods =
-        AddCombo(TMainCombo::btnPeriods, btnPeriods, Text("周期"), {Text("日线"), Text("周线"), Text("月线")}, 60);
+    QComboBox* periods = AddCombo(TMainCombo::btnPeriods, btnPeriods, Text("周期"),
+                                  {Text("日线"), Text("周线"), Text("月线")}, 60);
     connect(periods, &QComboBox::activated, this, [this](int index) { CtrlCenter->SetPeriod(index + 1); });
     QComboBox* techs = AddCombo(TMainCombo::btnTechs, btnTechs, Text("指标"), {}, 80);
     techs->setMaxVisibleItems(36);

@@ -60,7 +60,7 @@ public:
     // Runs the morning check for the given moment; true when it logged out and in again.
     bool SystemCheck(const QDateTime& now);
     // The expert-report window's notice of a new report: the "新报告" label starts blinking.
-    void NewReportArrived();
+    void NewReportArrived() override;
     void StopNewReportBlink();
     void NewReportTick();
     // Called for an exception that escaped an event handler: ends the session, shows the error, cleans

@@ -1,5 +1,5 @@
 // Runs of the rich-text reader as a QTextDocument: paragraphs become blocks, formats reach the characters.
-#include "infoui/RichText.h"
+#include "ui/RichText.h"
 #include "support/TempDir.h"
 
 #include <QTextBlock>

@@ -128,6 +128,18 @@ TEST_F(ReportTableTest, ImportAddsTheDayAndReplacesItsReports) {
     EXPECT_EQ(TReportTable::DateTimeTitle(table_.Rows()[0].id), "2004年01月");
     EXPECT_TRUE(table_.MarkRead("20040105093000"));
     EXPECT_FALSE(table_.MarkRead("20040105093001"));
+    // The tree's rows: the same order without the text, which is read one report at a time.
+    const std::vector<TReportNode> nodes = table_.Nodes();
+    ASSERT_EQ(nodes.size(), 7u);
+    EXPECT_EQ(nodes[2].id, "20040106150500");
+    EXPECT_EQ(nodes[2].parentId, "20040106999999");
+    EXPECT_EQ(nodes[2].title, "收盘点评");
+    EXPECT_FALSE(nodes[2].read);
+    EXPECT_TRUE(nodes[6].read);
+    const std::vector<uint8_t> text = table_.Content("20040106093000");
+    EXPECT_EQ(std::string(text.begin(), text.end()), "{\\rtf1 a}");
+    EXPECT_TRUE(table_.Content("20040106999999").empty());
+    EXPECT_TRUE(table_.Content("20040107093000").empty());
 
     // The host reissues the 5th with one report rewritten and one withdrawn; the 6th stays as it was.
     std::vector<Row> again = DayRows("20040105", "早盘综述（更正）");

@@ -443,6 +443,7 @@ public:
     QStackedWidget* ChildStack() const override { return stack; }
     void SetSystemCheckRunning(bool) override {}
     void GroupListFilled() override {}
+    void NewReportArrived() override {}
 
     std::array<QAction*, kMainItemCount> items{};
     std::array<QComboBox*, kMainComboCount> combos{};

@@ -1,6 +1,6 @@
 #pragma once
 // Turns the runs of the rich-text reader into a QTextDocument: the news file and company information
-// texts, RTF or plain GBK text, shown in a read-only text edit.
+// texts and the analysts' reports, RTF or plain GBK text, shown in a read-only text edit.
 #include "market/RtfReader.h"
 
 #include <QColor>

@@ -1,4 +1,4 @@
-#include "infoui/RichText.h"
+#include "ui/RichText.h"
 
 #include <QFile>
 #include <QTextCursor>
