@@ -54,7 +54,7 @@ TfrmAccStock::TfrmAccStock(QWidget* parent, TDataCenter* dataCenter)
     rdoAdd->setObjectName(QStringLiteral("rdoAdd"));
     for (QRadioButton* kind : {rdoBuy, rdoSell, rdoAdd}) kinds->addWidget(kind);
     Form->addRow(QStringLiteral("选择操作类型"), kinds);
-    BoxStock = new QComboBox(this);
+    BoxStock = new TSearchBox(this);
     BoxStock->setObjectName(QStringLiteral("BoxStock"));
     BoxStock->setEditable(true);
     BoxStock->setInsertPolicy(QComboBox::NoInsert);

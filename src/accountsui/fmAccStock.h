@@ -1,6 +1,7 @@
 #pragma once
 // 证券管理: buy, sell or add a security on a date, with fees from the settings or typed in, and optionally
 // the price held to the day's range from the local day history.
+#include "accountsui/SearchBox.h"
 #include "accountsui/fmBaseAccount.h"
 
 class QCheckBox;
@@ -50,7 +51,7 @@ public:
     QRadioButton* rdoBuy;
     QRadioButton* rdoSell;
     QRadioButton* rdoAdd;
-    QComboBox* BoxStock;
+    TSearchBox* BoxStock;
     QDateEdit* edtDate;
     QCheckBox* chkUseHis;
     QLabel* pbxHistory;

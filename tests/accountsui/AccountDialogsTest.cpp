@@ -218,6 +218,10 @@ TEST_F(AccountDialogs, SearchWhileTypingListsTheMatches) {
     ASSERT_EQ(d->BoxStock->count(), 1);
     EXPECT_EQ(d->BoxStock->itemText(0), QStringLiteral("ALPHA"));
     EXPECT_EQ(d->BoxStock->currentText(), QStringLiteral("60")) << "the typed text stays";
+    d->BoxStock->showPopup();
+    EXPECT_EQ(d->BoxStock->count(), TSearchBox::kMinRows) << "padded with blank rows";
+    EXPECT_EQ(d->BoxStock->currentText(), QStringLiteral("60"));
+    d->BoxStock->hidePopup();
     d->BoxStock->setEditText(QStringLiteral("zzz"));
     d->SearchSecurity(QStringLiteral("zzz"));
     d->SecurityLeft();
