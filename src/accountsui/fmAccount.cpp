@@ -23,6 +23,7 @@
 #include <QDate>
 #include <QHeaderView>
 #include <QMenu>
+#include <QMessageBox>
 #include <QSplitter>
 #include <QTextEdit>
 #include <QToolBar>
@@ -413,6 +414,14 @@ bool TfrmAccount::event(QEvent* e) {
 
 void TfrmAccount::showEvent(QShowEvent* e) {
     TfrmBaseMDI::showEvent(e);
+    if (!openMessageShown_ && !Accounts->OpenMessage().empty()) {
+        openMessageShown_ = true;
+        const QString text = QString::fromStdString(Accounts->OpenMessage());
+        if (OnMessage)
+            OnMessage(text);
+        else
+            QMessageBox::warning(this, QStringLiteral("权益计算"), text);
+    }
     Reload();
     RefreshData();
 }

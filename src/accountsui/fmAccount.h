@@ -64,6 +64,8 @@ public:
     bool OpenDialog(int which);
     // How the dialogs are shown (unset: modally), so tests can drive them.
     std::function<int(TfrmBaseAccount&)> OnShowDialog;
+    // Where the store's notice about a damaged file it set aside goes (unset: a warning box), once.
+    std::function<void(const QString& text)> OnMessage;
 
     std::shared_ptr<TAccounts> Accounts;
     TAccRecords AccountList;
@@ -97,6 +99,7 @@ private:
 
     TStockData stock_; // reused for every snapshot copy
     std::vector<int32_t> held_;
+    bool openMessageShown_ = false;
 };
 
 } // namespace sorvik

@@ -173,6 +173,21 @@ TEST_F(AccountWindow, EquityCurveFromTheDayHistory) {
     EXPECT_NEAR(points[3].Value, 8990 + 100 * 12.0 + 200 * 19.0, 1e-3);
 }
 
+// A store file that is no database is set aside for a new one, and the window says where it went, once.
+TEST_F(AccountWindow, DamagedStoreIsReportedWhenTheWindowOpens) {
+    stand.store.reset();
+    stand.market.dir.Write("data/Personal/Account.db", std::string(4096, 'x'));
+    TfrmAccount window(nullptr, stand.market.center.get());
+    std::vector<QString> messages;
+    window.OnMessage = [&](const QString& text) { messages.push_back(text); };
+    window.show();
+    window.hide();
+    window.show();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("帐户数据库已损坏，已另存为 "))) << messages[0].toStdString();
+    EXPECT_TRUE(window.AccountList.empty());
+}
+
 // The toolbar opens a dialog; one that changed data reloads the window.
 TEST_F(AccountWindow, ToolbarDialogReloadsAfterAChange) {
     TfrmAccount window(nullptr, stand.market.center.get());
