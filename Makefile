@@ -92,6 +92,7 @@ screenshots: build
 	QT_QPA_PLATFORM=offscreen SORVIK_SOURCE_DIR=$(CURDIR) build/tests/shell/test_shell --gtest_filter='Screenshots*'
 	QT_QPA_PLATFORM=offscreen SORVIK_SOURCE_DIR=$(CURDIR) build/tests/infoui/test_infoui --gtest_filter='Screenshots*'
 	QT_QPA_PLATFORM=offscreen SORVIK_SOURCE_DIR=$(CURDIR) build/tests/reportsui/test_reportsui --gtest_filter='Screenshots*'
+	QT_QPA_PLATFORM=offscreen SORVIK_SOURCE_DIR=$(CURDIR) build/tests/accountsui/test_accountsui --gtest_filter='Screenshots*'
 	@ls -1 build/screenshots/*.png
 
 format:

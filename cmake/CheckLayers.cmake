@@ -3,7 +3,7 @@ cmake_minimum_required(VERSION 3.25)
 # file includes a Qt header. Run as: cmake -DSOURCE_DIR=<src> -P CheckLayers.cmake
 set(core platform market comm datacenter analysis screening accounts keys chartmath reports)
 set(ui_base ui)
-set(windows charts commui screeningui datamanager tables analysisui infoui reportsui)
+set(windows charts commui screeningui datamanager tables analysisui infoui reportsui accountsui)
 set(shell shell)
 
 # The folders each layer may include.

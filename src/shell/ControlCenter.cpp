@@ -285,7 +285,7 @@ void TControlCenter::RefreshForData(int32_t kind) {
     };
     switch (kind) {
     case 1:
-        refreshIfFront({cwtGraph});
+        refreshIfFront({cwtGraph, cwtAccount});
         RefreshStatusBar();
         break;
     case 2:

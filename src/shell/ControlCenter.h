@@ -63,7 +63,7 @@ public:
 
     // --- window switching ---
     void ShowChildWindow(TChildWindowType type);
-    void GoBack();
+    void GoBack() override;
     void RefreshCurrent();
     void RefreshStatusBar();
     void RefreshWindow(TChildWindowType type);

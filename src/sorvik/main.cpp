@@ -1,4 +1,5 @@
 // The client: splash, the main window and its child windows, then the event loop.
+#include "accountsui/fmAccount.h"
 #include "charts/fmGraph.h"
 #include "charts/fmMultiGraph.h"
 #include "comm/FatalError.h"
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
     main.AddChildWindow(new TfrmIndexDeal);
     main.AddChildWindow(new TfrmGrid);
     main.AddChildWindow(new TfrmDayLine);
+    main.AddChildWindow(new TfrmAccount);
     main.AddChildWindow(new TfrmGraph);
     splash->SetMainWindow(&main);
     main.SetSplash(splash);

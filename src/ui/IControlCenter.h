@@ -37,6 +37,8 @@ public:
     virtual void SelectDrawTool(int tool) = 0;
     // The quote grid shows the group's tab (after a group was created elsewhere).
     virtual void ShowGroupTab(const std::string& name) = 0;
+    // The window shown before the one in front comes back (a window's own quit button).
+    virtual void GoBack() = 0;
 };
 
 // The process's control center as windows see it; null until the shell installs one.

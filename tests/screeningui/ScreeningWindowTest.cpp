@@ -38,6 +38,7 @@ public:
     void RefreshIndicator(const std::string&) override {}
     void ResetKLine() override {}
     void SelectDrawTool(int) override {}
+    void GoBack() override {}
     void ShowGroupTab(const std::string&) override {}
 
     std::vector<std::string> calls;

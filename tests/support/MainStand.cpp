@@ -89,9 +89,10 @@ MainStand::MainStand(const QuotedProcess* quoted) {
     indexDeal = new TfrmIndexDeal(nullptr, center.get());
     grid = new TfrmGrid(nullptr, center.get());
     dayLine = new TfrmDayLine(nullptr, center.get());
+    account = new TfrmAccount(nullptr, center.get());
     graph = new TfrmGraph(nullptr, center.get());
-    for (TfrmBaseMDI* window :
-         std::initializer_list<TfrmBaseMDI*>{ranking, multi, f10, deal, indexDeal, grid, dayLine, graph})
+    for (TfrmBaseMDI* window : std::initializer_list<TfrmBaseMDI*>{ranking, multi, f10, deal, indexDeal, grid,
+                                                                    dayLine, account, graph})
         main->AddChildWindow(window);
     main->resize(1280, 800);
     main->show();

@@ -2,6 +2,7 @@
 // A client on a temporary data root for tests of the main window: the main window with the chart,
 // multi-chart, deal, index minute, grid and day-line windows wired as at start, messages and opened pages
 // recorded instead of shown.
+#include "accountsui/fmAccount.h"
 #include "charts/fmGraph.h"
 #include "charts/fmMultiGraph.h"
 #include "comm/Config.h"
@@ -72,6 +73,7 @@ public:
     TfrmDayLine* dayLine = nullptr;
     TfrmChart* ranking = nullptr;
     TfrmF10Info* f10 = nullptr;
+    TfrmAccount* account = nullptr;
     std::unique_ptr<TfrmPinyin> wizard;
     std::vector<QString> messages;
     std::vector<QString> opened;
