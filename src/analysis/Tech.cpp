@@ -77,6 +77,12 @@ float WindowSum(const PFloatArray& x, int64_t from, int64_t to) {
     return sum;
 }
 
+// Lines every value of which the caller writes: sized to n, never zero-filled first.
+void Sized(TTechValue& result, std::size_t lines, std::size_t n) {
+    result.resize(lines);
+    for (PFloatArray& line : result) line.resize(n);
+}
+
 void AppendPrices(const THistoryData& d, TTechValue& result, std::size_t first) {
     result[first] = d.Open;
     result[first + 1] = d.High;
@@ -84,29 +90,58 @@ void AppendPrices(const THistoryData& d, TTechValue& result, std::size_t first) 
     result[first + 3] = d.Close;
 }
 
-// MACD's two averages: each seeded with the plain mean of its first p closes, then a·C + b·previous. They
-// run in one loop so that their two recurrences overlap.
-void SeededAverages(const PFloatArray& c, PFloatArray& shortOut, int32_t shortP, PFloatArray& longOut,
-                    int32_t longP) {
+// MACD's three lines in one pass. dif = short - long, each average 0 before bar p-1, seeded there with the
+// plain mean of its first p closes, then a·C + b·previous; dea is the running-window average of dif over
+// signal bars from bar signal-1 on (the arithmetic of SimpleAverageInto); macd = dif - dea. The two
+// recurrences overlap in registers, and the window total and the differences fill the time they wait.
+void MacdLines(const PFloatArray& c, int32_t shortP, int32_t longP, int32_t signal, TTechValue& result) {
     struct Average {
-        float* Out;
         std::size_t Seed;
+        float Value;
         double A, B;
     };
-    auto make = [&c](PFloatArray& out, int32_t p) {
+    auto make = [&c](int32_t p) {
         const std::size_t seed = static_cast<std::size_t>(p) - 1;
-        out[seed] = F(WindowSum(c, 0, static_cast<int64_t>(seed)) / static_cast<double>(p));
-        return Average{out.data(), seed, F(2.0 / (static_cast<double>(p) + 1)),
+        return Average{seed, F(WindowSum(c, 0, static_cast<int64_t>(seed)) / static_cast<double>(p)),
+                       F(2.0 / (static_cast<double>(p) + 1)),
                        F((static_cast<double>(p) - 1) / (static_cast<double>(p) + 1))};
     };
-    Average first = make(shortOut, shortP), second = make(longOut, longP);
-    if (first.Seed > second.Seed) std::swap(first, second);
+    Average s = make(shortP), g = make(longP);
     const float* close = c.data();
-    std::size_t k = first.Seed + 1;
-    for (; k <= second.Seed; ++k) first.Out[k] = F(first.A * close[k] + first.B * first.Out[k - 1]);
-    for (; k < c.size(); ++k) {
-        first.Out[k] = F(first.A * close[k] + first.B * first.Out[k - 1]);
-        second.Out[k] = F(second.A * close[k] + second.B * second.Out[k - 1]);
+    float *dif = result[0].data(), *dea = result[1].data(), *macd = result[2].data();
+    const std::size_t n = c.size(), window = static_cast<std::size_t>(signal);
+    const std::size_t from = window - 1, first = 2 * window - 2;
+    const float divisor = static_cast<float>(signal);
+    float sum = 0;
+    auto emit = [&](std::size_t k, float value) {
+        dif[k] = value;
+        float mean = 0;
+        if (k > first) {
+            const double exact = double{value} - dif[k - window];
+            const float difference = value - dif[k - window];
+            sum = double{difference} == exact ? difference + sum : F(exact + sum);
+            mean = sum / divisor;
+        } else if (k >= from) {
+            sum += value;
+            if (k == first) mean = sum / divisor;
+        }
+        dea[k] = mean;
+        macd[k] = F(double{value} - mean);
+    };
+    auto step = [close](Average& a, std::size_t k) { a.Value = F(a.A * close[k] + a.B * a.Value); };
+    // Before a seed the average is 0, at it the seed itself.
+    auto at = [](const Average& a, std::size_t k) { return k < a.Seed ? 0.0f : a.Value; };
+    const std::size_t both = std::max(s.Seed, g.Seed);
+    std::size_t k = 0;
+    for (; k <= both; ++k) {
+        if (k > s.Seed) step(s, k);
+        if (k > g.Seed) step(g, k);
+        emit(k, F(double{at(s, k)} - at(g, k)));
+    }
+    for (; k < n; ++k) {
+        step(s, k);
+        step(g, k);
+        emit(k, F(double{s.Value} - g.Value));
     }
 }
 
@@ -135,9 +170,23 @@ void TBaseTech::ScanRange(int64_t from, int64_t to, int64_t skip) {
 void CalcEXPMA(const TTechInput& in, TTechValue& result) {
     const THistoryData& d = in.Data;
     const std::size_t n = d.Count();
-    Fresh(result, 6, n);
-    ExponentialAverageInto(d.Close, result[0], in.P[0], 0, Last(n));
-    ExponentialAverageInto(d.Close, result[1], in.P[1], 0, Last(n));
+    // The price lines are copied whole; the two averages run in one pass when both fit.
+    result.resize(6);
+    const bool first = ExponentialAverageFits(n, in.P[0]), second = ExponentialAverageFits(n, in.P[1]);
+    for (std::size_t k = 0; k < 2; ++k) {
+        if (k == 0 ? first : second)
+            result[k].resize(n);
+        else
+            result[k].clear();
+    }
+    const double k0 = ExponentialFactor(in.P[0]), k1 = ExponentialFactor(in.P[1]);
+    if (first && second)
+        ExponentialAverages(d.Close.data(), n,
+                            {TEmaChain{result[0].data(), k0}, TEmaChain{result[1].data(), k1}});
+    else if (first)
+        ExponentialAverages(d.Close.data(), n, {TEmaChain{result[0].data(), k0}});
+    else if (second)
+        ExponentialAverages(d.Close.data(), n, {TEmaChain{result[1].data(), k1}});
     AppendPrices(d, result, 2);
 }
 
@@ -150,15 +199,10 @@ void CalcMACD(const TTechInput& in, TTechValue& result) {
     if (Refused(result, shortP < 2 || longP < 2 || signal < 1 || !Reaches(n, int64_t{longP} + signal) ||
                             !Reaches(n, shortP)))
         return;
-    PFloatArray& s = in.Scratch.Zeroed(0, n);
-    PFloatArray& g = in.Scratch.Zeroed(1, n);
-    SeededAverages(d.Close, s, shortP, g, longP);
-    Fresh(result, 3, n);
-    PFloatArray& dif = result[0];
-    for (std::size_t k = 0; k < n; ++k) dif[k] = F(double{s[k]} - g[k]);
-    SimpleAverageInto(dif, result[1], signal, signal - 1, Last(n));
-    if (Refused(result, result[1].empty())) return;
-    for (std::size_t k = 0; k < n; ++k) result[2][k] = F(double{dif[k]} - result[1][k]);
+    // The signal average needs a whole window after its start at signal-1.
+    if (Refused(result, 2 * int64_t{signal} - 1 > Last(n))) return;
+    Sized(result, 3, n);
+    MacdLines(d.Close, shortP, longP, signal, result);
 }
 
 void CalcMTM(const TTechInput& in, TTechValue& result) {
@@ -366,14 +410,27 @@ void CalcTRIX(const TTechInput& in, TTechValue& result) {
     const std::size_t n = d.Count();
     const int32_t p0 = in.P[0], p1 = in.P[1];
     if (Refused(result, !Reaches(n, std::min(p0, p1)))) return;
-    // An empty inner average empties every average built on it: the next one finds no values.
-    PFloatArray& e1 = in.Scratch.Zeroed(0, n);
-    PFloatArray& e2 = in.Scratch.Zeroed(1, n);
-    ExponentialAverageInto(d.Close, e1, p0, 0, Last(n));
-    ExponentialAverageInto(e1, e2, p0, 0, Last(n));
-    Fresh(result, 2, n);
-    ExponentialAverageInto(e2, result[0], p0, 0, Last(n));
-    ExponentialAverageInto(result[0], result[1], p1, 0, Last(n));
+    // Three averages of p0, each over the one before, then the signal average of p1 over the third. An
+    // inner average that does not fit empties every average built on it (the next one finds no values);
+    // the four recurrences run in one pass, the first two kept in registers only.
+    result.resize(2);
+    PFloatArray &trix = result[0], &signal = result[1];
+    if (!ExponentialAverageFits(n, p0)) {
+        trix.clear();
+        signal.clear();
+        return;
+    }
+    trix.resize(n);
+    const double k0 = ExponentialFactor(p0);
+    const TEmaChain first{nullptr, k0}, second{nullptr, k0, true}, third{trix.data(), k0, true};
+    if (ExponentialAverageFits(n, p1)) {
+        signal.resize(n);
+        ExponentialAverages(d.Close.data(), n,
+                            {first, second, third, TEmaChain{signal.data(), ExponentialFactor(p1), true}});
+    } else {
+        signal.clear();
+        ExponentialAverages(d.Close.data(), n, {first, second, third});
+    }
 }
 
 void CalcTWR(const TTechInput& in, TTechValue& result) {

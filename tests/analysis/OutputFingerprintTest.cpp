@@ -210,8 +210,10 @@ void KLinePrints(TPrints& prints) {
         } while (weekday > 5);
     }
     const auto at = [&series](std::size_t i) { return static_cast<int32_t>(series.Dates[i]); };
-    const TQuanData events = {{at(120), 0, 3, 0, 0.25f, 0, 0}, {at(260), 0, 0, 5, 0, 2, 4.5f},
-                              {at(261) + 1, 0, 1, 0, 0, 0, 0}, {at(400), 0, 1, 2, 0.1f, 3, 6.2f},
+    const TQuanData events = {{at(120), 0, 3, 0, 0.25f, 0, 0},
+                              {at(260), 0, 0, 5, 0, 2, 4.5f},
+                              {at(261) + 1, 0, 1, 0, 0, 0, 0},
+                              {at(400), 0, 1, 2, 0.1f, 3, 6.2f},
                               {at(640), 0, 0, 0, 0.37f, 0, 0}};
     for (uint8_t mode : {0, 1}) {
         for (int32_t adjust : {at(300), at(699)}) {
@@ -224,8 +226,8 @@ void KLinePrints(TPrints& prints) {
                     k.SetEvents(events);
                     k.SetIndicator(indicator);
                     k.SetSeries(series);
-                    const std::string key = "KLine mode " + std::to_string(mode) + " period " +
-                                            std::to_string(period) + " ";
+                    const std::string key =
+                        "KLine mode " + std::to_string(mode) + " period " + std::to_string(period) + " ";
                     THash& shown = hashes[key + "shown"];
                     shown.Add(k.Shown.Dates);
                     for (const PFloatArray* a : {&k.Shown.Open, &k.Shown.High, &k.Shown.Low, &k.Shown.Close,
