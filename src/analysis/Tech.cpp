@@ -2,6 +2,7 @@
 
 #include "analysis/MA.h"
 #include "analysis/TechEngine.h"
+#include "analysis/WindowBlocks.h"
 
 #include <algorithm>
 #include <array>
@@ -336,19 +337,29 @@ void CalcDMI(const TTechInput& in, TTechValue& result) {
     }
     Fresh(result, 4, count);
     PFloatArray &plusDi = result[0], &minusDi = result[1], &adx = result[2], &adxr = result[3];
+    auto directions = [&](std::size_t i, const std::array<float, 3>& s) {
+        if (s[0] != 0) {
+            plusDi[i] = F(100.0 * s[1] / s[0]);
+            minusDi[i] = F(100.0 * s[2] / s[0]);
+        }
+    };
+    const TWindowBlocks& blocks = WindowBlocks();
+    std::size_t i = n;
+    for (; i + kWindowBlock <= count; i += kWindowBlock) {
+        std::array<float, kWindowBlock> range, up, down;
+        const std::size_t from = i + 1 - n;
+        blocks.Directional(tr.data() + from, plus.data() + from, minus.data() + from, n, range.data(),
+                           up.data(), down.data());
+        for (std::size_t j = 0; j < kWindowBlock; ++j) directions(i + j, {range[j], up[j], down[j]});
+    }
     ForEachWindow<3>(
-        n, n, count - 1,
+        n, i, count - 1,
         [&](TLanes<3>& s, std::size_t j, std::size_t k, std::size_t) {
             s[0][j] += tr[k];
             s[1][j] = F(s[1][j] + plus[k]);
             s[2][j] = F(s[2][j] + minus[k]);
         },
-        [&](std::size_t i, const std::array<float, 3>& s) {
-            if (s[0] != 0) {
-                plusDi[i] = F(100.0 * s[1] / s[0]);
-                minusDi[i] = F(100.0 * s[2] / s[0]);
-            }
-        });
+        directions);
     auto dx = [&](std::size_t j) -> float {
         const double sum = double{plusDi[j]} + minusDi[j];
         return sum != 0 ? F(std::fabs((double{plusDi[j]} - minusDi[j]) * 100) / std::fabs(sum)) : 0.0f;
@@ -531,21 +542,30 @@ void CalcBOLL(const TTechInput& in, TTechValue& result) {
     if (Refused(result, p < 1 || !Reaches(n, p))) return;
     static constexpr float kWidth = 1.805f;
     const PFloatArray& c = d.Close;
-    Fresh(result, 7, n);
+    // The price lines are copied over whatever they held; only the three computed lines start at 0.
+    result.resize(7);
+    for (std::size_t k = 0; k < 3; ++k) result[k].assign(n, 0.0f);
     PFloatArray &middle = result[0], &upper = result[1], &lower = result[2];
     SimpleAverageInto(c, middle, p, 0, Last(n));
+    auto bands = [&](std::size_t i, float sum) {
+        const double mid = middle[i];
+        const float width = F(std::sqrt(sum / static_cast<double>(p)) * kWidth);
+        upper[i] = F(mid + width);
+        lower[i] = F(mid - width);
+    };
+    const std::size_t window = static_cast<std::size_t>(p);
+    const TWindowBlocks& blocks = WindowBlocks();
+    std::size_t i = 2 * window - 1;
+    for (; i + kBandBlock <= n; i += kBandBlock)
+        blocks.Bands(c.data() + i + 1 - window, middle.data() + i, window, kWidth, upper.data() + i,
+                     lower.data() + i);
     ForEachWindow<1>(
-        p, 2 * static_cast<std::size_t>(p) - 1, n - 1,
-        [&](TLanes<1>& s, std::size_t j, std::size_t k, std::size_t i) {
-            const double diff = c[k] - double{middle[i]};
+        window, i, n - 1,
+        [&](TLanes<1>& s, std::size_t j, std::size_t k, std::size_t e) {
+            const double diff = c[k] - double{middle[e]};
             s[0][j] = F(s[0][j] + diff * diff);
         },
-        [&](std::size_t i, const std::array<float, 1>& s) {
-            const double mid = middle[i];
-            const float width = F(std::sqrt(s[0] / static_cast<double>(p)) * kWidth);
-            upper[i] = F(mid + width);
-            lower[i] = F(mid - width);
-        });
+        [&](std::size_t e, const std::array<float, 1>& s) { bands(e, s[0]); });
     AppendPrices(d, result, 3);
 }
 
@@ -576,15 +596,29 @@ namespace {
 // between the window's lowest low and highest high, the previous value over a flat window.
 void RawStochastic(const THistoryData& d, int32_t p, PFloatArray& rsv) {
     const PFloatArray &h = d.High, &l = d.Low, &c = d.Close;
-    for (std::size_t i = static_cast<std::size_t>(p) - 1; i < d.Count(); ++i) {
-        const std::size_t from = i + 1 - p;
-        // The starting values 0 and 1,000,000 take part in the comparison.
-        float hh = 0, ll = 1000000.0f;
-        for (std::size_t k = from; k <= i; ++k) {
-            hh = h[k] > hh ? h[k] : hh;
-            ll = l[k] < ll ? l[k] : ll;
-        }
+    const std::size_t window = static_cast<std::size_t>(p), n = d.Count();
+    auto raw = [&](std::size_t i, float hh, float ll) {
         rsv[i] = hh != ll ? F((double{c[i]} - ll) / (double{hh} - ll) * 100) : rsv[i - 1];
+    };
+    // The starting values 0 and 1,000,000 take part in the comparison.
+    std::array<float, kWindowBlock> startHigh, startLow, hh, ll;
+    startHigh.fill(0.0f);
+    startLow.fill(1000000.0f);
+    const TWindowBlocks& blocks = WindowBlocks();
+    std::size_t i = window - 1;
+    for (; i + kWindowBlock <= n; i += kWindowBlock) {
+        const std::size_t from = i + 1 - window;
+        blocks.Extremes(h.data() + from, l.data() + from, 0, window, startHigh.data(), startLow.data(),
+                        hh.data(), ll.data());
+        for (std::size_t j = 0; j < kWindowBlock; ++j) raw(i + j, hh[j], ll[j]);
+    }
+    for (; i < n; ++i) {
+        float high = 0, low = 1000000.0f;
+        for (std::size_t k = i + 1 - window; k <= i; ++k) {
+            high = h[k] > high ? h[k] : high;
+            low = l[k] < low ? l[k] : low;
+        }
+        raw(i, high, low);
     }
 }
 
@@ -685,15 +719,29 @@ void CalcWR(const TTechInput& in, TTechValue& result) {
     const PFloatArray &h = d.High, &l = d.Low, &c = d.Close;
     Fresh(result, 1, n);
     PFloatArray& wr = result[0];
-    for (std::size_t i = static_cast<std::size_t>(p) - 1; i < n; ++i) {
-        const std::size_t from = i + 1 - p;
+    // A flat window leaves 0, it does not repeat the previous value.
+    auto percent = [&](std::size_t i, float hh, float ll) {
+        if (hh != ll) wr[i] = F((double{hh} - c[i]) * 100 / (double{hh} - ll));
+    };
+    const std::size_t window = static_cast<std::size_t>(p);
+    const TWindowBlocks& blocks = WindowBlocks();
+    std::size_t i = window - 1;
+    for (; i + kWindowBlock <= n; i += kWindowBlock) {
+        const std::size_t from = i + 1 - window;
+        std::array<float, kWindowBlock> hh, ll;
+        // Each window starts from its own first bar.
+        blocks.Extremes(h.data() + from, l.data() + from, 1, window, h.data() + from, l.data() + from,
+                        hh.data(), ll.data());
+        for (std::size_t j = 0; j < kWindowBlock; ++j) percent(i + j, hh[j], ll[j]);
+    }
+    for (; i < n; ++i) {
+        const std::size_t from = i + 1 - window;
         float hh = h[from], ll = l[from];
         for (std::size_t k = from + 1; k <= i; ++k) {
             hh = h[k] > hh ? h[k] : hh;
             ll = l[k] < ll ? l[k] : ll;
         }
-        // A flat window leaves 0, it does not repeat the previous value.
-        if (hh != ll) wr[i] = F((double{hh} - c[i]) * 100 / (double{hh} - ll));
+        percent(i, hh, ll);
     }
 }
 
