@@ -178,4 +178,35 @@ void BM_FloorSeededChain(benchmark::State& state) {
 }
 BENCHMARK(BM_FloorSeededChain);
 
+// KDJ's K and D: each multiplies the previous value by 2 and divides by 3 in double, rounds and clamps.
+void BM_FloorStochasticChain(benchmark::State& state) {
+    const sorvik::THistoryData series = MakeSeries();
+    auto clamp = [](float x) { return x > 100 ? 100.0f : (x < 0 ? 0.0f : x); };
+    for (auto _ : state) {
+        float k = 50, d = 50;
+        for (std::size_t i = 1; i < kBars; ++i) {
+            k = clamp(static_cast<float>(series.Close[i] / 3.0 + double{k} * 2 / 3));
+            d = clamp(static_cast<float>(k / 3.0 + double{d} * 2 / 3));
+        }
+        benchmark::DoNotOptimize(k);
+        benchmark::DoNotOptimize(d);
+    }
+    SetBarCounter(state);
+}
+BENCHMARK(BM_FloorStochasticChain);
+
+// DMI's ADX: multiply, add and divide in double on the previous value, round.
+void BM_FloorDirectionalChain(benchmark::State& state) {
+    const sorvik::THistoryData series = MakeSeries();
+    const double p = 14;
+    for (auto _ : state) {
+        float adx = 0;
+        for (std::size_t i = 1; i < kBars; ++i)
+            adx = static_cast<float>(((p - 1) * adx + series.Close[i]) / p);
+        benchmark::DoNotOptimize(adx);
+    }
+    SetBarCounter(state);
+}
+BENCHMARK(BM_FloorDirectionalChain);
+
 } // namespace

@@ -343,6 +343,24 @@ void CalcDMI(const TTechInput& in, TTechValue& result) {
             minusDi[i] = F(100.0 * s[2] / s[0]);
         }
     };
+    auto dx = [&](std::size_t j) -> float {
+        const double sum = double{plusDi[j]} + minusDi[j];
+        return sum != 0 ? F(std::fabs((double{plusDi[j]} - minusDi[j]) * 100) / std::fabs(sum)) : 0.0f;
+    };
+    // ADX: the mean of dx over n+1 .. 2n at 2n, then smoothed; it follows each block of directions, so its
+    // recurrence overlaps the next block's totals.
+    const bool hasAdx = 2 * n <= count - 1;
+    std::size_t next = n + 1;
+    float seed = 0;
+    auto follow = [&](std::size_t end) {
+        if (!hasAdx) return;
+        for (; next < end && next <= 2 * n; ++next) {
+            seed = F(double{seed} + dx(next));
+            if (next == 2 * n) adx[next] = F(seed / static_cast<double>(p));
+        }
+        for (; next < end; ++next)
+            adx[next] = F(((static_cast<double>(p) - 1) * adx[next - 1] + dx(next)) / static_cast<double>(p));
+    };
     const TWindowBlocks& blocks = WindowBlocks();
     std::size_t i = n;
     for (; i + kWindowBlock <= count; i += kWindowBlock) {
@@ -351,6 +369,7 @@ void CalcDMI(const TTechInput& in, TTechValue& result) {
         blocks.Directional(tr.data() + from, plus.data() + from, minus.data() + from, n, range.data(),
                            up.data(), down.data());
         for (std::size_t j = 0; j < kWindowBlock; ++j) directions(i + j, {range[j], up[j], down[j]});
+        follow(i + kWindowBlock);
     }
     ForEachWindow<3>(
         n, i, count - 1,
@@ -360,16 +379,8 @@ void CalcDMI(const TTechInput& in, TTechValue& result) {
             s[2][j] = F(s[2][j] + minus[k]);
         },
         directions);
-    auto dx = [&](std::size_t j) -> float {
-        const double sum = double{plusDi[j]} + minusDi[j];
-        return sum != 0 ? F(std::fabs((double{plusDi[j]} - minusDi[j]) * 100) / std::fabs(sum)) : 0.0f;
-    };
-    if (2 * n > count - 1) return;
-    float seed = 0;
-    for (std::size_t j = n + 1; j <= 2 * n; ++j) seed = F(double{seed} + dx(j));
-    adx[2 * n] = F(seed / static_cast<double>(p));
-    for (std::size_t j = 2 * n + 1; j < count; ++j)
-        adx[j] = F(((static_cast<double>(p) - 1) * adx[j - 1] + dx(j)) / static_cast<double>(p));
+    follow(count);
+    if (!hasAdx) return;
     for (std::size_t k = 3 * n + 1; k < count; ++k) adxr[k] = F((double{adx[k]} + adx[k - n]) / 2);
 }
 
@@ -594,7 +605,9 @@ namespace {
 
 // The raw stochastic value of KDJ and SLOWKD into rsv from p-1 on (rsv is zero-filled): the close's place
 // between the window's lowest low and highest high, the previous value over a flat window.
-void RawStochastic(const THistoryData& d, int32_t p, PFloatArray& rsv) {
+// done(end) is called whenever rsv holds every value below end, so that a recurrence over rsv can follow
+// block by block and overlap the next block's work.
+template <class Done> void RawStochastic(const THistoryData& d, int32_t p, PFloatArray& rsv, Done done) {
     const PFloatArray &h = d.High, &l = d.Low, &c = d.Close;
     const std::size_t window = static_cast<std::size_t>(p), n = d.Count();
     auto raw = [&](std::size_t i, float hh, float ll) {
@@ -611,6 +624,7 @@ void RawStochastic(const THistoryData& d, int32_t p, PFloatArray& rsv) {
         blocks.Extremes(h.data() + from, l.data() + from, 0, window, startHigh.data(), startLow.data(),
                         hh.data(), ll.data());
         for (std::size_t j = 0; j < kWindowBlock; ++j) raw(i + j, hh[j], ll[j]);
+        done(i + kWindowBlock);
     }
     for (; i < n; ++i) {
         float high = 0, low = 1000000.0f;
@@ -620,6 +634,7 @@ void RawStochastic(const THistoryData& d, int32_t p, PFloatArray& rsv) {
         }
         raw(i, high, low);
     }
+    done(n);
 }
 
 float Clamp100(float x) {
@@ -642,15 +657,18 @@ void CalcKDJ(const TTechInput& in, TTechValue& result) {
     // From p-1 on every line reads the bar before.
     if (Refused(result, p < 2 || !Reaches(n, p))) return;
     PFloatArray& rsv = in.Scratch.Zeroed(0, n);
-    RawStochastic(d, p, rsv);
-    Fresh(result, 3, n);
+    Sized(result, 3, n);
     PFloatArray &k = result[0], &dd = result[1], &j = result[2];
-    for (std::size_t i = 0; i + 1 < static_cast<std::size_t>(p); ++i) k[i] = dd[i] = j[i] = 50;
-    for (std::size_t i = static_cast<std::size_t>(p) - 1; i < n; ++i) {
-        k[i] = Clamp100(F(rsv[i] / 3.0 + double{k[i - 1]} * 2 / 3));
-        dd[i] = Clamp100(F(k[i] / 3.0 + double{dd[i - 1]} * 2 / 3));
-        j[i] = Clamp100(F(3.0 * k[i] - 2.0 * dd[i]));
-    }
+    std::size_t i = 0;
+    for (; i + 1 < static_cast<std::size_t>(p); ++i) k[i] = dd[i] = j[i] = 50;
+    // The smoothing follows each block of raw values.
+    RawStochastic(d, p, rsv, [&](std::size_t end) {
+        for (; i < end; ++i) {
+            k[i] = Clamp100(F(rsv[i] / 3.0 + double{k[i - 1]} * 2 / 3));
+            dd[i] = Clamp100(F(k[i] / 3.0 + double{dd[i - 1]} * 2 / 3));
+            j[i] = Clamp100(F(3.0 * k[i] - 2.0 * dd[i]));
+        }
+    });
 }
 
 void CalcSLOWKD(const TTechInput& in, TTechValue& result) {
@@ -659,7 +677,7 @@ void CalcSLOWKD(const TTechInput& in, TTechValue& result) {
     const int32_t p0 = in.P[0];
     if (Refused(result, p0 < 2 || !Reaches(n, std::max({p0, in.P[1], in.P[2], in.P[3]})))) return;
     PFloatArray& rsv = in.Scratch.Zeroed(0, n);
-    RawStochastic(d, p0, rsv);
+    RawStochastic(d, p0, rsv, [](std::size_t) {});
     PFloatArray& fast = in.Scratch.Zeroed(1, n);
     SimpleAverageInto(rsv, fast, in.P[1], 0, Last(n));
     Fresh(result, 2, n);
