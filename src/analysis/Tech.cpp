@@ -343,7 +343,9 @@ void CalcDMI(const TTechInput& in, TTechValue& result) {
             minusDi[i] = F(100.0 * s[2] / s[0]);
         }
     };
-    auto dx = [&](std::size_t j) -> float {
+    // dx per bar, from the blocks' registers or, past the last block, from the stored lines.
+    PFloatArray& dx = in.Scratch.Zeroed(1, count);
+    auto dxOf = [&](std::size_t j) -> float {
         const double sum = double{plusDi[j]} + minusDi[j];
         return sum != 0 ? F(std::fabs((double{plusDi[j]} - minusDi[j]) * 100) / std::fabs(sum)) : 0.0f;
     };
@@ -355,30 +357,30 @@ void CalcDMI(const TTechInput& in, TTechValue& result) {
     auto follow = [&](std::size_t end) {
         if (!hasAdx) return;
         for (; next < end && next <= 2 * n; ++next) {
-            seed = F(double{seed} + dx(next));
+            seed = F(double{seed} + dx[next]);
             if (next == 2 * n) adx[next] = F(seed / static_cast<double>(p));
         }
         for (; next < end; ++next)
-            adx[next] = F(((static_cast<double>(p) - 1) * adx[next - 1] + dx(next)) / static_cast<double>(p));
+            adx[next] = F(((static_cast<double>(p) - 1) * adx[next - 1] + dx[next]) / static_cast<double>(p));
     };
     const TWindowBlocks& blocks = WindowBlocks();
     std::size_t i = n;
     for (; i + kWindowBlock <= count; i += kWindowBlock) {
-        std::array<float, kWindowBlock> range, up, down;
         const std::size_t from = i + 1 - n;
-        blocks.Directional(tr.data() + from, plus.data() + from, minus.data() + from, n, range.data(),
-                           up.data(), down.data());
-        for (std::size_t j = 0; j < kWindowBlock; ++j) directions(i + j, {range[j], up[j], down[j]});
+        blocks.Directional(tr.data() + from, plus.data() + from, minus.data() + from, n, plusDi.data() + i,
+                           minusDi.data() + i, dx.data() + i);
         follow(i + kWindowBlock);
     }
+    const std::size_t tail = i;
     ForEachWindow<3>(
-        n, i, count - 1,
+        n, tail, count - 1,
         [&](TLanes<3>& s, std::size_t j, std::size_t k, std::size_t) {
             s[0][j] += tr[k];
             s[1][j] = F(s[1][j] + plus[k]);
             s[2][j] = F(s[2][j] + minus[k]);
         },
         directions);
+    for (std::size_t j = tail; j < count; ++j) dx[j] = dxOf(j);
     follow(count);
     if (!hasAdx) return;
     for (std::size_t k = 3 * n + 1; k < count; ++k) adxr[k] = F((double{adx[k]} + adx[k - n]) / 2);

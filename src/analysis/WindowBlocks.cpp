@@ -88,8 +88,34 @@ void BandsBase(const float* x, const float* mid, std::size_t p, float width, flo
     }
 }
 
+// The directional lines from the three totals: plus = F(100·up / range), minus likewise, both 0 where the
+// range total is 0 (an unordered compare, as != is); dx = F(|(plus - minus)·100| / |plus + minus|), 0
+// where that sum is 0.
+inline void DirectionsOf(__m128d range, __m128d up, __m128d down, __m128d& plus, __m128d& minus,
+                         __m128d& dx) {
+    const __m128d zero = _mm_setzero_pd(), hundred = _mm_set1_pd(100.0), sign = _mm_set1_pd(-0.0);
+    const __m128d counts = _mm_cmpneq_pd(range, zero);
+    plus = Single(_mm_and_pd(counts, _mm_div_pd(_mm_mul_pd(hundred, up), range)));
+    minus = Single(_mm_and_pd(counts, _mm_div_pd(_mm_mul_pd(hundred, down), range)));
+    const __m128d sum = _mm_add_pd(plus, minus);
+    const __m128d spread = _mm_andnot_pd(sign, _mm_mul_pd(_mm_sub_pd(plus, minus), hundred));
+    dx = _mm_and_pd(_mm_cmpneq_pd(sum, zero), _mm_div_pd(spread, _mm_andnot_pd(sign, sum)));
+}
+
+[[gnu::target("avx2")]] inline void DirectionsOf(__m256d range, __m256d up, __m256d down, __m256d& plus,
+                                                 __m256d& minus, __m256d& dx) {
+    const __m256d zero = _mm256_setzero_pd(), hundred = _mm256_set1_pd(100.0), sign = _mm256_set1_pd(-0.0);
+    const __m256d counts = _mm256_cmp_pd(range, zero, _CMP_NEQ_UQ);
+    plus = Single(_mm256_and_pd(counts, _mm256_div_pd(_mm256_mul_pd(hundred, up), range)));
+    minus = Single(_mm256_and_pd(counts, _mm256_div_pd(_mm256_mul_pd(hundred, down), range)));
+    const __m256d sum = _mm256_add_pd(plus, minus);
+    const __m256d spread = _mm256_andnot_pd(sign, _mm256_mul_pd(_mm256_sub_pd(plus, minus), hundred));
+    dx = _mm256_and_pd(_mm256_cmp_pd(sum, zero, _CMP_NEQ_UQ),
+                       _mm256_div_pd(spread, _mm256_andnot_pd(sign, sum)));
+}
+
 void DirectionalBase(const float* range, const double* plus, const double* minus, std::size_t p,
-                     float* rangeSum, float* plusSum, float* minusSum) {
+                     float* plusLine, float* minusLine, float* dx) {
     constexpr std::size_t kPairs = kWindowBlock / 2;
     __m128 r[kWindowBlock / 4];
     __m128d up[kPairs], down[kPairs];
@@ -103,16 +129,20 @@ void DirectionalBase(const float* range, const double* plus, const double* minus
             down[q] = Single(_mm_add_pd(down[q], _mm_loadu_pd(minus + k + 2 * q)));
         }
     }
-    for (std::size_t q = 0; q < kWindowBlock / 4; ++q) _mm_storeu_ps(rangeSum + 4 * q, r[q]);
     for (std::size_t q = 0; q < kPairs; q += 2) {
-        Narrow(plusSum + 2 * q, up[q], up[q + 1]);
-        Narrow(minusSum + 2 * q, down[q], down[q + 1]);
+        const __m128 quad = r[q / 2];
+        __m128d plusPair[2], minusPair[2], dxPair[2];
+        const __m128d ranges[2] = {_mm_cvtps_pd(quad), _mm_cvtps_pd(_mm_movehl_ps(quad, quad))};
+        for (std::size_t h = 0; h < 2; ++h)
+            DirectionsOf(ranges[h], up[q + h], down[q + h], plusPair[h], minusPair[h], dxPair[h]);
+        Narrow(plusLine + 2 * q, plusPair[0], plusPair[1]);
+        Narrow(minusLine + 2 * q, minusPair[0], minusPair[1]);
+        Narrow(dx + 2 * q, dxPair[0], dxPair[1]);
     }
 }
 
 [[gnu::target("avx2")]] void DirectionalAvx2(const float* range, const double* plus, const double* minus,
-                                             std::size_t p, float* rangeSum, float* plusSum,
-                                             float* minusSum) {
+                                             std::size_t p, float* plusLine, float* minusLine, float* dx) {
     constexpr std::size_t kQuads = kWindowBlock / 4;
     __m256 r[kWindowBlock / 8];
     __m256d up[kQuads], down[kQuads];
@@ -126,10 +156,14 @@ void DirectionalBase(const float* range, const double* plus, const double* minus
             down[q] = Single(_mm256_add_pd(down[q], _mm256_loadu_pd(minus + k + 4 * q)));
         }
     }
-    for (std::size_t q = 0; q < kWindowBlock / 8; ++q) _mm256_storeu_ps(rangeSum + 8 * q, r[q]);
     for (std::size_t q = 0; q < kQuads; ++q) {
-        _mm_storeu_ps(plusSum + 4 * q, _mm256_cvtpd_ps(up[q]));
-        _mm_storeu_ps(minusSum + 4 * q, _mm256_cvtpd_ps(down[q]));
+        const __m128 quad =
+            q % 2 == 0 ? _mm256_castps256_ps128(r[q / 2]) : _mm256_extractf128_ps(r[q / 2], 1);
+        __m256d plusQuad, minusQuad, dxQuad;
+        DirectionsOf(_mm256_cvtps_pd(quad), up[q], down[q], plusQuad, minusQuad, dxQuad);
+        _mm_storeu_ps(plusLine + 4 * q, _mm256_cvtpd_ps(plusQuad));
+        _mm_storeu_ps(minusLine + 4 * q, _mm256_cvtpd_ps(minusQuad));
+        _mm_storeu_ps(dx + 4 * q, _mm256_cvtpd_ps(dxQuad));
     }
 }
 

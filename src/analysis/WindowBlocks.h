@@ -20,10 +20,12 @@ struct TWindowBlocks {
     // over x[j + k] for k = from .. p-1.
     void (*Extremes)(const float* highs, const float* lows, std::size_t from, std::size_t p,
                      const float* startHigh, const float* startLow, float* high, float* low);
-    // The three totals of the directional movement over k = 0 .. p-1: a single-precision total of
-    // range[j + k], and the totals of plus[j + k] and minus[j + k] added in double and rounded each time.
+    // The directional movement of kWindowBlock windows. Over k = 0 .. p-1: r = the single-precision total of
+    // range[j + k]; u, d = the totals of plus[j + k] and minus[j + k], added in double and rounded each time.
+    // Then plusLine[j] = F(100·u / r) and minusLine[j] = F(100·d / r), both 0 where r is 0, and dx[j] =
+    // F(|(plusLine - minusLine)·100| / |plusLine + minusLine|), 0 where that sum is 0.
     void (*Directional)(const float* range, const double* plus, const double* minus, std::size_t p,
-                        float* rangeSum, float* plusSum, float* minusSum);
+                        float* plusLine, float* minusLine, float* dx);
 };
 
 // The kernels for this processor.

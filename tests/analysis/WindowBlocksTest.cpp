@@ -32,6 +32,8 @@ TEST(WindowBlocks, EveryLaneIsItsOwnWindowOnEveryKernelSet) {
         const std::vector<float> x = Values(kBandBlock + p, static_cast<unsigned>(p)),
                                  mid = Values(kBandBlock, 7);
         const std::vector<float> highs = Values(kWindowBlock + p, 11), lows = Values(kWindowBlock + p, 12);
+        std::vector<float> ranges = x;
+        for (std::size_t k = 3; k < 9 && k < ranges.size(); ++k) ranges[k] = 0; // windows of no range at all
         std::vector<double> plus(kWindowBlock + p), minus(kWindowBlock + p);
         for (std::size_t k = 0; k < plus.size(); ++k) {
             plus[k] = double{x[k]} - x[k + 1 < x.size() ? k + 1 : 0];
@@ -49,7 +51,7 @@ TEST(WindowBlocks, EveryLaneIsItsOwnWindowOnEveryKernelSet) {
             upper[j] = static_cast<float>(double{mid[j]} + w);
             lower[j] = static_cast<float>(double{mid[j]} - w);
         }
-        std::vector<float> high(kWindowBlock), low(kWindowBlock), range(kWindowBlock), up(kWindowBlock),
+        std::vector<float> high(kWindowBlock), low(kWindowBlock), dx(kWindowBlock), up(kWindowBlock),
             down(kWindowBlock);
         for (std::size_t j = 0; j < kWindowBlock; ++j) {
             float hh = highs[j], ll = lows[j], r = 0, u = 0, dn = 0;
@@ -58,11 +60,19 @@ TEST(WindowBlocks, EveryLaneIsItsOwnWindowOnEveryKernelSet) {
                 ll = lows[j + k] < ll ? lows[j + k] : ll;
             }
             for (std::size_t k = 0; k < p; ++k) {
-                r += x[j + k];
+                r += ranges[j + k];
                 u = static_cast<float>(u + plus[j + k]);
                 dn = static_cast<float>(dn + minus[j + k]);
             }
-            high[j] = hh, low[j] = ll, range[j] = r, up[j] = u, down[j] = dn;
+            if (r != 0) {
+                u = static_cast<float>(100.0 * u / r);
+                dn = static_cast<float>(100.0 * dn / r);
+            } else {
+                u = dn = 0;
+            }
+            const double sum = double{u} + dn;
+            dx[j] = sum != 0 ? static_cast<float>(std::fabs((double{u} - dn) * 100) / std::fabs(sum)) : 0.0f;
+            high[j] = hh, low[j] = ll, up[j] = u, down[j] = dn;
         }
 
         for (const TWindowBlocks* set : sets) {
@@ -75,12 +85,12 @@ TEST(WindowBlocks, EveryLaneIsItsOwnWindowOnEveryKernelSet) {
                           gotLow.data());
             EXPECT_EQ(Bits(gotHigh), Bits(high));
             EXPECT_EQ(Bits(gotLow), Bits(low));
-            std::vector<float> gotRange(kWindowBlock), gotUp(kWindowBlock), gotDown(kWindowBlock);
-            set->Directional(x.data(), plus.data(), minus.data(), p, gotRange.data(), gotUp.data(),
-                             gotDown.data());
-            EXPECT_EQ(Bits(gotRange), Bits(range));
-            EXPECT_EQ(Bits(gotUp), Bits(up));
-            EXPECT_EQ(Bits(gotDown), Bits(down));
+            std::vector<float> gotPlus(kWindowBlock), gotMinus(kWindowBlock), gotDx(kWindowBlock);
+            set->Directional(ranges.data(), plus.data(), minus.data(), p, gotPlus.data(), gotMinus.data(),
+                             gotDx.data());
+            EXPECT_EQ(Bits(gotPlus), Bits(up));
+            EXPECT_EQ(Bits(gotMinus), Bits(down));
+            EXPECT_EQ(Bits(gotDx), Bits(dx));
         }
     }
 }
