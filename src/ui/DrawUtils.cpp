@@ -132,7 +132,8 @@ QColor ReadableHighlight(const TColorArray& colors) {
     double bestContrast = 0;
     for (int k = 0; k <= kSteps; ++k) {
         auto mix = [k](int a, int b) { return a + (b - a) * k / kSteps; };
-        const QColor fill(mix(from.red(), to.red()), mix(from.green(), to.green()), mix(from.blue(), to.blue()));
+        const QColor fill(mix(from.red(), to.red()), mix(from.green(), to.green()),
+                          mix(from.blue(), to.blue()));
         double worst = 21;
         for (TColorSlot slot : {RiseColor, FallColor, FlatColor, GridText, GridNumberText})
             worst = std::min(worst, ContrastRatio(fill, colors[slot]));
@@ -218,7 +219,8 @@ const QImage& DotStrip(QRgb color, int step, bool vertical, int length) {
     auto found = std::find_if(strips.begin(), strips.end(), [&](const TDotStrip& s) {
         return s.Color == color && s.Step == step && s.Vertical == vertical;
     });
-    if (found == strips.end()) found = strips.insert(strips.end(), TDotStrip{color, step, vertical, QImage()});
+    if (found == strips.end())
+        found = strips.insert(strips.end(), TDotStrip{color, step, vertical, QImage()});
     QImage& image = found->Image;
     const int have = vertical ? image.height() : image.width();
     if (image.isNull() || have < length) {

@@ -154,10 +154,14 @@ TEST(DrawUtils, DottedLinesSetThePixelsOfTheirPoints) {
         bool clip;
     };
     const Case cases[] = {
-        {3, 180, 7, 2, false, qRgb(200, 10, 10), {}, false},    {180, 3, 8, 3, false, qRgb(10, 200, 10), {}, false},
-        {5, 5, 9, 2, false, qRgb(10, 10, 200), {}, false},      {2, 55, 40, 2, true, qRgb(200, 10, 10), {}, false},
-        {50, 10, 41, 4, true, qRgb(20, 20, 20), {}, false},     {0, 2500, 12, 2, false, qRgb(1, 2, 3), {}, false},
-        {-20, 150, 20, 3, false, qRgb(9, 90, 9), {7, 3}, true}, {4, 50, 30, 0, true, qRgb(90, 9, 9), {-2, 5}, true},
+        {3, 180, 7, 2, false, qRgb(200, 10, 10), {}, false},
+        {180, 3, 8, 3, false, qRgb(10, 200, 10), {}, false},
+        {5, 5, 9, 2, false, qRgb(10, 10, 200), {}, false},
+        {2, 55, 40, 2, true, qRgb(200, 10, 10), {}, false},
+        {50, 10, 41, 4, true, qRgb(20, 20, 20), {}, false},
+        {0, 2500, 12, 2, false, qRgb(1, 2, 3), {}, false},
+        {-20, 150, 20, 3, false, qRgb(9, 90, 9), {7, 3}, true},
+        {4, 50, 30, 0, true, qRgb(90, 9, 9), {-2, 5}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.a << ".." << c.b << " at " << c.fixed << " step " << c.step
@@ -183,7 +187,8 @@ TEST(DrawUtils, DottedLinesSetThePixelsOfTheirPoints) {
             pen.setCosmetic(true);
             p.setPen(pen);
             const int step = std::max(c.step, 1);
-            const int from = c.vertical ? c.a : std::min(c.a, c.b), to = c.vertical ? std::max(c.a, c.b) : std::max(c.a, c.b);
+            const int from = c.vertical ? c.a : std::min(c.a, c.b),
+                      to = c.vertical ? std::max(c.a, c.b) : std::max(c.a, c.b);
             for (int k = from; k <= (c.vertical && c.b < c.a ? c.a : to); k += step)
                 p.drawPoint(c.vertical ? QPoint(c.fixed, k) : QPoint(k, c.fixed));
         }
