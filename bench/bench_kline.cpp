@@ -2,6 +2,7 @@
 // 2500-bar day series with ten events for the day, week and month periods, and a full-market pass of
 // 6000 such series through SetSeries with MACD, in seconds on one core.
 #include "analysis/KLine.h"
+#include "analysis/KLinePass.h"
 #include "analysis/TechParam.h"
 #include "market/TimeUtils.h"
 
@@ -104,5 +105,30 @@ void BM_FullMarketMACD(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FullMarketMACD)->Unit(benchmark::kSecond)->Iterations(3);
+
+// The same market through the pass on both cores: each worker its own K-line and engine, the series handed
+// over as a loader reading files would (a copy into the worker's buffers). Target 0.25 s.
+void BM_FullMarketMACDBothCores_target_0_25s(benchmark::State& state) {
+    std::vector<TSeries> market;
+    for (unsigned i = 0; i < 16; ++i) market.push_back(MakeSeries(100 + i));
+    sorvik::TWorkerPool pool(2);
+    sorvik::TKLinePass pass(Store(), pool, {0, 19910101, sorvik::TBaseKLine::kDay, "MACD"});
+    std::vector<float> last(kMarket);
+    for (auto _ : state) {
+        pass.Run(
+            kMarket,
+            [&market](std::size_t i, sorvik::THistoryData& series, sorvik::TQuanData& events) {
+                const TSeries& s = market[i % market.size()];
+                series = s.Data;
+                events = s.Events;
+                return true;
+            },
+            [&last](std::size_t i, const sorvik::TBaseKLine& k) {
+                last[i] = k.IndicatorLines()->front().back();
+            });
+        benchmark::DoNotOptimize(last.data());
+    }
+}
+BENCHMARK(BM_FullMarketMACDBothCores_target_0_25s)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(3);
 
 } // namespace

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <random>
+#include <string_view>
+#include <utility>
 
 namespace {
 
@@ -49,9 +51,19 @@ sorvik::TTechParam& Store() {
     return store;
 }
 
-void SetBarCounter(benchmark::State& state) {
+// target: the ns per bar a bench should reach, printed beside the figure (0: none set).
+void SetBarCounter(benchmark::State& state, double target = 0) {
     state.counters["per_bar"] = benchmark::Counter(static_cast<double>(state.iterations() * kBars),
                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    if (target > 0) state.counters["target_ns"] = target;
+}
+
+double TargetOf(std::string_view name) {
+    static constexpr std::pair<std::string_view, double> kTargets[] = {
+        {"MACD", 4}, {"TRIX", 6}, {"BOLL", 6}, {"KDJ", 13}, {"DMI", 16}};
+    for (const auto& [indicator, target] : kTargets)
+        if (indicator == name) return target;
+    return 0;
 }
 
 void BM_Indicator(benchmark::State& state, const char* name) {
@@ -65,7 +77,7 @@ void BM_Indicator(benchmark::State& state, const char* name) {
         engine.CalcByName(name, result);
         benchmark::DoNotOptimize(result.data());
     }
-    SetBarCounter(state);
+    SetBarCounter(state, TargetOf(name));
 }
 
 #define TECH_BENCH(name) BENCHMARK_CAPTURE(BM_Indicator, name, #name)
@@ -134,8 +146,67 @@ void BM_ExponentialAverage(benchmark::State& state) {
         ma.Calc(series.Close);
         benchmark::DoNotOptimize(ma.Values.data());
     }
-    SetBarCounter(state);
+    SetBarCounter(state, 2.5);
 }
 BENCHMARK(BM_ExponentialAverage);
+
+// The floors the exact recurrences set: one bar's value needs the previous one rounded to single
+// precision, so a chain costs its operations' latency per bar however the loop around it is written.
+// The exponential average: subtract, multiply, add in double, round to single and widen again.
+void BM_FloorExponentialChain(benchmark::State& state) {
+    const sorvik::THistoryData series = MakeSeries();
+    const double k = static_cast<float>(2.0 / 21);
+    for (auto _ : state) {
+        float v = series.Close[0];
+        for (std::size_t i = 1; i < kBars; ++i) v = static_cast<float>((double{series.Close[i]} - v) * k + v);
+        benchmark::DoNotOptimize(v);
+    }
+    SetBarCounter(state);
+}
+BENCHMARK(BM_FloorExponentialChain);
+
+// MACD's averages: a·C + b·previous, multiply and add in double, round and widen.
+void BM_FloorSeededChain(benchmark::State& state) {
+    const sorvik::THistoryData series = MakeSeries();
+    const double a = static_cast<float>(2.0 / 27), b = static_cast<float>(25.0 / 27);
+    for (auto _ : state) {
+        float v = series.Close[0];
+        for (std::size_t i = 1; i < kBars; ++i) v = static_cast<float>(a * series.Close[i] + b * v);
+        benchmark::DoNotOptimize(v);
+    }
+    SetBarCounter(state);
+}
+BENCHMARK(BM_FloorSeededChain);
+
+// KDJ's K and D: each multiplies the previous value by 2 and divides by 3 in double, rounds and clamps.
+void BM_FloorStochasticChain(benchmark::State& state) {
+    const sorvik::THistoryData series = MakeSeries();
+    auto clamp = [](float x) { return x > 100 ? 100.0f : (x < 0 ? 0.0f : x); };
+    for (auto _ : state) {
+        float k = 50, d = 50;
+        for (std::size_t i = 1; i < kBars; ++i) {
+            k = clamp(static_cast<float>(series.Close[i] / 3.0 + double{k} * 2 / 3));
+            d = clamp(static_cast<float>(k / 3.0 + double{d} * 2 / 3));
+        }
+        benchmark::DoNotOptimize(k);
+        benchmark::DoNotOptimize(d);
+    }
+    SetBarCounter(state);
+}
+BENCHMARK(BM_FloorStochasticChain);
+
+// DMI's ADX: multiply, add and divide in double on the previous value, round.
+void BM_FloorDirectionalChain(benchmark::State& state) {
+    const sorvik::THistoryData series = MakeSeries();
+    const double p = 14;
+    for (auto _ : state) {
+        float adx = 0;
+        for (std::size_t i = 1; i < kBars; ++i)
+            adx = static_cast<float>(((p - 1) * adx + series.Close[i]) / p);
+        benchmark::DoNotOptimize(adx);
+    }
+    SetBarCounter(state);
+}
+BENCHMARK(BM_FloorDirectionalChain);
 
 } // namespace

@@ -140,6 +140,7 @@ void BM_GridRefresh(benchmark::State& state) {
         Paint(*m.grid, image);
     }
     state.counters["rows"] = m.grid->Model->rowCount();
+    state.counters["target_ms"] = 12;
 }
 BENCHMARK(BM_GridRefresh)
     ->Arg(0)
@@ -159,6 +160,7 @@ void BM_GridSortByChange(benchmark::State& state) {
                                      descending ? Qt::DescendingOrder : Qt::AscendingOrder);
         Paint(*m.grid, image);
     }
+    state.counters["target_ms"] = 8;
 }
 BENCHMARK(BM_GridSortByChange)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
 

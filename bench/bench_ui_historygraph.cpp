@@ -51,6 +51,8 @@ void BM_PaintHistoryGraph(benchmark::State& state) {
         benchmark::DoNotOptimize(image.constBits());
     }
     state.counters["bars"] = static_cast<double>(graph.View.VisibleCount);
+    // The frame targets at 1600 x 900 without chips: 1.1 ms at about 250 bars, 2.3 ms at about 1000.
+    if (w == 1600 && state.range(3) == 0) state.counters["target_ms"] = state.range(2) == 18 ? 1.1 : 2.3;
 }
 BENCHMARK(BM_PaintHistoryGraph)
     ->Args({1600, 900, 18, 0})

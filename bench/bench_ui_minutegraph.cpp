@@ -60,6 +60,7 @@ void BM_PaintMinuteGraph(benchmark::State& state) {
         painter.end();
         benchmark::DoNotOptimize(image.constBits());
     }
+    state.counters["target_ms"] = w == 1600 ? 0.9 : 2.5;
 }
 BENCHMARK(BM_PaintMinuteGraph)
     ->Args({1600, 900})

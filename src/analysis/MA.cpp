@@ -19,16 +19,16 @@ void SimpleAverageInto(const PFloatArray& values, PFloatArray& out, int32_t n, i
     float* o = out.data();
     float sum = 0;
     for (int64_t k = s; k <= first; ++k) sum += v[k];
-    o[first] = sum;
+    // n is exact as a single; one division of singles is the rounded double quotient. The total runs on
+    // in its register, so each mean is stored as it is found.
+    const float divisor = static_cast<float>(n);
+    o[first] = sum / divisor;
     for (int64_t j = first + 1; j <= last; ++j) {
         const double exact = double{v[j]} - v[j - n];
         const float difference = v[j] - v[j - n];
         sum = double{difference} == exact ? difference + sum : static_cast<float>(exact + sum);
-        o[j] = sum;
+        o[j] = sum / divisor;
     }
-    // n is exact as a single; one division of singles is the rounded double quotient.
-    const float divisor = static_cast<float>(n);
-    for (int64_t i = first; i <= last; ++i) o[i] /= divisor;
 }
 
 void ExponentialAverageInto(const PFloatArray& values, PFloatArray& out, int32_t n, int32_t s, int32_t last) {
@@ -37,10 +37,15 @@ void ExponentialAverageInto(const PFloatArray& values, PFloatArray& out, int32_t
         out.clear();
         return;
     }
-    const double k = static_cast<float>(2.0 / (static_cast<double>(n) + 1));
-    out[0] = values[0];
-    for (std::size_t i = 1; i < values.size(); ++i)
-        out[i] = static_cast<float>((double{values[i]} - out[i - 1]) * k + out[i - 1]);
+    ExponentialAverages(values.data(), values.size(), {TEmaChain{out.data(), ExponentialFactor(n)}});
+}
+
+bool ExponentialAverageFits(std::size_t count, int32_t n) {
+    return static_cast<int64_t>(count) - 1 > n && n > 2;
+}
+
+double ExponentialFactor(int32_t n) {
+    return static_cast<float>(2.0 / (static_cast<double>(n) + 1));
 }
 
 float RangeMax(const PFloatArray& series, int64_t from, int64_t to, float m) {
@@ -70,7 +75,8 @@ void TPMA::Calc(const PFloatArray& input, const PFloatArray&) {
 }
 
 void TEMA::Calc(const PFloatArray& input, const PFloatArray&) {
-    Values.assign(input.size(), 0.0f);
+    // Every value is written when the average fits and the series emptied when not: nothing to zero.
+    Values.resize(input.size());
     ExponentialAverageInto(input, Values, Period, 0, static_cast<int32_t>(input.size()) - 1);
 }
 

@@ -46,6 +46,41 @@ void SimpleAverageInto(const PFloatArray& values, PFloatArray& out, int32_t n, i
 // s only enters the length test. Empties out when last <= s + n, a series is shorter than last, or n <= 2.
 void ExponentialAverageInto(const PFloatArray& values, PFloatArray& out, int32_t n, int32_t s, int32_t last);
 
+// Whether ExponentialAverageInto over count values into as many with s = 0 gives an average.
+bool ExponentialAverageFits(std::size_t count, int32_t n);
+// The smoothing factor k of ExponentialAverageInto, 2 / (n + 1) rounded to single precision.
+double ExponentialFactor(int32_t n);
+
+// One exponential average of ExponentialAverages: its output and factor k. Each chain reads the input,
+// or, with Chained, the value the chain before it has just computed for the same bar.
+struct TEmaChain {
+    float* Out; // nullptr: the values are used by the next chain only, not stored
+    double K;
+    bool Chained = false;
+};
+
+// The recurrence of ExponentialAverageInto for up to four averages in one pass over x[0..count-1]: each
+// chain's arithmetic is that of a single average, but their latencies overlap.
+template <std::size_t Chains>
+inline void ExponentialAverages(const float* x, std::size_t count, const TEmaChain (&chains)[Chains]) {
+    static_assert(Chains >= 1 && Chains <= 4);
+    if (count == 0) return;
+    float last[Chains];
+    for (std::size_t c = 0; c < Chains; ++c) {
+        last[c] = x[0];
+        if (chains[c].Out) chains[c].Out[0] = x[0];
+    }
+    for (std::size_t i = 1; i < count; ++i) {
+        float input = x[i];
+        for (std::size_t c = 0; c < Chains; ++c) {
+            const float in = chains[c].Chained ? input : x[i];
+            last[c] = static_cast<float>((double{in} - last[c]) * chains[c].K + last[c]);
+            input = last[c];
+            if (chains[c].Out) chains[c].Out[i] = last[c];
+        }
+    }
+}
+
 // Largest / smallest of series[from..to] and the starting value m. A from beyond the end returns m;
 // the range is clamped to the series.
 float RangeMax(const PFloatArray& series, int64_t from, int64_t to, float m);

@@ -2,6 +2,7 @@
 
 #include "analysis/MA.h"
 #include "analysis/TechEngine.h"
+#include "analysis/WindowBlocks.h"
 
 #include <algorithm>
 #include <array>
@@ -77,6 +78,12 @@ float WindowSum(const PFloatArray& x, int64_t from, int64_t to) {
     return sum;
 }
 
+// Lines every value of which the caller writes: sized to n, never zero-filled first.
+void Sized(TTechValue& result, std::size_t lines, std::size_t n) {
+    result.resize(lines);
+    for (PFloatArray& line : result) line.resize(n);
+}
+
 void AppendPrices(const THistoryData& d, TTechValue& result, std::size_t first) {
     result[first] = d.Open;
     result[first + 1] = d.High;
@@ -84,29 +91,58 @@ void AppendPrices(const THistoryData& d, TTechValue& result, std::size_t first) 
     result[first + 3] = d.Close;
 }
 
-// MACD's two averages: each seeded with the plain mean of its first p closes, then a·C + b·previous. They
-// run in one loop so that their two recurrences overlap.
-void SeededAverages(const PFloatArray& c, PFloatArray& shortOut, int32_t shortP, PFloatArray& longOut,
-                    int32_t longP) {
+// MACD's three lines in one pass. dif = short - long, each average 0 before bar p-1, seeded there with the
+// plain mean of its first p closes, then a·C + b·previous; dea is the running-window average of dif over
+// signal bars from bar signal-1 on (the arithmetic of SimpleAverageInto); macd = dif - dea. The two
+// recurrences overlap in registers, and the window total and the differences fill the time they wait.
+void MacdLines(const PFloatArray& c, int32_t shortP, int32_t longP, int32_t signal, TTechValue& result) {
     struct Average {
-        float* Out;
         std::size_t Seed;
+        float Value;
         double A, B;
     };
-    auto make = [&c](PFloatArray& out, int32_t p) {
+    auto make = [&c](int32_t p) {
         const std::size_t seed = static_cast<std::size_t>(p) - 1;
-        out[seed] = F(WindowSum(c, 0, static_cast<int64_t>(seed)) / static_cast<double>(p));
-        return Average{out.data(), seed, F(2.0 / (static_cast<double>(p) + 1)),
+        return Average{seed, F(WindowSum(c, 0, static_cast<int64_t>(seed)) / static_cast<double>(p)),
+                       F(2.0 / (static_cast<double>(p) + 1)),
                        F((static_cast<double>(p) - 1) / (static_cast<double>(p) + 1))};
     };
-    Average first = make(shortOut, shortP), second = make(longOut, longP);
-    if (first.Seed > second.Seed) std::swap(first, second);
+    Average s = make(shortP), g = make(longP);
     const float* close = c.data();
-    std::size_t k = first.Seed + 1;
-    for (; k <= second.Seed; ++k) first.Out[k] = F(first.A * close[k] + first.B * first.Out[k - 1]);
-    for (; k < c.size(); ++k) {
-        first.Out[k] = F(first.A * close[k] + first.B * first.Out[k - 1]);
-        second.Out[k] = F(second.A * close[k] + second.B * second.Out[k - 1]);
+    float *dif = result[0].data(), *dea = result[1].data(), *macd = result[2].data();
+    const std::size_t n = c.size(), window = static_cast<std::size_t>(signal);
+    const std::size_t from = window - 1, first = 2 * window - 2;
+    const float divisor = static_cast<float>(signal);
+    float sum = 0;
+    auto emit = [&](std::size_t k, float value) {
+        dif[k] = value;
+        float mean = 0;
+        if (k > first) {
+            const double exact = double{value} - dif[k - window];
+            const float difference = value - dif[k - window];
+            sum = double{difference} == exact ? difference + sum : F(exact + sum);
+            mean = sum / divisor;
+        } else if (k >= from) {
+            sum += value;
+            if (k == first) mean = sum / divisor;
+        }
+        dea[k] = mean;
+        macd[k] = F(double{value} - mean);
+    };
+    auto step = [close](Average& a, std::size_t k) { a.Value = F(a.A * close[k] + a.B * a.Value); };
+    // Before a seed the average is 0, at it the seed itself.
+    auto at = [](const Average& a, std::size_t k) { return k < a.Seed ? 0.0f : a.Value; };
+    const std::size_t both = std::max(s.Seed, g.Seed);
+    std::size_t k = 0;
+    for (; k <= both; ++k) {
+        if (k > s.Seed) step(s, k);
+        if (k > g.Seed) step(g, k);
+        emit(k, F(double{at(s, k)} - at(g, k)));
+    }
+    for (; k < n; ++k) {
+        step(s, k);
+        step(g, k);
+        emit(k, F(double{s.Value} - g.Value));
     }
 }
 
@@ -135,9 +171,23 @@ void TBaseTech::ScanRange(int64_t from, int64_t to, int64_t skip) {
 void CalcEXPMA(const TTechInput& in, TTechValue& result) {
     const THistoryData& d = in.Data;
     const std::size_t n = d.Count();
-    Fresh(result, 6, n);
-    ExponentialAverageInto(d.Close, result[0], in.P[0], 0, Last(n));
-    ExponentialAverageInto(d.Close, result[1], in.P[1], 0, Last(n));
+    // The price lines are copied whole; the two averages run in one pass when both fit.
+    result.resize(6);
+    const bool first = ExponentialAverageFits(n, in.P[0]), second = ExponentialAverageFits(n, in.P[1]);
+    for (std::size_t k = 0; k < 2; ++k) {
+        if (k == 0 ? first : second)
+            result[k].resize(n);
+        else
+            result[k].clear();
+    }
+    const double k0 = ExponentialFactor(in.P[0]), k1 = ExponentialFactor(in.P[1]);
+    if (first && second)
+        ExponentialAverages(d.Close.data(), n,
+                            {TEmaChain{result[0].data(), k0}, TEmaChain{result[1].data(), k1}});
+    else if (first)
+        ExponentialAverages(d.Close.data(), n, {TEmaChain{result[0].data(), k0}});
+    else if (second)
+        ExponentialAverages(d.Close.data(), n, {TEmaChain{result[1].data(), k1}});
     AppendPrices(d, result, 2);
 }
 
@@ -150,15 +200,10 @@ void CalcMACD(const TTechInput& in, TTechValue& result) {
     if (Refused(result, shortP < 2 || longP < 2 || signal < 1 || !Reaches(n, int64_t{longP} + signal) ||
                             !Reaches(n, shortP)))
         return;
-    PFloatArray& s = in.Scratch.Zeroed(0, n);
-    PFloatArray& g = in.Scratch.Zeroed(1, n);
-    SeededAverages(d.Close, s, shortP, g, longP);
-    Fresh(result, 3, n);
-    PFloatArray& dif = result[0];
-    for (std::size_t k = 0; k < n; ++k) dif[k] = F(double{s[k]} - g[k]);
-    SimpleAverageInto(dif, result[1], signal, signal - 1, Last(n));
-    if (Refused(result, result[1].empty())) return;
-    for (std::size_t k = 0; k < n; ++k) result[2][k] = F(double{dif[k]} - result[1][k]);
+    // The signal average needs a whole window after its start at signal-1.
+    if (Refused(result, 2 * int64_t{signal} - 1 > Last(n))) return;
+    Sized(result, 3, n);
+    MacdLines(d.Close, shortP, longP, signal, result);
 }
 
 void CalcMTM(const TTechInput& in, TTechValue& result) {
@@ -292,29 +337,52 @@ void CalcDMI(const TTechInput& in, TTechValue& result) {
     }
     Fresh(result, 4, count);
     PFloatArray &plusDi = result[0], &minusDi = result[1], &adx = result[2], &adxr = result[3];
+    auto directions = [&](std::size_t i, const std::array<float, 3>& s) {
+        if (s[0] != 0) {
+            plusDi[i] = F(100.0 * s[1] / s[0]);
+            minusDi[i] = F(100.0 * s[2] / s[0]);
+        }
+    };
+    // dx per bar, from the blocks' registers or, past the last block, from the stored lines.
+    PFloatArray& dx = in.Scratch.Zeroed(1, count);
+    auto dxOf = [&](std::size_t j) -> float {
+        const double sum = double{plusDi[j]} + minusDi[j];
+        return sum != 0 ? F(std::fabs((double{plusDi[j]} - minusDi[j]) * 100) / std::fabs(sum)) : 0.0f;
+    };
+    // ADX: the mean of dx over n+1 .. 2n at 2n, then smoothed; it follows each block of directions, so its
+    // recurrence overlaps the next block's totals.
+    const bool hasAdx = 2 * n <= count - 1;
+    std::size_t next = n + 1;
+    float seed = 0;
+    auto follow = [&](std::size_t end) {
+        if (!hasAdx) return;
+        for (; next < end && next <= 2 * n; ++next) {
+            seed = F(double{seed} + dx[next]);
+            if (next == 2 * n) adx[next] = F(seed / static_cast<double>(p));
+        }
+        for (; next < end; ++next)
+            adx[next] = F(((static_cast<double>(p) - 1) * adx[next - 1] + dx[next]) / static_cast<double>(p));
+    };
+    const TWindowBlocks& blocks = WindowBlocks();
+    std::size_t i = n;
+    for (; i + kWindowBlock <= count; i += kWindowBlock) {
+        const std::size_t from = i + 1 - n;
+        blocks.Directional(tr.data() + from, plus.data() + from, minus.data() + from, n, plusDi.data() + i,
+                           minusDi.data() + i, dx.data() + i);
+        follow(i + kWindowBlock);
+    }
+    const std::size_t tail = i;
     ForEachWindow<3>(
-        n, n, count - 1,
+        n, tail, count - 1,
         [&](TLanes<3>& s, std::size_t j, std::size_t k, std::size_t) {
             s[0][j] += tr[k];
             s[1][j] = F(s[1][j] + plus[k]);
             s[2][j] = F(s[2][j] + minus[k]);
         },
-        [&](std::size_t i, const std::array<float, 3>& s) {
-            if (s[0] != 0) {
-                plusDi[i] = F(100.0 * s[1] / s[0]);
-                minusDi[i] = F(100.0 * s[2] / s[0]);
-            }
-        });
-    auto dx = [&](std::size_t j) -> float {
-        const double sum = double{plusDi[j]} + minusDi[j];
-        return sum != 0 ? F(std::fabs((double{plusDi[j]} - minusDi[j]) * 100) / std::fabs(sum)) : 0.0f;
-    };
-    if (2 * n > count - 1) return;
-    float seed = 0;
-    for (std::size_t j = n + 1; j <= 2 * n; ++j) seed = F(double{seed} + dx(j));
-    adx[2 * n] = F(seed / static_cast<double>(p));
-    for (std::size_t j = 2 * n + 1; j < count; ++j)
-        adx[j] = F(((static_cast<double>(p) - 1) * adx[j - 1] + dx(j)) / static_cast<double>(p));
+        directions);
+    for (std::size_t j = tail; j < count; ++j) dx[j] = dxOf(j);
+    follow(count);
+    if (!hasAdx) return;
     for (std::size_t k = 3 * n + 1; k < count; ++k) adxr[k] = F((double{adx[k]} + adx[k - n]) / 2);
 }
 
@@ -366,14 +434,27 @@ void CalcTRIX(const TTechInput& in, TTechValue& result) {
     const std::size_t n = d.Count();
     const int32_t p0 = in.P[0], p1 = in.P[1];
     if (Refused(result, !Reaches(n, std::min(p0, p1)))) return;
-    // An empty inner average empties every average built on it: the next one finds no values.
-    PFloatArray& e1 = in.Scratch.Zeroed(0, n);
-    PFloatArray& e2 = in.Scratch.Zeroed(1, n);
-    ExponentialAverageInto(d.Close, e1, p0, 0, Last(n));
-    ExponentialAverageInto(e1, e2, p0, 0, Last(n));
-    Fresh(result, 2, n);
-    ExponentialAverageInto(e2, result[0], p0, 0, Last(n));
-    ExponentialAverageInto(result[0], result[1], p1, 0, Last(n));
+    // Three averages of p0, each over the one before, then the signal average of p1 over the third. An
+    // inner average that does not fit empties every average built on it (the next one finds no values);
+    // the four recurrences run in one pass, the first two kept in registers only.
+    result.resize(2);
+    PFloatArray &trix = result[0], &signal = result[1];
+    if (!ExponentialAverageFits(n, p0)) {
+        trix.clear();
+        signal.clear();
+        return;
+    }
+    trix.resize(n);
+    const double k0 = ExponentialFactor(p0);
+    const TEmaChain first{nullptr, k0}, second{nullptr, k0, true}, third{trix.data(), k0, true};
+    if (ExponentialAverageFits(n, p1)) {
+        signal.resize(n);
+        ExponentialAverages(d.Close.data(), n,
+                            {first, second, third, TEmaChain{signal.data(), ExponentialFactor(p1), true}});
+    } else {
+        signal.clear();
+        ExponentialAverages(d.Close.data(), n, {first, second, third});
+    }
 }
 
 void CalcTWR(const TTechInput& in, TTechValue& result) {
@@ -474,21 +555,30 @@ void CalcBOLL(const TTechInput& in, TTechValue& result) {
     if (Refused(result, p < 1 || !Reaches(n, p))) return;
     static constexpr float kWidth = 1.805f;
     const PFloatArray& c = d.Close;
-    Fresh(result, 7, n);
+    // The price lines are copied over whatever they held; only the three computed lines start at 0.
+    result.resize(7);
+    for (std::size_t k = 0; k < 3; ++k) result[k].assign(n, 0.0f);
     PFloatArray &middle = result[0], &upper = result[1], &lower = result[2];
     SimpleAverageInto(c, middle, p, 0, Last(n));
+    auto bands = [&](std::size_t i, float sum) {
+        const double mid = middle[i];
+        const float width = F(std::sqrt(sum / static_cast<double>(p)) * kWidth);
+        upper[i] = F(mid + width);
+        lower[i] = F(mid - width);
+    };
+    const std::size_t window = static_cast<std::size_t>(p);
+    const TWindowBlocks& blocks = WindowBlocks();
+    std::size_t i = 2 * window - 1;
+    for (; i + kBandBlock <= n; i += kBandBlock)
+        blocks.Bands(c.data() + i + 1 - window, middle.data() + i, window, kWidth, upper.data() + i,
+                     lower.data() + i);
     ForEachWindow<1>(
-        p, 2 * static_cast<std::size_t>(p) - 1, n - 1,
-        [&](TLanes<1>& s, std::size_t j, std::size_t k, std::size_t i) {
-            const double diff = c[k] - double{middle[i]};
+        window, i, n - 1,
+        [&](TLanes<1>& s, std::size_t j, std::size_t k, std::size_t e) {
+            const double diff = c[k] - double{middle[e]};
             s[0][j] = F(s[0][j] + diff * diff);
         },
-        [&](std::size_t i, const std::array<float, 1>& s) {
-            const double mid = middle[i];
-            const float width = F(std::sqrt(s[0] / static_cast<double>(p)) * kWidth);
-            upper[i] = F(mid + width);
-            lower[i] = F(mid - width);
-        });
+        [&](std::size_t e, const std::array<float, 1>& s) { bands(e, s[0]); });
     AppendPrices(d, result, 3);
 }
 
@@ -517,18 +607,36 @@ namespace {
 
 // The raw stochastic value of KDJ and SLOWKD into rsv from p-1 on (rsv is zero-filled): the close's place
 // between the window's lowest low and highest high, the previous value over a flat window.
-void RawStochastic(const THistoryData& d, int32_t p, PFloatArray& rsv) {
+// done(end) is called whenever rsv holds every value below end, so that a recurrence over rsv can follow
+// block by block and overlap the next block's work.
+template <class Done> void RawStochastic(const THistoryData& d, int32_t p, PFloatArray& rsv, Done done) {
     const PFloatArray &h = d.High, &l = d.Low, &c = d.Close;
-    for (std::size_t i = static_cast<std::size_t>(p) - 1; i < d.Count(); ++i) {
-        const std::size_t from = i + 1 - p;
-        // The starting values 0 and 1,000,000 take part in the comparison.
-        float hh = 0, ll = 1000000.0f;
-        for (std::size_t k = from; k <= i; ++k) {
-            hh = h[k] > hh ? h[k] : hh;
-            ll = l[k] < ll ? l[k] : ll;
-        }
+    const std::size_t window = static_cast<std::size_t>(p), n = d.Count();
+    auto raw = [&](std::size_t i, float hh, float ll) {
         rsv[i] = hh != ll ? F((double{c[i]} - ll) / (double{hh} - ll) * 100) : rsv[i - 1];
+    };
+    // The starting values 0 and 1,000,000 take part in the comparison.
+    std::array<float, kWindowBlock> startHigh, startLow, hh, ll;
+    startHigh.fill(0.0f);
+    startLow.fill(1000000.0f);
+    const TWindowBlocks& blocks = WindowBlocks();
+    std::size_t i = window - 1;
+    for (; i + kWindowBlock <= n; i += kWindowBlock) {
+        const std::size_t from = i + 1 - window;
+        blocks.Extremes(h.data() + from, l.data() + from, 0, window, startHigh.data(), startLow.data(),
+                        hh.data(), ll.data());
+        for (std::size_t j = 0; j < kWindowBlock; ++j) raw(i + j, hh[j], ll[j]);
+        done(i + kWindowBlock);
     }
+    for (; i < n; ++i) {
+        float high = 0, low = 1000000.0f;
+        for (std::size_t k = i + 1 - window; k <= i; ++k) {
+            high = h[k] > high ? h[k] : high;
+            low = l[k] < low ? l[k] : low;
+        }
+        raw(i, high, low);
+    }
+    done(n);
 }
 
 float Clamp100(float x) {
@@ -551,15 +659,18 @@ void CalcKDJ(const TTechInput& in, TTechValue& result) {
     // From p-1 on every line reads the bar before.
     if (Refused(result, p < 2 || !Reaches(n, p))) return;
     PFloatArray& rsv = in.Scratch.Zeroed(0, n);
-    RawStochastic(d, p, rsv);
-    Fresh(result, 3, n);
+    Sized(result, 3, n);
     PFloatArray &k = result[0], &dd = result[1], &j = result[2];
-    for (std::size_t i = 0; i + 1 < static_cast<std::size_t>(p); ++i) k[i] = dd[i] = j[i] = 50;
-    for (std::size_t i = static_cast<std::size_t>(p) - 1; i < n; ++i) {
-        k[i] = Clamp100(F(rsv[i] / 3.0 + double{k[i - 1]} * 2 / 3));
-        dd[i] = Clamp100(F(k[i] / 3.0 + double{dd[i - 1]} * 2 / 3));
-        j[i] = Clamp100(F(3.0 * k[i] - 2.0 * dd[i]));
-    }
+    std::size_t i = 0;
+    for (; i + 1 < static_cast<std::size_t>(p); ++i) k[i] = dd[i] = j[i] = 50;
+    // The smoothing follows each block of raw values.
+    RawStochastic(d, p, rsv, [&](std::size_t end) {
+        for (; i < end; ++i) {
+            k[i] = Clamp100(F(rsv[i] / 3.0 + double{k[i - 1]} * 2 / 3));
+            dd[i] = Clamp100(F(k[i] / 3.0 + double{dd[i - 1]} * 2 / 3));
+            j[i] = Clamp100(F(3.0 * k[i] - 2.0 * dd[i]));
+        }
+    });
 }
 
 void CalcSLOWKD(const TTechInput& in, TTechValue& result) {
@@ -568,7 +679,7 @@ void CalcSLOWKD(const TTechInput& in, TTechValue& result) {
     const int32_t p0 = in.P[0];
     if (Refused(result, p0 < 2 || !Reaches(n, std::max({p0, in.P[1], in.P[2], in.P[3]})))) return;
     PFloatArray& rsv = in.Scratch.Zeroed(0, n);
-    RawStochastic(d, p0, rsv);
+    RawStochastic(d, p0, rsv, [](std::size_t) {});
     PFloatArray& fast = in.Scratch.Zeroed(1, n);
     SimpleAverageInto(rsv, fast, in.P[1], 0, Last(n));
     Fresh(result, 2, n);
@@ -628,15 +739,29 @@ void CalcWR(const TTechInput& in, TTechValue& result) {
     const PFloatArray &h = d.High, &l = d.Low, &c = d.Close;
     Fresh(result, 1, n);
     PFloatArray& wr = result[0];
-    for (std::size_t i = static_cast<std::size_t>(p) - 1; i < n; ++i) {
-        const std::size_t from = i + 1 - p;
+    // A flat window leaves 0, it does not repeat the previous value.
+    auto percent = [&](std::size_t i, float hh, float ll) {
+        if (hh != ll) wr[i] = F((double{hh} - c[i]) * 100 / (double{hh} - ll));
+    };
+    const std::size_t window = static_cast<std::size_t>(p);
+    const TWindowBlocks& blocks = WindowBlocks();
+    std::size_t i = window - 1;
+    for (; i + kWindowBlock <= n; i += kWindowBlock) {
+        const std::size_t from = i + 1 - window;
+        std::array<float, kWindowBlock> hh, ll;
+        // Each window starts from its own first bar.
+        blocks.Extremes(h.data() + from, l.data() + from, 1, window, h.data() + from, l.data() + from,
+                        hh.data(), ll.data());
+        for (std::size_t j = 0; j < kWindowBlock; ++j) percent(i + j, hh[j], ll[j]);
+    }
+    for (; i < n; ++i) {
+        const std::size_t from = i + 1 - window;
         float hh = h[from], ll = l[from];
         for (std::size_t k = from + 1; k <= i; ++k) {
             hh = h[k] > hh ? h[k] : hh;
             ll = l[k] < ll ? l[k] : ll;
         }
-        // A flat window leaves 0, it does not repeat the previous value.
-        if (hh != ll) wr[i] = F((double{hh} - c[i]) * 100 / (double{hh} - ll));
+        percent(i, hh, ll);
     }
 }
 

@@ -122,17 +122,21 @@ bool TGridModel::ComputeOrder() {
             // Numbers shown with two and three decimals (a group holding B shares) compare as their texts
             // do: by value in thousandths, and an equal value with fewer decimals (the shorter text) first.
             static constexpr int64_t kThousandths[] = {1000, 100, 10, 1};
-            keys_.resize(n);
+            // Each key sorts with its row beside it, so the comparisons read one array in order instead of
+            // reaching through the rows; a descending sort takes the keys' complements (~x reverses the order
+            // of int64 values) and still breaks ties by list row, ascending.
+            keyed_.resize(n);
             for (std::size_t i = 0; i < n; ++i) {
                 const TGridRow& r = rows_[i];
                 const int decimals = r.Decimals(cell);
-                keys_[i] = r.Empty() ? std::numeric_limits<int64_t>::min()
-                                     : r.Units[cell] * kThousandths[decimals] * 4 + decimals;
+                const int64_t key = r.Empty() ? std::numeric_limits<int64_t>::min()
+                                              : r.Units[cell] * kThousandths[decimals] * 4 + decimals;
+                keyed_[i] = {descending ? ~key : key, static_cast<int32_t>(i)};
             }
-            SortRows(scratch_, descending, [this](int32_t a, int32_t b) {
-                const int64_t x = keys_[static_cast<std::size_t>(a)], y = keys_[static_cast<std::size_t>(b)];
-                return (x > y) - (x < y);
+            std::sort(keyed_.begin(), keyed_.end(), [](const TKeyedRow& a, const TKeyedRow& b) {
+                return a.Key != b.Key ? a.Key < b.Key : a.Row < b.Row;
             });
+            for (std::size_t i = 0; i < n; ++i) scratch_[i] = keyed_[i].Row;
         }
     }
     return scratch_ != order_;
@@ -176,7 +180,8 @@ QVariant TGridModel::data(const QModelIndex& index, int role) const {
     const int cell = CellOf(index.column());
     if (!row || row->Empty() || cell < 0) return {};
     const TCellKind kind = kColumns[static_cast<std::size_t>(index.column())].Kind;
-    if (kind == ckText) return QString::fromStdString(GbkToUtf8(cell == 0 ? row->CodeText() : row->NameText()));
+    if (kind == ckText)
+        return QString::fromStdString(GbkToUtf8(cell == 0 ? row->CodeText() : row->NameText()));
     if (kind == ckWhole) return static_cast<qlonglong>(row->Units[cell]);
     return row->Value(cell);
 }

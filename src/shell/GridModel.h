@@ -37,10 +37,10 @@ public:
     static constexpr int kColumnCount = 25;
     static constexpr int kCodeColumn = 0;
     static constexpr int kChangePercentColumn = 6;
-    static constexpr int kFixedColumns = 2;     // code and name stay at the left
-    static constexpr int kFirstStockOnly = 9;   // 现手 .. 卖一量
-    static constexpr int kFirstIndexOnly = 18;  // the index tab's 成交额 .. 平盘家数
-    static constexpr int kPrevCloseCell = 3; // the cell prices are coloured against
+    static constexpr int kFixedColumns = 2;    // code and name stay at the left
+    static constexpr int kFirstStockOnly = 9;  // 现手 .. 卖一量
+    static constexpr int kFirstIndexOnly = 18; // the index tab's 成交额 .. 平盘家数
+    static constexpr int kPrevCloseCell = 3;   // the cell prices are coloured against
 
     static const TColumnInfo& Column(int column);
     static bool IsStockOnly(int column) { return column >= kFirstStockOnly && column < kFirstIndexOnly; }
@@ -87,7 +87,11 @@ private:
     std::vector<int32_t> order_;   // display row -> list row
     std::vector<int32_t> rank_;    // list row -> display row
     std::vector<int32_t> scratch_; // next order, reused
-    std::vector<int64_t> keys_;    // the sorted numeric column's values by list row, reused
+    struct TKeyedRow {
+        int64_t Key;
+        int32_t Row;
+    };
+    std::vector<TKeyedRow> keyed_; // the sorted numeric column's values with their list rows, reused
     int sortColumn_ = -1;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
 };

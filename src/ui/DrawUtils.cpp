@@ -1,6 +1,9 @@
 #include "ui/DrawUtils.h"
 
 #include <QFontMetrics>
+#include <QImage>
+#include <QPaintEngine>
+#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
@@ -129,7 +132,8 @@ QColor ReadableHighlight(const TColorArray& colors) {
     double bestContrast = 0;
     for (int k = 0; k <= kSteps; ++k) {
         auto mix = [k](int a, int b) { return a + (b - a) * k / kSteps; };
-        const QColor fill(mix(from.red(), to.red()), mix(from.green(), to.green()), mix(from.blue(), to.blue()));
+        const QColor fill(mix(from.red(), to.red()), mix(from.green(), to.green()),
+                          mix(from.blue(), to.blue()));
         double worst = 21;
         for (TColorSlot slot : {RiseColor, FallColor, FlatColor, GridText, GridNumberText})
             worst = std::min(worst, ContrastRatio(fill, colors[slot]));
@@ -186,34 +190,73 @@ void FillRectColor(QPainter& canvas, const QRect& rect, const QColor& color) {
     canvas.setBrush(Qt::NoBrush);
 }
 
-// Dotted lines are drawn as one batch of points; the buffer lives on so painting allocates nothing.
-std::vector<QPoint>& DotBuffer() {
-    static std::vector<QPoint> buffer;
-    buffer.clear();
-    return buffer;
+namespace {
+
+// Dotted lines where the device maps pixels one to one are one blit of a strip of dots: the strip's dots are
+// the pixels the points would set, and the gaps are transparent. Strips are kept per colour, step and
+// direction and only ever widened, so painting allocates nothing once a view's lines are known. Other
+// devices (a scaled painter, antialiasing, a see-through colour) get the points themselves.
+struct TDotStrip {
+    QRgb Color;
+    int Step;
+    bool Vertical;
+    QImage Image;
+};
+
+bool BlitsDots(const QPainter& canvas, const QColor& color) {
+    const QTransform& t = canvas.deviceTransform();
+    return color.alpha() == 255 && t.type() <= QTransform::TxTranslate && t.dx() == std::floor(t.dx()) &&
+           t.dy() == std::floor(t.dy()) && !canvas.testRenderHint(QPainter::Antialiasing) &&
+           canvas.compositionMode() == QPainter::CompositionMode_SourceOver && canvas.opacity() == 1.0 &&
+           canvas.paintEngine() && canvas.paintEngine()->type() == QPaintEngine::Raster;
 }
+
+// The strip holding at least length pixels, dots at 0, step, 2·step ...
+const QImage& DotStrip(QRgb color, int step, bool vertical, int length) {
+    static std::mutex guard;
+    static std::vector<TDotStrip> strips;
+    std::lock_guard lock(guard);
+    auto found = std::find_if(strips.begin(), strips.end(), [&](const TDotStrip& s) {
+        return s.Color == color && s.Step == step && s.Vertical == vertical;
+    });
+    if (found == strips.end())
+        found = strips.insert(strips.end(), TDotStrip{color, step, vertical, QImage()});
+    QImage& image = found->Image;
+    const int have = vertical ? image.height() : image.width();
+    if (image.isNull() || have < length) {
+        const int size = (length + 1023) / 1024 * 1024;
+        image = QImage(vertical ? 1 : size, vertical ? size : 1, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        const QRgb ink = qPremultiply(color);
+        for (int k = 0; k < size; k += step) image.setPixel(vertical ? 0 : k, vertical ? k : 0, ink);
+    }
+    return image;
+}
+
+void DrawDots(QPainter& canvas, int x, int y, int length, bool vertical, const QColor& color, int step) {
+    canvas.setBrush(Qt::NoBrush);
+    canvas.setPen(Pen(color));
+    if (BlitsDots(canvas, color)) {
+        const QImage& strip = DotStrip(color.rgba(), step, vertical, length);
+        canvas.drawImage(QPoint(x, y), strip, QRect(0, 0, vertical ? 1 : length, vertical ? length : 1));
+        return;
+    }
+    // Where the strip does not apply: the points, in a buffer that lives on.
+    static std::vector<QPoint> dots;
+    dots.clear();
+    for (int k = 0; k < length; k += step) dots.emplace_back(vertical ? x : x + k, vertical ? y + k : y);
+    canvas.drawPoints(dots.data(), static_cast<int>(dots.size()));
+}
+
+} // namespace
 
 void DrawDotHLine(QPainter& canvas, int x1, int y, int x2, const QColor& color, int step) {
-    if (step < 1) step = 1;
-    std::vector<QPoint>& dots = DotBuffer();
-    int last = std::max(x1, x2);
-    for (int x = std::min(x1, x2); x <= last; x += step) dots.emplace_back(x, y);
-    canvas.setBrush(Qt::NoBrush);
-    canvas.setPen(Pen(color));
-    canvas.drawPoints(dots.data(), static_cast<int>(dots.size()));
+    DrawDots(canvas, std::min(x1, x2), y, std::abs(x2 - x1) + 1, false, color, std::max(step, 1));
 }
 
+// At least the dot at y1, also when y2 lies above it.
 void DrawDotVLine(QPainter& canvas, int x, int y1, int y2, const QColor& color, int step) {
-    if (step < 1) step = 1;
-    std::vector<QPoint>& dots = DotBuffer();
-    int y = y1;
-    do {
-        dots.emplace_back(x, y);
-        y += step;
-    } while (y <= y2);
-    canvas.setBrush(Qt::NoBrush);
-    canvas.setPen(Pen(color));
-    canvas.drawPoints(dots.data(), static_cast<int>(dots.size()));
+    DrawDots(canvas, x, y1, std::max(y2 - y1 + 1, 1), true, color, std::max(step, 1));
 }
 
 void DrawArrow(QPainter& canvas, int x, int y, bool pointRight, const QColor& color) {

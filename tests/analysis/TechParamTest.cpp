@@ -1,8 +1,8 @@
 #include "analysis/TechParam.h"
 
 #include "comm/FatalError.h"
-#include "platform/FileUtil.h"
 #include "platform/DamagedFiles.h"
+#include "platform/FileUtil.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -142,6 +142,60 @@ TEST(DrawUtils, LinesAndRectsEndBeforeTheirFarEdge) {
     EXPECT_EQ(image.pixel(8, 32), kWhite);
 }
 
+// A dotted line sets exactly the pixels of its points, drawn one by one with the same pen, whether it goes
+// out as a blit of a kept strip (plain painter, also translated and clipped) or as points; lines longer
+// than any before widen the kept strip.
+TEST(DrawUtils, DottedLinesSetThePixelsOfTheirPoints) {
+    struct Case {
+        int a, b, fixed, step;
+        bool vertical;
+        QRgb color;
+        QPoint translate;
+        bool clip;
+    };
+    const Case cases[] = {
+        {3, 180, 7, 2, false, qRgb(200, 10, 10), {}, false},
+        {180, 3, 8, 3, false, qRgb(10, 200, 10), {}, false},
+        {5, 5, 9, 2, false, qRgb(10, 10, 200), {}, false},
+        {2, 55, 40, 2, true, qRgb(200, 10, 10), {}, false},
+        {50, 10, 41, 4, true, qRgb(20, 20, 20), {}, false},
+        {0, 2500, 12, 2, false, qRgb(1, 2, 3), {}, false},
+        {-20, 150, 20, 3, false, qRgb(9, 90, 9), {7, 3}, true},
+        {4, 50, 30, 0, true, qRgb(90, 9, 9), {-2, 5}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.a << ".." << c.b << " at " << c.fixed << " step " << c.step
+                                        << (c.vertical ? " vertical" : " horizontal"));
+        QImage got = Canvas(200, 60), want = Canvas(200, 60);
+        auto prepare = [&c](QPainter& p) {
+            p.translate(c.translate);
+            if (c.clip) p.setClipRect(QRect(10, 0, 100, 40));
+        };
+        {
+            QPainter p(&got);
+            prepare(p);
+            if (c.vertical)
+                DrawDotVLine(p, c.fixed, c.a, c.b, QColor(c.color), c.step);
+            else
+                DrawDotHLine(p, c.a, c.fixed, c.b, QColor(c.color), c.step);
+        }
+        {
+            QPainter p(&want);
+            prepare(p);
+            QPen pen(QColor(c.color));
+            pen.setWidth(1);
+            pen.setCosmetic(true);
+            p.setPen(pen);
+            const int step = std::max(c.step, 1);
+            const int from = c.vertical ? c.a : std::min(c.a, c.b),
+                      to = c.vertical ? std::max(c.a, c.b) : std::max(c.a, c.b);
+            for (int k = from; k <= (c.vertical && c.b < c.a ? c.a : to); k += step)
+                p.drawPoint(c.vertical ? QPoint(c.fixed, k) : QPoint(k, c.fixed));
+        }
+        EXPECT_EQ(got, want);
+    }
+}
+
 TEST(DrawUtils, DottedLinesAndArrows) {
     QImage image = Canvas(40, 40);
     {
