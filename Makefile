@@ -7,14 +7,14 @@ PACKAGES := cmake ninja-build g++ ccache pkg-config clang libclang-rt-14-dev \
 	libgtest-dev libgmock-dev libbenchmark-dev \
 	qt6-base-dev qt6-svg-dev qt6-translations-l10n libcurl4-openssl-dev libzip-dev libpugixml-dev libsqlite3-dev libsodium-dev libcpp-httplib-dev nlohmann-json3-dev \
 	fonts-noto-cjk fonts-liberation2 fonts-dejavu-core \
-	tinyproxy microsocks dante-server
+	tinyproxy microsocks dante-server dpkg-dev file
 
 JOBS ?= 2
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := true
 
-.PHONY: run deps build test test-main test-asan test-asan-ui test-tsan test-fuzz fuzz-long bench screenshots format clean
+.PHONY: run deps build package test test-main test-asan test-asan-ui test-tsan test-fuzz fuzz-long bench screenshots format clean
 
 deps:
 	@missing=$$(for p in $(PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'ok installed' || echo $$p; done); \
@@ -26,6 +26,10 @@ deps:
 build: deps
 	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build build -j $(JOBS)
+
+# An installable .deb of the programs, the shipped data and the help pages, in build/.
+package: build
+	cmake --build build --target package
 
 # Builds, starts the local quote service and the client on a demo data root (build/demo).
 run: build

@@ -326,6 +326,16 @@ void TGraphHolder::ZoomOut() {
     if (ChartKind == 1) HistoryGraph->ZoomOut();
 }
 
+bool TGraphHolder::Wheel(int x, int notches, Qt::KeyboardModifiers shift) {
+    if (ChartKind != 1 || notches == 0) return false;
+    if (shift & Qt::ShiftModifier)
+        HistoryGraph->ScrollBy(notches);
+    else
+        HistoryGraph->ZoomAt(x, notches);
+    if (HistoryGraph->NeedHistory) RequestMoreHistory();
+    return true;
+}
+
 bool TGraphHolder::CancelTransient() {
     if (ChartKind == 0) {
         if (!MinuteGraph->CursorOn) return true;

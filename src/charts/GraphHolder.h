@@ -82,6 +82,9 @@ public:
     void KeyHome();
     void ZoomIn();
     void ZoomOut();
+    // A wheel turn of `notches` (positive = away from the user) at x: the K-line chart zooms around the bar
+    // under the pointer, or scrolls with Shift; the intraday chart ignores it. True when the picture changed.
+    bool Wheel(int x, int notches, Qt::KeyboardModifiers shift);
     // Escape: true when nothing was cancelled.
     bool CancelTransient();
     void KeyInsert();

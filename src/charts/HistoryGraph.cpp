@@ -1287,6 +1287,25 @@ void THistoryGraph::ZoomOut() {
     ComputeWindow();
 }
 
+void THistoryGraph::ZoomAt(int x, int steps) {
+    const bool anchored = View.WindowValid() && x >= View.PaneLeft && x < View.PaneRight;
+    const int64_t bar = anchored ? View.BarAt(x) : 0;
+    ZoomLevel = std::clamp(ZoomLevel + steps, 0, TKLineGeometry::kMaxZoom);
+    ComputeWindow();
+    if (!anchored || !View.WindowValid()) return;
+    // The slot x falls in at the new pitch, rounded as BarAt rounds; the window starts that many bars
+    // before the anchored bar.
+    const int64_t offset = static_cast<int64_t>(x - View.PaneLeft - 1 - View.BarWidth / 2) * 8;
+    const int64_t slot = offset >= 0 ? (offset + View.BarPitch / 2) / View.BarPitch : 0;
+    ScrollOffset = bar - slot - (BarCount() - View.VisibleCount);
+    ComputeWindow();
+}
+
+void THistoryGraph::ScrollBy(int steps) {
+    ScrollOffset -= static_cast<int64_t>(steps) * (View.VisibleCount / 10 + 1);
+    ComputeWindow();
+}
+
 void THistoryGraph::KeyEnd() {
     if (CursorOn && View.WindowValid()) {
         SetCursorBar(View.LastVisible);

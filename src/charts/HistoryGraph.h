@@ -84,6 +84,11 @@ public:
     void StepRight(TShiftState shift);
     void ZoomIn();
     void ZoomOut();
+    // The mouse wheel: steps zoom levels (positive = in) keeping the bar under x under it, where the series
+    // leaves room; outside the plot it zooms like the keys.
+    void ZoomAt(int x, int steps);
+    // Shift+wheel: moves the window by steps times a tenth of the visible bars (positive = older bars).
+    void ScrollBy(int steps);
     void KeyEnd();
     void KeyHome();
 

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -67,6 +68,18 @@ void TfrmGraph::mousePressEvent(QMouseEvent* event) {
     Holder->NeedsRepaint = false;
     Holder->MouseDown(this, event->button(), event->modifiers(), at.x(), at.y());
     if (Holder->NeedsRepaint) RequestRepaint();
+}
+
+void TfrmGraph::wheelEvent(QWheelEvent* event) {
+    // Shift turns vertical wheels into horizontal ones on some platforms: take whichever moved.
+    const QPoint delta = event->angleDelta();
+    wheelRest_ += delta.y() != 0 ? delta.y() : delta.x();
+    const int notches = wheelRest_ / QWheelEvent::DefaultDeltasPerStep;
+    wheelRest_ -= notches * QWheelEvent::DefaultDeltasPerStep;
+    if (notches != 0 &&
+        Holder->Wheel(static_cast<int>(event->position().x()), notches, event->modifiers()))
+        RequestRepaint();
+    event->accept();
 }
 
 void TfrmGraph::mouseMoveEvent(QMouseEvent* event) {

@@ -44,11 +44,16 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
     // Tab belongs to the chart (panel shown or hidden), not to focus navigation.
     bool focusNextPrevChild(bool next) override;
 
 private:
     void RequestRepaint();
+
+    // Wheel travel not yet a whole notch (touchpads send small steps).
+    int wheelRest_ = 0;
 };
 
 } // namespace sorvik

@@ -72,4 +72,13 @@ std::string AppPath(std::string_view relative) {
     return AppDir() + std::string(relative);
 }
 
+std::string ShippedPath(std::string_view relative) {
+    std::error_code ec;
+    for (fs::path dir = ExecutableDir();; dir = dir.parent_path()) {
+        for (const fs::path& file : {dir / "share/sorvik" / relative, dir / "lib/sorvik" / relative})
+            if (fs::is_regular_file(file, ec)) return file.string();
+        if (dir == dir.parent_path()) return {};
+    }
+}
+
 } // namespace sorvik

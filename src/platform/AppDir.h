@@ -14,4 +14,9 @@ const std::string& AppDir();
 // AppDir() + a relative path such as "data/sys/codetabl.dat"; absolute paths are returned unchanged.
 std::string AppPath(std::string_view relative);
 
+// A file an installed package ships outside the data root (help pages, the converter): relative below
+// share/sorvik or lib/sorvik of the executable's folder or a folder above it. Never the executable's own
+// folder: /usr/bin holds other programs' files of the same names. Empty when there is none.
+std::string ShippedPath(std::string_view relative);
+
 } // namespace sorvik

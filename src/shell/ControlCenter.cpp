@@ -9,6 +9,7 @@
 #include "datacenter/DataCenter.h"
 #include "infoui/fmChart.h"
 #include "infoui/fmHotInfo.h"
+#include "platform/AppDir.h"
 #include "platform/FileUtil.h"
 #include "reportsui/fmExpert.h"
 #include "screeningui/fmFall.h"
@@ -204,18 +205,37 @@ void TControlCenter::OpenExternal(const QUrl& url) {
                 true);
 }
 
-void TControlCenter::ShowHelpTopic(const std::string& topic) {
-    // Help pages are plain HTML below help/ of the data root; an anchor after '#' stays on the URL.
-    const std::string root = DataCenter ? DataCenter->AppDir() : std::string();
+namespace {
+
+// The help page for a topic ("page.htm" or "page.htm#anchor") below help/ of the data root, else the one
+// shipped with the programs (an installed client's data root holds no pages); an empty URL when missing.
+QUrl HelpPageUrl(const std::string& root, const std::string& topic) {
     const std::size_t hash = topic.find('#');
-    const std::string file = root + "help/" + topic.substr(0, hash);
-    if (!QFileInfo::exists(QString::fromStdString(file))) {
-        Message(QStringLiteral("未找到帮助文件，请先下载。"));
-        return;
-    }
+    const std::string page = "help/" + topic.substr(0, hash);
+    std::string file = root + page;
+    if (!QFileInfo::exists(QString::fromStdString(file))) file = ShippedPath(page);
+    if (file.empty()) return {};
     QUrl url = QUrl::fromLocalFile(QString::fromStdString(file));
     if (hash != std::string::npos) url.setFragment(QString::fromStdString(topic.substr(hash + 1)));
-    OpenExternal(url);
+    return url;
+}
+
+} // namespace
+
+void TControlCenter::ShowHelpTopic(const std::string& topic) {
+    const QUrl url = HelpPageUrl(DataCenter ? DataCenter->AppDir() : std::string(), topic);
+    if (url.isEmpty())
+        Message(QStringLiteral("未找到帮助文件，请先下载。"));
+    else
+        OpenExternal(url);
+}
+
+void TControlCenter::ShowUserGuide() {
+    const QUrl url = HelpPageUrl(DataCenter ? DataCenter->AppDir() : std::string(), "1.htm");
+    if (url.isEmpty())
+        Message(QStringLiteral("未找到用户手册文件，请先下载。"));
+    else
+        OpenExternal(url);
 }
 
 void TControlCenter::Login() {
@@ -423,8 +443,10 @@ void TControlCenter::RegisterCommands() {
     bind("DAY", [this] { SetPeriod(1); });
     bind("WEEK", [this] { SetPeriod(2); });
     bind("MONTH", [this] { SetPeriod(3); });
-    // The minute periods reach the period dispatcher, which has no branch for them.
-    for (const char* key : {"5MIN", "15MIN", "30MIN", "60MIN"}) bind(key, [] {});
+    bind("5MIN", [this] { SetPeriod(4); });
+    bind("15MIN", [this] { SetPeriod(5); });
+    bind("30MIN", [this] { SetPeriod(6); });
+    bind("60MIN", [this] { SetPeriod(7); });
     static const char* const gridKeys[] = {"61", "62", "63", "64"};
     static const char* const rankingKeys[] = {"81", "82", "83", "84"};
     static const int gridTabs[] = {1, 2, 4, 5};

@@ -4,6 +4,7 @@
 // the history for Escape, keeps the main window's bars in step with what is shown, and tells the data
 // center and the chart window's graph holder what to show. It never draws: it posts WM_CHILD_REPAINT /
 // WM_STATUS_REPAINT. GUI thread only, except DataArrived, which only posts events.
+#include "comm/SessionFile.h"
 #include "market/TypeDefs.h"
 #include "shell/MainItems.h"
 #include "ui/ColorTheme.h"
@@ -131,11 +132,16 @@ public:
     void ShowPeriodInBoxes(int kind);
     void UpdateMenusForCode(bool isIndex);
     void SetColorTheme(int theme);
+    // The session to remember at exit, and putting one back at start-up (see ControlCenterSession.cpp).
+    TSessionState CaptureSession() const;
+    void RestoreSession(const TSessionState& session);
     void ToggleFullScreen();
     void FillGroupList();
     // url empty: the portal's home page.
     void OpenUrl(const QString& url, bool needLogin);
     void ShowHelpTopic(const std::string& topic);
+    // The user guide, a help page of its own with its own text when it is missing.
+    void ShowUserGuide();
     // The portal's address for a path ("/fsweb/..."), or its home page for an empty path.
     QString PortalUrl(const std::string& path) const;
 

@@ -419,9 +419,11 @@ void TControlCenter::CyclePeriod() {
 
 void TControlCenter::ShowPeriodInBoxes(int kind) {
     SelectComboRow(*this, TMainCombo::btnPeriods, kind - 1);
-    if (kind == TBaseKLine::kDay) SetItemChecked(TMainItem::mnuHistory_Period_Day, true);
-    if (kind == TBaseKLine::kWeek) SetItemChecked(TMainItem::mnuHistory_Period_Week, true);
-    if (kind == TBaseKLine::kMonth) SetItemChecked(TMainItem::mnuHistory_Period_Month, true);
+    static constexpr TMainItem kPeriodItems[] = {
+        TMainItem::mnuHistory_Period_Day,   TMainItem::mnuHistory_Period_Week,  TMainItem::mnuHistory_Period_Month,
+        TMainItem::mnuHistory_Period_Min5,  TMainItem::mnuHistory_Period_Min15, TMainItem::mnuHistory_Period_Min30,
+        TMainItem::mnuHistory_Period_Min60};
+    if (kind >= TBaseKLine::kDay && kind <= TBaseKLine::kSixtyMinutes) SetItemChecked(kPeriodItems[kind - 1], true);
 }
 
 void TControlCenter::SetMAMode(int mode) {

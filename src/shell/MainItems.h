@@ -31,6 +31,7 @@ namespace sorvik {
     X(btnGrid) X(btnMinute) X(btnKLine) X(btnDeal) X(btnF10Info) X(btnMultiGraph) X(btnCharts) \
     X(mnuInfo_StockInfo) X(btnPageUp) X(btnPageDown) X(btnZoomIn) X(btnZoomOut) \
     X(mnuHistory_Period_Day) X(mnuHistory_Period_Week) X(mnuHistory_Period_Month) \
+    X(mnuHistory_Period_Min5) X(mnuHistory_Period_Min15) X(mnuHistory_Period_Min30) X(mnuHistory_Period_Min60) \
     X(mnuHistory_DisplayMode_KVT) X(mnuHistory_DisplayMode_KV) X(mnuHistory_DisplayMode_K) \
     X(mnuHistory_DisplayMode_KT) X(mnuHistory_DisplayMode_T) \
     X(mnuHistory_KLineCandle) X(mnuHistory_KLineAmerican) X(mnuHistory_KLineSingleLine) \
@@ -44,7 +45,7 @@ namespace sorvik {
     X(mnuInfo_StockComments) X(btnRealTimeComments) X(mnuInfo_MarketReport) X(mnuInfo_Gossips) \
     X(mnuInfo_Blackhorses) X(mnuInfo_ExpertsOnline) X(mnuInfo_FinanceReport) \
     X(mnuSoftwareUpgrade) X(mmuQMV) X(mnuTools_Convert) \
-    X(mnuHelp_UserGuide) X(mnuHelp_KeysList) X(mnuHelp_Techs) X(btnSystemHelp) X(mnuHelp_About) \
+    X(mnuHelp_UserGuide) X(mnuHelp_KeysList) X(mnuHelp_Techs) X(btnSystemHelp) X(mnuHelp_Manual) X(mnuHelp_About) \
     X(btnNewReport) X(btnPeriods) X(btnTechs) X(btnKLineDisplayMode) X(mnuGroupList) \
     X(mnuSelect_Fall) X(mnuSelect_Weak) X(mnuSelect_Long)
 // clang-format on

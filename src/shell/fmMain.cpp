@@ -5,6 +5,7 @@
 #include "comm/Config.h"
 #include "datacenter/DataCenter.h"
 #include "market/TimeUtils.h"
+#include "platform/AppDir.h"
 #include "reportsui/fmExpert.h"
 #include "screeningui/fmFall.h"
 #include "screeningui/fmLong.h"
@@ -33,6 +34,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProcess>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QThread>
 #include <QToolBar>
@@ -371,7 +373,12 @@ void TfrmMain::CreateItems() {
     AddItem(mnuHistory_Period_Day, Text("日线"), [&c] { c.SetPeriod(1); });
     AddItem(mnuHistory_Period_Week, Text("周线"), [&c] { c.SetPeriod(2); });
     AddItem(mnuHistory_Period_Month, Text("月线"), [&c] { c.SetPeriod(3); });
-    radio({mnuHistory_Period_Day, mnuHistory_Period_Week, mnuHistory_Period_Month});
+    AddItem(mnuHistory_Period_Min5, Text("5分钟线"), [&c] { c.SetPeriod(4); });
+    AddItem(mnuHistory_Period_Min15, Text("15分钟线"), [&c] { c.SetPeriod(5); });
+    AddItem(mnuHistory_Period_Min30, Text("30分钟线"), [&c] { c.SetPeriod(6); });
+    AddItem(mnuHistory_Period_Min60, Text("60分钟线"), [&c] { c.SetPeriod(7); });
+    radio({mnuHistory_Period_Day, mnuHistory_Period_Week, mnuHistory_Period_Month, mnuHistory_Period_Min5,
+           mnuHistory_Period_Min15, mnuHistory_Period_Min30, mnuHistory_Period_Min60});
 
     AddItem(mnuHistory_DisplayMode_KVT, Text("Ｋ线 + 量 + 指标"), [&c] { c.SetDisplayMode(0); });
     AddItem(mnuHistory_DisplayMode_KV, Text("Ｋ线 + 量"), [&c] { c.SetDisplayMode(1); });
@@ -485,6 +492,7 @@ void TfrmMain::CreateItems() {
     AddItem(mnuHelp_KeysList, Text("快捷键列表"), [&c] { c.ShowHelpTopic("shortcutkey.htm#singleKey"); });
     AddItem(mnuHelp_Techs, Text("指标说明"), [&c] { c.ShowHelpTopic("guide.htm"); });
     AddItem(btnSystemHelp, Text("系统帮助"), [&c] { c.ShowHelpTopic("cover.htm"); });
+    AddItem(mnuHelp_Manual, Text("用户手册"), [&c] { c.ShowUserGuide(); });
     AddItem(mnuHelp_About, Text("关于"), [this] {
         TfrmAbout about(this);
         about.exec();
@@ -545,7 +553,8 @@ void TfrmMain::CreateMenus() {
          mnuHistory_IndexSZA, mnuHistory_IndexSZB});
     add(history, {mnuHistory_DayLine, kSep});
     add(history->addMenu(Text("Ｋ线周期")),
-        {mnuHistory_Period_Day, mnuHistory_Period_Week, mnuHistory_Period_Month});
+        {mnuHistory_Period_Day, mnuHistory_Period_Week, mnuHistory_Period_Month, kSep, mnuHistory_Period_Min5,
+         mnuHistory_Period_Min15, mnuHistory_Period_Min30, mnuHistory_Period_Min60});
     add(history->addMenu(Text("均线系统")), {mnuHistory_MAConfig});
     // The indicator combo of the toolbar, as a submenu of the indicator names.
     QMenu* techs = history->addMenu(Text("分析指标"));
@@ -585,7 +594,7 @@ void TfrmMain::CreateMenus() {
     add(tools, {kSep, mnuSoftwareUpgrade, mnuTools_Convert});
 
     add(bar->addMenu(Text("帮助(&A)")),
-        {mnuHelp_UserGuide, mnuHelp_KeysList, mnuHelp_Techs, kSep, mnuHelp_About});
+        {mnuHelp_UserGuide, mnuHelp_KeysList, mnuHelp_Techs, mnuHelp_Manual, kSep, mnuHelp_About});
     bar->addAction(Item(mmuQMV));
 }
 
@@ -663,8 +672,11 @@ void TfrmMain::CreateToolBars() {
     tbTech_->setObjectName(QStringLiteral("TechToolBar"));
     tbTech_->setMovable(false);
     tbTech_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // Rows in period order, so row + 1 is the period.
     QComboBox* periods = AddCombo(TMainCombo::btnPeriods, btnPeriods, Text("周期"),
-                                  {Text("日线"), Text("周线"), Text("月线")}, 60);
+                                  {Text("日线"), Text("周线"), Text("月线"), Text("5分钟"), Text("15分钟"),
+                                   Text("30分钟"), Text("60分钟")},
+                                  72);
     connect(periods, &QComboBox::activated, this, [this](int index) { CtrlCenter->SetPeriod(index + 1); });
     QComboBox* techs = AddCombo(TMainCombo::btnTechs, btnTechs, Text("指标"), {}, 80);
     techs->setMaxVisibleItems(36);
@@ -825,9 +837,33 @@ void TfrmMain::StopNewReportBlink() {
     Item(btnNewReport)->setVisible(false);
 }
 
+std::string TfrmMain::SessionFile() const {
+    return DataCenter->AppDir() + "data/sys/" + TSessionFile::kFileName;
+}
+
+void TfrmMain::ShowSession(const TSessionState& session) {
+    CtrlCenter->RestoreSession(session);
+    if (session.Width > 0 && !session.Maximized) {
+        setGeometry(session.Left, session.Top, session.Width, session.Height);
+        show();
+    } else {
+        // Some window managers ignore the first maximize request: the window starts on the whole available
+        // area and asks again once it is shown.
+        if (session.Width > 0) setGeometry(session.Left, session.Top, session.Width, session.Height);
+        else if (QScreen* where = screen()) setGeometry(where->availableGeometry());
+        showMaximized();
+        QTimer::singleShot(0, this, [this] {
+            if (!isFullScreen()) setWindowState(windowState() | Qt::WindowMaximized);
+        });
+    }
+    if (session.FullScreen && !CtrlCenter->FullScreen) CtrlCenter->ToggleFullScreen();
+}
+
 bool TfrmMain::StartConvert() {
-    const QString program = QString::fromStdString(DataCenter->AppDir() + "data/utils/convert");
-    if (!QFileInfo(program).isExecutable()) return false;
+    // The data root's own converter first, else the one an installed package ships.
+    QString program = QString::fromStdString(DataCenter->AppDir() + "data/utils/convert");
+    if (!QFileInfo(program).isExecutable()) program = QString::fromStdString(ShippedPath("convert"));
+    if (program.isEmpty() || !QFileInfo(program).isExecutable()) return false;
     return QProcess::startDetached(program, {}, QFileInfo(program).absolutePath());
 }
 
@@ -837,6 +873,8 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    // Where the user was, for the next start; a session that cannot be written only costs that.
+    TSessionFile::Write(SessionFile(), CtrlCenter->CaptureSession());
     if (Config->LoggedIn()) {
         DataCenter->ResetLogin();
         CtrlCenter->WaitForLogout(5);

@@ -3,6 +3,7 @@
 // in between and the ticker strip along the bottom. It does nothing itself: every item runs a control
 // center operation.
 #include "charts/StatusBar.h"
+#include "comm/SessionFile.h"
 #include "market/BaseDataStruct.h"
 #include "shell/MainItems.h"
 
@@ -45,6 +46,10 @@ public:
 
     // A child window joins the stack between the bars and the strip.
     void AddChildWindow(TfrmBaseMDI* window);
+    // Shows the window at start-up as the session left it (maximized when nothing is remembered) and puts
+    // the session's windows back; the session file is written again at exit.
+    void ShowSession(const TSessionState& session);
+    std::string SessionFile() const;
     QStackedWidget* ChildStack() const override { return stack_; }
     QWidget* StatusStrip() const { return strip_; }
     QToolBar* SystemToolBar() const { return tbSystem_; }

@@ -18,8 +18,6 @@
 #include "ui/QtTranslations.h"
 
 #include <QMessageBox>
-#include <QScreen>
-#include <QTimer>
 
 using namespace sorvik;
 
@@ -51,13 +49,7 @@ int main(int argc, char** argv) {
     splash->SetMainWindow(&main);
     main.SetSplash(splash);
     app.OnException = [&main](const QString& message) { main.HandleException(message); };
-    // Some window managers ignore the first maximize request: the window starts on the whole available
-    // area and asks again once it is shown.
-    if (QScreen* screen = main.screen()) main.setGeometry(screen->availableGeometry());
-    main.showMaximized();
-    QTimer::singleShot(0, &main, [&main] {
-        if (!main.isFullScreen()) main.setWindowState(main.windowState() | Qt::WindowMaximized);
-    });
+    main.ShowSession(TSessionFile::Read(main.SessionFile()));
     // Local files that could not be read were set aside while starting: say so once, naming the copies.
     if (const auto setAside = TDamagedFiles::Take(); !setAside.empty()) {
         QString text = QStringLiteral("以下文件无法读取，已改名保留，程序使用默认内容继续运行：");

@@ -46,6 +46,54 @@ TEST_F(HistoryNavigationTest, ZoomStopsAtBothEndsAndRecomputesTheWindow) {
     }
 }
 
+// The wheel zooms around the pointed bar: it stays under the pointer, in and out, where the series leaves
+// room; at the newest end the window cannot pass the last bar.
+TEST_F(HistoryNavigationTest, WheelZoomKeepsThePointedBarUnderThePointer) {
+    auto graph = Painted(3000);
+    THistoryGraph& g = *graph;
+    // In the middle of the series, so the window has room on both sides at every level below.
+    g.ScrollOffset = -1500;
+    g.ZoomAt(-5, 0);
+    const int x = g.View.BarX(g.View.FirstVisible + 40);
+    const int64_t pointed = g.View.BarAt(x);
+    struct Case {
+        int steps;
+        int level;
+    };
+    for (const Case c : {Case{1, 21}, Case{3, 24}, Case{-2, 22}, Case{-10, 12}, Case{-4, 8}, Case{30, 26}}) {
+        g.ZoomAt(x, c.steps);
+        EXPECT_EQ(g.ZoomLevel, c.level);
+        EXPECT_EQ(g.View.BarAt(x), pointed) << "level " << c.level;
+        EXPECT_LE(std::abs(g.View.BarX(pointed) - x), g.View.BarPitch / 8 + 1) << "level " << c.level;
+    }
+    // At the newest bar the window keeps its right end.
+    g.ScrollOffset = 0;
+    g.ZoomAt(-5, 0);
+    ASSERT_EQ(g.View.LastVisible, 2999);
+    g.ZoomAt(g.View.BarX(2999), 10);
+    EXPECT_EQ(g.View.LastVisible, 2999);
+    // Outside the plot the wheel zooms like the keys.
+    auto keys = Painted(3000);
+    keys->ZoomIn();
+    g.ZoomLevel = 20;
+    g.ScrollOffset = 0;
+    g.ZoomAt(-5, 1);
+    EXPECT_EQ(g.View.FirstVisible, keys->View.FirstVisible);
+    EXPECT_EQ(g.View.LastVisible, keys->View.LastVisible);
+}
+
+TEST_F(HistoryNavigationTest, ShiftWheelScrollsByATenthOfTheWindow) {
+    auto graph = Painted();
+    THistoryGraph& g = *graph;
+    ASSERT_EQ(g.View.FirstVisible, 208);
+    g.ScrollBy(1); // 92 / 10 + 1 older
+    EXPECT_EQ(g.View.FirstVisible, 198);
+    g.ScrollBy(-3);
+    EXPECT_EQ(g.View.FirstVisible, 208) << "never past the newest bar";
+    g.ScrollBy(100);
+    EXPECT_EQ(g.View.FirstVisible, 0);
+}
+
 TEST_F(HistoryNavigationTest, CursorStepsAcrossTheVisibleEdges) {
     auto graph = Painted();
     THistoryGraph& g = *graph;

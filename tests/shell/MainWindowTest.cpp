@@ -482,15 +482,11 @@ TEST(ControlCenter, CommandsOfTheCommandTable) {
     table.Execute("C1");
     EXPECT_TRUE(s.Item(TMainItem::mnuColor_Black)->isChecked());
 
-    // 05 toggles the chart kind of the current code; 5MIN does nothing.
+    // 05 toggles the chart kind of the current code.
     cc.ShowMinuteChart(600000);
     table.Execute("05");
     EXPECT_EQ(s.graph->Holder->ChartKind, 1);
-    const auto history = cc.WindowHistory;
-    table.Execute("5MIN");
-    EXPECT_EQ(s.graph->Holder->ChartKind, 1);
     EXPECT_EQ(s.graph->Holder->Period, 1);
-    EXPECT_EQ(cc.WindowHistory, history);
     // K0 is display mode 1, the combo's first row.
     table.Execute("K0");
     EXPECT_EQ(s.main->findChild<QComboBox*>(QStringLiteral("btnKLineDisplayMode"))->currentIndex(), 0);
@@ -698,6 +694,50 @@ TEST(ControlCenter, DataNoticesRepaintOnlyTheWindowInFront) {
     EXPECT_EQ(counter.counts[s.grid], 1);
     EXPECT_EQ(counter.counts[s.graph], 0);
     EXPECT_EQ(counter.counts[s.multi], 0);
+}
+
+// The minute periods from the wizard, the K线周期 menu and the period box; each shows in the other two,
+// and F8 goes on to the next period, from 60 minutes back to day bars.
+TEST(ControlCenter, MinutePeriodsFromEveryPlace) {
+    MainStand s(nullptr);
+    TControlCenter& cc = s.Cc();
+    TCmdTable& table = s.center->CmdTable();
+    QComboBox* periods = s.main->Combo(TMainCombo::btnPeriods);
+    struct Case {
+        const char* command;
+        TMainItem item;
+        int period;
+    };
+    const Case cases[] = {{"5MIN", TMainItem::mnuHistory_Period_Min5, TBaseKLine::kFiveMinutes},
+                          {"15MIN", TMainItem::mnuHistory_Period_Min15, TBaseKLine::kFifteenMinutes},
+                          {"30MIN", TMainItem::mnuHistory_Period_Min30, TBaseKLine::kThirtyMinutes},
+                          {"60MIN", TMainItem::mnuHistory_Period_Min60, TBaseKLine::kSixtyMinutes}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        cc.ShowMinuteChart(kShanghaiIndex);
+        table.Execute(c.command);
+        EXPECT_EQ(cc.CurrentWindow, cwtGraph);
+        EXPECT_EQ(s.graph->Holder->ChartKind, 1);
+        EXPECT_EQ(s.graph->Holder->Period, c.period);
+        EXPECT_EQ(s.graph->Holder->HistoryGraph->PeriodKind, c.period);
+        EXPECT_TRUE(s.Item(c.item)->isChecked());
+        EXPECT_EQ(periods->currentIndex(), c.period - 1);
+
+        cc.SetPeriod(TBaseKLine::kDay);
+        s.Item(c.item)->trigger();
+        EXPECT_EQ(s.graph->Holder->Period, c.period);
+
+        cc.SetPeriod(TBaseKLine::kDay);
+        periods->setCurrentIndex(c.period - 1);
+        emit periods->activated(c.period - 1);
+        EXPECT_EQ(s.graph->Holder->Period, c.period);
+        EXPECT_TRUE(s.Item(c.item)->isChecked());
+
+        s.Key(Qt::Key_F8);
+        const int next = c.period == TBaseKLine::kSixtyMinutes ? TBaseKLine::kDay : c.period + 1;
+        EXPECT_EQ(s.graph->Holder->Period, next);
+        EXPECT_EQ(periods->currentIndex(), next - 1);
+    }
 }
 
 } // namespace

@@ -29,6 +29,9 @@ mkdir -p "$root/data"
 cp -rn "$source_dir/data/." "$root/data/"
 mkdir -p "$root/data/utils"
 cp -f "$build/data/utils/convert" "$root/data/utils/convert" 2>/dev/null || true
+# The help pages the build wrote, refreshed on every start.
+mkdir -p "$root/help"
+cp -f "$build/help/"*.htm "$build/help/"*.css "$root/help/" 2>/dev/null || true
 
 # The ex-rights file of this market, where the data manager would put it after downloading quan.zip:
 # the K-line charts show their ex-rights marks and adjust from the first start.
