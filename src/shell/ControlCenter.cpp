@@ -7,6 +7,7 @@
 #include "comm/Config.h"
 #include "commui/fmLogin.h"
 #include "datacenter/DataCenter.h"
+#include "datamanager/fmDataMan.h"
 #include "infoui/fmChart.h"
 #include "infoui/fmHotInfo.h"
 #include "platform/FileUtil.h"
@@ -199,7 +200,8 @@ void TControlCenter::OpenUrl(const QString& url, bool needLogin) {
 void TControlCenter::OpenExternal(const QUrl& url) {
     const bool started = OnOpenExternal ? OnOpenExternal(url.toString()) : QDesktopServices::openUrl(url);
     if (!started)
-        Message(QStringLiteral("无法启动浏览器，请检查系统的默认浏览器设置。\n地址：%1").arg(url.toString()), true);
+        Message(QStringLiteral("无法启动浏览器，请检查系统的默认浏览器设置。\n地址：%1").arg(url.toString()),
+                true);
 }
 
 void TControlCenter::ShowHelpTopic(const std::string& topic) {
@@ -388,6 +390,19 @@ void TControlCenter::ShowScreening(int which) {
     windows[which]->show();
     windows[which]->raise();
     windows[which]->activateWindow();
+}
+
+void TControlCenter::ShowDataMan() {
+    if (!(DataCenter && DataCenter->Online() && Config)) {
+        Message(QStringLiteral("请先登录服务器。"));
+        return;
+    }
+    auto* window = new TfrmDataMan(MainForm, DataCenter, *Config);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    if (OnShowDataMan)
+        OnShowDataMan(*window);
+    else
+        window->open();
 }
 
 void TControlCenter::SetScreeningDate(int32_t yyyymmdd) {

@@ -434,9 +434,8 @@ void TfrmMain::CreateItems() {
     AddItem(mnuSelect_Fall, Text("超跌反弹选股"), [&c] { c.ShowScreening(0); });
     AddItem(mnuSelect_Weak, Text("弱势选股"), [&c] { c.ShowScreening(1); });
     AddItem(mnuSelect_Long, Text("强势选股器"), [&c] { c.ShowScreening(2); });
-    // The data manager, account and report windows are not part of this client
-    // yet: their items stay visible but disabled.
-    AddItem(btnDataMan, Text("数据管理"), [] {})->setEnabled(false);
+    AddItem(btnDataMan, Text("数据管理"), [&c] { c.ShowDataMan(); });
+    // The account and report windows are not part of this client yet: their items stay visible but disabled.
     AddItem(btnAccountMan, Text("权益管理"), [&c] {
         c.ShowChildWindow(TChildWindowType::cwtAccount);
     })->setEnabled(false);
