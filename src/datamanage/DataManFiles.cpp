@@ -138,7 +138,7 @@ bool TDataManFiles::IsErrorText(std::span<const uint8_t> answer) {
 }
 
 TExtractResult TDataManFiles::ExtractArchive(std::span<const uint8_t> zip, const std::string& folder,
-                                             std::vector<std::string>* names) {
+                                             std::vector<std::string>* names, bool durable) {
     TZipReader reader;
     if (!reader.Open(zip)) return TExtractResult::NotZip;
     const std::vector<std::string> stored = reader.StoredNames();
@@ -156,7 +156,7 @@ TExtractResult TDataManFiles::ExtractArchive(std::span<const uint8_t> zip, const
         if (!batch.Stage(base + name, bytes)) return TExtractResult::WriteFailed;
         if (names) names->push_back(name);
     }
-    return batch.Commit() ? TExtractResult::Ok : TExtractResult::WriteFailed;
+    return batch.Commit(durable) ? TExtractResult::Ok : TExtractResult::WriteFailed;
 }
 
 } // namespace sorvik

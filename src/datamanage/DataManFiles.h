@@ -51,8 +51,9 @@ public:
     // Writes every entry of the archive into folder under its base name, all files replaced together
     // (a crash leaves each either old or new). An entry stored with a path, or whose name could leave the
     // folder, refuses the whole archive before anything is written. names receives the written names.
+    // Scratch files that are read and deleted at once need not reach the disk (durable false).
     static TExtractResult ExtractArchive(std::span<const uint8_t> zip, const std::string& folder,
-                                         std::vector<std::string>* names = nullptr);
+                                         std::vector<std::string>* names = nullptr, bool durable = true);
 };
 
 } // namespace sorvik

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 
 namespace sorvik {
@@ -139,13 +140,18 @@ bool TDataManTasks::HistoryItem(const TDataManItem& item, bool indices, const st
     const std::string dir = root_ + "data/his/";
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
+    // The archive and its .day1 live only until the merge: they need not reach the disk, the day file does.
     const std::string zipPath = dir + item.Text + ".zip";
-    if (!WriteFileAtomic(zipPath, body_)) {
+    std::ofstream zip(zipPath, std::ios::binary | std::ios::trunc);
+    zip.write(reinterpret_cast<const char*>(body_.data()), static_cast<std::streamsize>(body_.size()));
+    zip.close();
+    if (!zip) {
+        std::remove(zipPath.c_str());
         Status(failed);
         return false;
     }
     std::vector<std::string> names;
-    if (TDataManFiles::ExtractArchive(body_, dir, &names) != TExtractResult::Ok) {
+    if (TDataManFiles::ExtractArchive(body_, dir, &names, false) != TExtractResult::Ok) {
         Status(failed); // the archive stays for a look
         return false;
     }

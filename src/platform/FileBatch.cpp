@@ -1,11 +1,14 @@
 #include "platform/FileBatch.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <set>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace sorvik {
@@ -30,6 +33,9 @@ bool SyncPath(const std::string& path, int flags) {
     return ok;
 }
 
+// Flushes in flight at once: enough for the journal to group them, few enough not to swamp two cores.
+constexpr std::size_t kFlushThreads = 16;
+
 std::string FolderOf(const std::string& path) {
     const std::string folder = std::filesystem::path(path).parent_path().string();
     return folder.empty() ? std::string(".") : folder;
@@ -47,6 +53,8 @@ bool TFileBatch::Stage(const std::string& path, std::span<const uint8_t> bytes) 
     if (fd < 0) return false;
     ::fchmod(fd, 0644);
     bool ok = WriteAll(fd, bytes);
+    // Start writing the data out now, so the disk works while the next files are prepared; Commit waits.
+    if (ok) ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     ok = ::close(fd) == 0 && ok;
     if (!ok) {
         std::remove(temp.c_str());
@@ -56,23 +64,26 @@ bool TFileBatch::Stage(const std::string& path, std::span<const uint8_t> bytes) 
     return true;
 }
 
-bool TFileBatch::Commit() {
+bool TFileBatch::Commit(bool durable) {
     if (staged_.empty()) return true;
     std::set<std::string> folders;
     for (const Staged& s : staged_) folders.insert(FolderOf(s.path));
-    bool ok = true;
-    if (staged_.size() == 1) {
-        ok = SyncPath(staged_.front().temp, O_RDONLY);
-    } else {
-        // One flush of each file system that holds staged files makes all their data durable before any
-        // rename can expose a file whose data is not on disk yet; a flush per file costs a journal commit
-        // each.
-        for (const std::string& folder : folders) {
-            const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            ok = fd >= 0 && ::syncfs(fd) == 0 && ok;
-            if (fd >= 0) ::close(fd);
-        }
-    }
+    // Every file's data durable before any rename can expose it. The flushes run side by side, so the
+    // file system commits its journal for many of them at once instead of once per file, and only this
+    // batch's data is waited for.
+    std::atomic<std::size_t> next{durable ? 0 : staged_.size()};
+    std::atomic<bool> flushed{true};
+    auto flush = [&] {
+        for (std::size_t i = next++; i < staged_.size(); i = next++)
+            if (!SyncPath(staged_[i].temp, O_RDONLY)) flushed = false;
+    };
+    const std::size_t helpers = std::min<std::size_t>(kFlushThreads, staged_.size()) - 1;
+    std::vector<std::thread> threads;
+    threads.reserve(helpers);
+    for (std::size_t t = 0; t < helpers; ++t) threads.emplace_back(flush);
+    flush();
+    for (std::thread& t : threads) t.join();
+    bool ok = flushed;
     if (!ok) return false; // the destructor removes the temporary files, the old files stay
     std::size_t renamed = 0;
     for (; renamed < staged_.size(); ++renamed) {
@@ -82,7 +93,8 @@ bool TFileBatch::Commit() {
         }
     }
     staged_.erase(staged_.begin(), staged_.begin() + static_cast<std::ptrdiff_t>(renamed));
-    for (const std::string& folder : folders) ok = SyncPath(folder, O_RDONLY | O_DIRECTORY) && ok;
+    if (durable)
+        for (const std::string& folder : folders) ok = SyncPath(folder, O_RDONLY | O_DIRECTORY) && ok;
     return ok;
 }
 

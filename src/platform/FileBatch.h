@@ -1,7 +1,7 @@
 #pragma once
-// Replaces many files so that each is either old or new after a crash, at the cost of one flush for the
-// whole set instead of one per file: every new file is written to a temporary name first, the file system
-// holding them is flushed once, and only then are they renamed over the old files.
+// Replaces many files so that each is either old or new after a crash, without paying a journal commit per
+// file: every new file is written to a temporary name first (its write-out started at once), all of them
+// are made durable together, and only then are they renamed over the old files.
 #include <cstdint>
 #include <span>
 #include <string>
@@ -21,7 +21,8 @@ public:
     bool Stage(const std::string& path, std::span<const uint8_t> bytes);
     // Makes every staged file durable, then renames each over its path and flushes the folders.
     // False when the flush or a rename failed; files already renamed stay new, the others stay old.
-    bool Commit();
+    // Without durable the files are only renamed into place: for scratch files that a crash may lose.
+    bool Commit(bool durable = true);
     std::size_t Count() const { return staged_.size(); }
 
 private:
