@@ -275,15 +275,15 @@ void THistoryDataCenter::Reload(int32_t code, uint8_t storageKind) {
     std::swap(spare_, cache_[static_cast<std::size_t>(i)]);
 }
 
-void THistoryDataCenter::MergeDayRecords(int32_t code, std::span<const uint8_t> records) const {
-    const std::size_t size = RecordSizeOf(code);
+void THistoryDataCenter::MergeDayBytes(std::span<const uint8_t> old, std::span<const uint8_t> records,
+                                       std::size_t size, std::vector<uint8_t>& result) {
+    result.clear();
     const std::size_t newCount = records.size() / size;
-    if (newCount == 0) return;
-    const std::string path = DayFile(code);
-    std::vector<uint8_t> old;
-    ReadExistingFile(path, kMaxHistoryFileBytes, old);
     const std::size_t oldCount = old.size() / size;
-
+    if (newCount == 0) {
+        result.assign(old.begin(), old.begin() + static_cast<std::ptrdiff_t>(oldCount * size));
+        return;
+    }
     const int32_t firstOld = oldCount ? StampAt(old.data()) : 999999999;
     const int32_t lastOld = oldCount ? StampAt(old.data() + (oldCount - 1) * size) : 0;
     const int32_t firstNew = StampAt(records.data());
@@ -297,13 +297,22 @@ void THistoryDataCenter::MergeDayRecords(int32_t code, std::span<const uint8_t> 
     const std::size_t tailCount = oldFirst ? newCount : oldCount;
     const int32_t headEnd = oldFirst ? lastOld : lastNew;
 
-    std::vector<uint8_t> result;
     result.reserve((oldCount + newCount) * size);
     result.insert(result.end(), head, head + headCount * size);
     for (std::size_t i = 0; i < tailCount; ++i) {
         const uint8_t* record = tail + i * size;
         if (StampAt(record) > headEnd) result.insert(result.end(), record, record + size);
     }
+}
+
+void THistoryDataCenter::MergeDayRecords(int32_t code, std::span<const uint8_t> records) const {
+    const std::size_t size = RecordSizeOf(code);
+    if (records.size() / size == 0) return;
+    const std::string path = DayFile(code);
+    std::vector<uint8_t> old;
+    ReadExistingFile(path, kMaxHistoryFileBytes, old);
+    std::vector<uint8_t> result;
+    MergeDayBytes(old, records, size, result);
     // The folder may be gone when the first history of a security arrives; a failure shows in the write.
     std::error_code ec;
     std::filesystem::create_directories(root_ + "data/his", ec);
@@ -402,7 +411,8 @@ TQuan THistoryDataCenter::ParseQuan(std::string_view text) {
         TDiskQuanData& entry = quan.emplace_back();
         entry.Code = std::string(code);
         const int32_t count = IntOrZero(countLine);
-        for (int32_t k = 0; k < count && NextLine(text, line); ++k) entry.Items.push_back(ParseQuanEvent(line));
+        for (int32_t k = 0; k < count && NextLine(text, line); ++k)
+            entry.Items.push_back(ParseQuanEvent(line));
     }
     return quan;
 }

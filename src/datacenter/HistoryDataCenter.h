@@ -74,6 +74,10 @@ public:
     // day file: the records reaching further back come first, then the other side's later days.
     // The file is replaced atomically; TFileError when it cannot be read or written, the old file whole.
     void MergeDayRecords(int32_t code, std::span<const uint8_t> records) const;
+    // The merge itself over the old file's bytes and the new records (size bytes each; trailing partial
+    // records ignored), into result; with no new record the result is the old file's whole records.
+    static void MergeDayBytes(std::span<const uint8_t> old, std::span<const uint8_t> records,
+                              std::size_t size, std::vector<uint8_t>& result);
 
     // Today's day bar from a snapshot: replaces the last bar when it is dated tradeDate, appends one when
     // the series ends earlier, and does nothing when it ends later or the prices are not a real bar.

@@ -7,6 +7,7 @@
 #include "comm/Config.h"
 #include "commui/fmLogin.h"
 #include "datacenter/DataCenter.h"
+#include "datamanager/fmDataMan.h"
 #include "infoui/fmChart.h"
 #include "infoui/fmHotInfo.h"
 #include "platform/AppDir.h"
@@ -418,6 +419,19 @@ void TControlCenter::ShowExpert() {
     ExpertWindow->show();
     ExpertWindow->raise();
     ExpertWindow->activateWindow();
+}
+
+void TControlCenter::ShowDataMan() {
+    if (!(DataCenter && DataCenter->Online() && Config)) {
+        Message(QStringLiteral("请先登录服务器。"));
+        return;
+    }
+    auto* window = new TfrmDataMan(MainForm, DataCenter, *Config);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    if (OnShowDataMan)
+        OnShowDataMan(*window);
+    else
+        window->open();
 }
 
 void TControlCenter::SetScreeningDate(int32_t yyyymmdd) {

@@ -28,6 +28,7 @@ class QWidget;
 namespace sorvik {
 
 class TConfig;
+class TfrmDataMan;
 class TDataCenter;
 class TfrmBaseMDI;
 class TfrmDayLine;
@@ -100,6 +101,8 @@ public:
     // --- screening windows ---
     // 0 the oversold screen, 1 the weak-market screen, 2 the long-term screen: shown and brought to front.
     void ShowScreening(int which);
+    // The data manager, modal over the main window; while logged out only the login hint.
+    void ShowDataMan();
     // The date the screens start from, after a login: the data center's trade date.
     void SetScreeningDate(int32_t yyyymmdd);
 
@@ -207,6 +210,8 @@ public:
     std::function<void()> OnShowLogin;
     // Shows the news window after login; unset: modally until it closes itself.
     std::function<void(TfrmHotinfo&)> OnShowNews;
+    // Shows the data manager; unset: modal over the main window, freed when it closes.
+    std::function<void(TfrmDataMan&)> OnShowDataMan;
     std::function<void(const QString& text, bool error)> OnMessage;
     // Opens a web page or help file with the desktop's handler; false when no handler could be started.
     std::function<bool(const QString& url)> OnOpenExternal;

@@ -446,9 +446,8 @@ void TfrmMain::CreateItems() {
     AddItem(mnuSelect_Fall, Text("超跌反弹选股"), [&c] { c.ShowScreening(0); });
     AddItem(mnuSelect_Weak, Text("弱势选股"), [&c] { c.ShowScreening(1); });
     AddItem(mnuSelect_Long, Text("强势选股器"), [&c] { c.ShowScreening(2); });
-    // The data manager is not part of this client yet: its item stays visible but disabled. The report
-    // window opens while logged in.
-    AddItem(btnDataMan, Text("数据管理"), [] {})->setEnabled(false);
+    // The report window opens while logged in.
+    AddItem(btnDataMan, Text("数据管理"), [&c] { c.ShowDataMan(); });
     AddItem(btnAccountMan, Text("权益管理"), [&c] {
         c.ShowChildWindow(TChildWindowType::cwtAccount);
     });

@@ -26,6 +26,10 @@ enum TWindowMessage : int {
     WM_REQUEST_DONE = QEvent::User + 303,  // login dialog: a request of its worker ended (answer or failure)
     WM_SCREEN_PROGRESS = QEvent::User + 304, // screening window: wParam code-table rows screened so far
     WM_SCREEN_DONE = QEvent::User + 305,     // screening window: the scan ended; its result is ready
+    WM_DATAMAN_STATUS = QEvent::User + 306,   // data manager: a new status text waits in its mailbox
+    WM_DATAMAN_PROGRESS = QEvent::User + 307, // data manager: wParam bytes of lParam (0: unknown) received
+    WM_DATAMAN_ITEM = QEvent::User + 308,     // data manager: list item lParam started (wParam 0) or merged (1)
+    WM_DATAMAN_DONE = QEvent::User + 309,     // data manager: the task ended, wParam 1 when it did not fail
 };
 
 // The phases of WM_WORK_PROGRESS.

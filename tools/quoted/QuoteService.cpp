@@ -1,11 +1,13 @@
 #include "QuoteService.h"
 
+#include "Bulk.h"
 #include "Calendar.h"
 #include "Payloads.h"
 #include "Portal.h"
 #include "ZipWriter.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 
 namespace sorvik::quoted {
@@ -91,7 +93,59 @@ Reply QuoteService::Get(std::string_view path, const std::multimap<std::string, 
         return {page.status, std::move(page.html), "text/html; charset=utf-8"};
     }
     if (TakePrefix(path, kDataRoot)) return Data(path);
+    if (TakePrefix(path, "/hisdata/downhisdata.dll/")) return HistoryService(path, query);
     return NotFound();
+}
+
+Reply QuoteService::HistoryService(std::string_view service,
+                                   const std::multimap<std::string, std::string>& query) {
+    if (service == "DelTree") return {200, "ok", "text/plain"};
+    const bool index = service == "indexData";
+    if (!index && service != "stockData") return NotFound();
+    const std::string code = QueryValue(query, "strCode");
+    const std::string seed = QueryValue(query, "RandomSeed");
+    int start = 0, end = 0;
+    // The seed names the file in the archive: only letters and digits make a plain file name.
+    const bool seedOk = !seed.empty() && seed.size() <= 32 &&
+                        std::all_of(seed.begin(), seed.end(),
+                                    [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+    if (!SixDigits(code) || !seedOk || !Number(QueryValue(query, "StartDate"), start) ||
+        !Number(QueryValue(query, "EndDate"), end))
+        return {200, "error: bad request", "text/plain"};
+    const int row = index ? -1 : market_.StockRow(code);
+    const int indexRow = index ? market_.IndexRow(code) : -1;
+    if (row < 0 && indexRow < 0) return {200, "error: unknown code " + code, "text/plain"};
+    std::vector<DayBar> bars;
+    if (index)
+        market_.IndexDays(indexRow, bars);
+    else
+        market_.StockDays(row, bars);
+    std::string data = HistoryRange(bars, index, start, end);
+    if (data.empty()) return {200, "error: no data in range", "text/plain"};
+    return Zip(seed + ".day1", data);
+}
+
+Reply QuoteService::AllMinutes(bool indices) const {
+    const auto frame = CurrentFrame();
+    std::vector<std::string> files;
+    std::vector<std::string> names;
+    if (indices) {
+        for (int i = 0; i < kIndexCount; ++i) {
+            files.push_back(IndexMinutes(market_, *frame, i));
+            names.push_back(market_.Indices()[i].display + ".min");
+        }
+    } else {
+        for (std::size_t row = 0; row < market_.Stocks().size(); ++row) {
+            files.push_back(StockMinutes(market_, *frame, static_cast<int>(row)));
+            names.push_back(market_.Stocks()[row].display + ".min");
+        }
+    }
+    std::vector<ZipEntry> entries;
+    entries.reserve(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) entries.push_back({names[i], files[i]});
+    Reply r{200, MakeZip(entries, zipTime_), "application/zip"};
+    if (r.body.empty()) return {500, "zip failed", "text/plain"};
+    return r;
 }
 
 Reply QuoteService::Data(std::string_view rest) {
@@ -106,6 +160,29 @@ Reply QuoteService::Data(std::string_view rest) {
         return NotFound();
     }
     if (TakePrefix(rest, "his/")) return History(rest);
+    if (rest == "now/todayclose.zip") {
+        std::call_once(closeOnce_, [this] {
+            // The day's closing figures, whatever the session clock shows.
+            closeZip_ = Zip("todayclose.dat", TodayCloseFile(market_, *market_.FrameAt(kCloseSecond))).body;
+        });
+        return {200, closeZip_, "application/zip"};
+    }
+    if (rest == "min/allStockMinFile.zip") return AllMinutes(false);
+    if (rest == "min/allIndexMinFile.zip") return AllMinutes(true);
+    // The finance archives are asked for below a doubled slash.
+    while (rest.starts_with('/')) rest.remove_prefix(1);
+    if (TakePrefix(rest, "info/finance/")) {
+        if (!TakeSuffix(rest, "SFSJ.zip") || !SixDigits(rest)) return NotFound();
+        const int row = market_.StockRow(rest);
+        if (row < 0) return NotFound();
+        const std::vector<FinanceFile> tables = FinanceFiles(market_, row);
+        if (tables.empty()) return NotFound();
+        std::vector<ZipEntry> entries;
+        for (const FinanceFile& t : tables) entries.push_back({t.name, t.bytes});
+        Reply r{200, MakeZip(entries, zipTime_), "application/zip"};
+        if (r.body.empty()) return {500, "zip failed", "text/plain"};
+        return r;
+    }
     if (TakePrefix(rest, "info/")) {
         if (!TakeSuffix(rest, ".zip")) return NotFound();
         const int row = market_.StockRow(rest);

@@ -45,6 +45,10 @@ public:
 private:
     Reply Data(std::string_view rest);
     Reply History(std::string_view rest);
+    // The history service of the data manager: stockData, indexData and DelTree.
+    Reply HistoryService(std::string_view service, const std::multimap<std::string, std::string>& query);
+    // Every stock's (or index's) minute payload as c.min, at the current session second.
+    Reply AllMinutes(bool indices) const;
     Reply Zip(std::string entry, const std::string& data) const;
     void BuildDailyFiles();
 
@@ -58,6 +62,10 @@ private:
     std::string codeTableZip_;
     std::once_flag dailyOnce_;
     std::string quanZip_, fundZip_, newsRtf_;
+    // todayclose.zip: the market a minute after the close.
+    static constexpr int kCloseSecond = 15 * 3600 + 60;
+    std::once_flag closeOnce_;
+    std::string closeZip_;
     ReportHost reports_;
 };
 
