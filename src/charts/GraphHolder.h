@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+class QImage;
 class QObject;
 class QWidget;
 
@@ -101,9 +102,13 @@ public:
     void ResetModes();
     // The K-line chart back to its first zoom, showing the newest bars.
     void ResetView();
-    int DrawTool() const { return drawTool_; }
+    int DrawTool() const;
     void SetDrawTool(int tool);
     void SetDrawOwner(QWidget* form);
+    // The window's picture of the charts, which the drawing tools draw onto between paints.
+    void SetDrawSurface(QImage* surface);
+    // Whether the drawing tools changed the picture since the last call (the window then shows it).
+    bool TakeDrawingsChanged();
     int32_t ShownCode() const;
     void SetColors(const TColorArray& colors);
 
@@ -136,8 +141,7 @@ public:
 private:
     QString NameOf(int32_t code) const;
 
-    // Routes to the drawing tools of the K-line chart; without drawing objects a selected figure and the
-    // list of drawings are empty, and the pointer stays the holder's own.
+    // Routes to the drawing tools of the K-line chart.
     // The pointer the drawing tools choose while one is active.
     int16_t DrawToolPointer() const;
     void DrawToolDeleteSelected();
@@ -145,7 +149,6 @@ private:
     void DrawToolSetOwner(QWidget* form);
 
     const TTechParam* params_;
-    int drawTool_ = 0;
 };
 
 } // namespace sorvik

@@ -26,6 +26,7 @@ TfrmGraph::TfrmGraph(QWidget* parent, TDataCenter* dataCenter, const TTechParam*
     Holder->Init(kShanghaiIndex);
     Holder->SetBounds(rect());
     Holder->SetDrawOwner(this);
+    Holder->SetDrawSurface(&frame_);
     DataCenter->SetCurrent(kShanghaiIndex);
     tmrRefresh.setInterval(kRefreshInterval);
     Holder->RequestCodeMinutes();
@@ -42,13 +43,35 @@ QString TfrmGraph::CaptionText() const {
            Holder->Name;
 }
 
+bool TfrmGraph::event(QEvent* event) {
+    if (IsMessage(event, WM_CHILD_REPAINT)) fullPending_ = true;
+    return TfrmBaseMDI::event(event);
+}
+
 void TfrmGraph::paintEvent(QPaintEvent*) {
-    setWindowTitle(CaptionText());
-    Holder->SetColors(Colors);
-    QPainter painter(this);
-    Holder->Canvas = &painter;
-    Holder->Paint();
-    Holder->Canvas = nullptr;
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = size() * ratio;
+    if (!drawingsOnly_ || frame_.size() != pixels) {
+        setWindowTitle(CaptionText());
+        Holder->SetColors(Colors);
+        if (frame_.size() != pixels) {
+            // A format with raster operations, for the figures drawn exclusive-or onto it.
+            frame_ = QImage(pixels, QImage::Format_RGB32);
+            frame_.setDevicePixelRatio(ratio);
+        }
+        frame_.fill(Colors[Background]);
+        QPainter painter(&frame_);
+        Holder->Canvas = &painter;
+        Holder->Paint();
+        Holder->Canvas = nullptr;
+    }
+    drawingsOnly_ = fullPending_ = false;
+    QPainter(this).drawImage(0, 0, frame_);
+}
+
+void TfrmGraph::ShowDrawings() {
+    if (!fullPending_) drawingsOnly_ = true;
+    update();
 }
 
 void TfrmGraph::resizeEvent(QResizeEvent* event) {
@@ -66,7 +89,10 @@ void TfrmGraph::mousePressEvent(QMouseEvent* event) {
     const QPoint at = event->position().toPoint();
     Holder->NeedsRepaint = false;
     Holder->MouseDown(this, event->button(), event->modifiers(), at.x(), at.y());
-    if (Holder->NeedsRepaint) RequestRepaint();
+    if (Holder->NeedsRepaint)
+        RequestRepaint();
+    else if (Holder->TakeDrawingsChanged())
+        ShowDrawings();
 }
 
 void TfrmGraph::mouseMoveEvent(QMouseEvent* event) {
@@ -76,7 +102,10 @@ void TfrmGraph::mouseMoveEvent(QMouseEvent* event) {
     Holder->NeedsRepaint = false;
     Holder->MouseMove(this, event->modifiers(), at.x(), at.y());
     setCursor(CursorShapeOf(Holder->PointerShape));
-    if (Holder->NeedsRepaint) RequestRepaint();
+    if (Holder->NeedsRepaint)
+        RequestRepaint();
+    else if (Holder->TakeDrawingsChanged())
+        ShowDrawings();
 }
 
 void TfrmGraph::mouseReleaseEvent(QMouseEvent* event) {
@@ -87,10 +116,12 @@ void TfrmGraph::mouseReleaseEvent(QMouseEvent* event) {
     }
     if (event->button() != Qt::LeftButton) return;
     Holder->MouseUp(this, event->button(), event->modifiers(), at.x(), at.y());
-    if (Holder->DrawTool() != 0 && CtrlCenter)
-        CtrlCenter->SelectDrawTool(Holder->DrawTool());
-    else if (Holder->NeedsRepaint)
+    if (Holder->DrawTool() != 0) {
+        if (CtrlCenter) CtrlCenter->SelectDrawTool(Holder->DrawTool());
+        if (Holder->TakeDrawingsChanged()) ShowDrawings();
+    } else if (Holder->NeedsRepaint) {
         RequestRepaint();
+    }
 }
 
 void TfrmGraph::mouseDoubleClickEvent(QMouseEvent*) {

@@ -5,6 +5,8 @@
 #include "charts/GraphHolder.h"
 #include "ui/fmBaseMDI.h"
 
+#include <QImage>
+
 #include <functional>
 #include <memory>
 
@@ -36,7 +38,11 @@ public:
     int32_t MouseX = 0;
     int32_t MouseY = 0;
 
+    // The picture of the charts as last painted, figures included (what the window shows).
+    const QImage& Frame() const { return frame_; }
+
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -49,6 +55,12 @@ protected:
 
 private:
     void RequestRepaint();
+    // Shows what the drawing tools drew onto the picture, without painting the charts again.
+    void ShowDrawings();
+
+    QImage frame_;
+    bool drawingsOnly_ = false;
+    bool fullPending_ = false;
 };
 
 } // namespace sorvik
