@@ -84,7 +84,7 @@ void TDrawTextObj::CloseEditor() {
 }
 
 bool TDrawTextObj::EditorOpen() const {
-    return Editor && Editor->isVisible();
+    return Editor && !Editor->isHidden();
 }
 
 void TDrawTextObj::ClearAll() {
