@@ -23,12 +23,11 @@ namespace {
 
 constexpr int32_t kFirstShanghaiAShare = 600000;
 
-// The draw buttons are not among them: the chart has no drawing tools yet, and a tool chosen would take the
-// chart's clicks, drags and keys for nothing, so the buttons stay disabled.
 const TMainItem kKLineTools[] = {
-    TMainItem::btnPeriods,       TMainItem::btnTechs,      TMainItem::btnKLineDisplayMode,
-    TMainItem::btnChips,         TMainItem::btnQuanDirection, TMainItem::btnResetKLine,
-    TMainItem::btnAutoQuan,      TMainItem::btnCrossCursor,   TMainItem::btnFullOccupy,
+    TMainItem::btnPeriods,      TMainItem::btnTechs,       TMainItem::btnKLineDisplayMode, TMainItem::btnChips,
+    TMainItem::btnDrawSelect,   TMainItem::btnDrawLine,    TMainItem::btnDrawPLine,        TMainItem::btnDrawGoldLine,
+    TMainItem::btnDrawGanLine,  TMainItem::btnDrawText,    TMainItem::btnQuanDirection,    TMainItem::btnResetKLine,
+    TMainItem::btnAutoQuan,     TMainItem::btnCrossCursor, TMainItem::btnFullOccupy,
 };
 
 // Draw buttons of tools 1..6.

@@ -6,6 +6,7 @@
 #include "charts/PricePanelGraph.h"
 #include "charts/fmGraph.h"
 #include "charts/fmMultiGraph.h"
+#include "charts/DrawCenter.h"
 #include "shell/ControlCenter.h"
 #include "support/ChartStand.h"
 
@@ -411,6 +412,60 @@ TEST_F(ChartWindowTest, KLineSettingsReachTheChart) {
                         Qt::RightButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(graph.get(), &release);
     EXPECT_FALSE(holder().HistoryGraph->CrossCursor);
+}
+
+TEST_F(ChartWindowTest, DrawsFiguresWithTheMouseWithoutRepaintingTheChart) {
+    cc().ShowKLineChart(stock);
+    ASSERT_TRUE(test::ChartStand::PumpUntil([&] { return holder().HistoryGraph->KLine.Count() > 100; }, 10s));
+    graph->repaint();
+    const TKLineDrawInfoObj& info = holder().HistoryGraph->DrawInfo;
+    const QPoint mid((info.PlotLeft + info.PlotRight) / 2, (info.PlotTop + info.PlotBottom) / 2);
+    auto mouse = [&](QEvent::Type type, QPoint at, Qt::MouseButton button) {
+        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+        QMouseEvent e(type, QPointF(at), graph->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(graph.get(), &e);
+        test::ChartStand::PumpEvents();
+    };
+    TBaseDrawObject& lines = holder().HistoryGraph->DrawCenter.Object(TDrawCenter::kLine);
+
+    cc().SelectDrawTool(TDrawCenter::kLine);
+    // A full paint sets the caption: while it stays, the drag only showed the kept picture.
+    graph->setWindowTitle(QStringLiteral("unchanged"));
+    const QPoint a = mid - QPoint(80, 30), b = mid + QPoint(80, 30);
+    mouse(QEvent::MouseMove, a, Qt::NoButton);
+    EXPECT_EQ(graph->cursor().shape(), Qt::CrossCursor);
+    mouse(QEvent::MouseButtonPress, a, Qt::LeftButton);
+    for (int k = 1; k <= 8; ++k) mouse(QEvent::MouseMove, a + (b - a) * k / 8, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, b, Qt::LeftButton);
+    EXPECT_EQ(graph->windowTitle(), QStringLiteral("unchanged"));
+    ASSERT_EQ(lines.ItemCount(), 1);
+    EXPECT_EQ(holder().DrawTool(), TDrawCenter::kSelect);
+    const QImage drawn = graph->Frame().copy();
+    graph->repaint();
+    EXPECT_TRUE(drawn == graph->Frame()) << "what the drag left equals a full paint";
+
+    // The pointer over the figure, then select it and delete it with the Delete key.
+    mouse(QEvent::MouseMove, mid, Qt::NoButton);
+    EXPECT_EQ(graph->cursor().shape(), Qt::SizeAllCursor);
+    mouse(QEvent::MouseMove, b, Qt::NoButton);
+    EXPECT_EQ(graph->cursor().shape(), Qt::PointingHandCursor);
+    mouse(QEvent::MouseButtonPress, mid, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, mid, Qt::LeftButton);
+    ASSERT_EQ(lines.SelIndex, 0);
+    uint16_t del = VK_DELETE;
+    cc().DeleteKey(del, TShiftState{});
+    EXPECT_EQ(lines.ItemCount(), 0);
+
+    // A right click throws every figure away and ends drawing.
+    cc().SelectDrawTool(TDrawCenter::kGold);
+    mouse(QEvent::MouseMove, mid, Qt::NoButton);
+    mouse(QEvent::MouseButtonPress, mid, Qt::LeftButton);
+    mouse(QEvent::MouseMove, mid + QPoint(0, 40), Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, mid + QPoint(0, 40), Qt::LeftButton);
+    ASSERT_EQ(holder().HistoryGraph->DrawCenter.Object(TDrawCenter::kGold).ItemCount(), 1);
+    mouse(QEvent::MouseButtonRelease, mid, Qt::RightButton);
+    EXPECT_EQ(holder().HistoryGraph->DrawCenter.Object(TDrawCenter::kGold).StockCount(), 0);
+    EXPECT_EQ(holder().DrawTool(), 0);
 }
 
 TEST_F(ChartWindowTest, KeysReachTheControlCenterButNotFromAnEditBox) {

@@ -207,17 +207,29 @@ TEST(MainWindow, RankingAndCompanyInformationItemsReachTheirWindows) {
 
 // The chart has no drawing tools yet: the draw buttons stay disabled on the K-line chart, so no tool can
 // take the chart's keys or clicks.
-TEST(MainWindow, DrawButtonsStayDisabledOnTheKLineChart) {
+TEST(MainWindow, DrawButtonsChooseTheKLineChartsTool) {
     MainStand s(nullptr);
+    const std::pair<TMainItem, int> buttons[] = {
+        {TMainItem::btnDrawSelect, 1},  {TMainItem::btnDrawLine, 2},    {TMainItem::btnDrawGoldLine, 3},
+        {TMainItem::btnDrawPLine, 4},   {TMainItem::btnDrawGanLine, 5}, {TMainItem::btnDrawText, 6}};
+    s.Cc().ShowMinuteChart(999901);
+    for (auto [item, tool] : buttons) EXPECT_FALSE(s.Item(item)->isEnabled()) << NameOf(item);
     s.Cc().ShowKLineChart(999901);
     ASSERT_TRUE(s.Cc().KLineToolsEnabled);
-    EXPECT_TRUE(s.Item(TMainItem::btnChips)->isEnabled());
-    for (TMainItem item : {TMainItem::btnDrawSelect, TMainItem::btnDrawLine, TMainItem::btnDrawPLine,
-                           TMainItem::btnDrawGoldLine, TMainItem::btnDrawGanLine, TMainItem::btnDrawText}) {
-        EXPECT_FALSE(s.Item(item)->isEnabled()) << NameOf(item);
+    for (auto [item, tool] : buttons) {
+        ASSERT_TRUE(s.Item(item)->isEnabled()) << NameOf(item);
         s.Item(item)->trigger();
-        EXPECT_EQ(s.graph->Holder->DrawTool(), 0) << NameOf(item);
+        EXPECT_EQ(s.graph->Holder->DrawTool(), tool) << NameOf(item);
+        for (auto [other, otherTool] : buttons)
+            EXPECT_EQ(s.Item(other)->isChecked(), other == item) << NameOf(item) << " " << NameOf(other);
     }
+    // Releasing the pressed button ends drawing; 复位 does too.
+    s.Item(TMainItem::btnDrawText)->trigger();
+    EXPECT_EQ(s.graph->Holder->DrawTool(), 0);
+    s.Item(TMainItem::btnDrawLine)->trigger();
+    s.Item(TMainItem::btnResetKLine)->trigger();
+    EXPECT_EQ(s.graph->Holder->DrawTool(), 0);
+    EXPECT_FALSE(s.Item(TMainItem::btnDrawLine)->isChecked());
 }
 
 TEST(MainWindow, LoginAndLogoutFollowTheSession) {
