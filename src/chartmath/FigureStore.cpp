@@ -114,6 +114,7 @@ constexpr const char* kSelect = "SELECT Kind, P0, P1, P2, P3, P4, P5, P6, P7, P8
 
 TFigureStore::TFigureStore(const std::string& path) {
     std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
     const bool existed = std::filesystem::exists(path, ec);
     auto open = [&] {
         if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK)
@@ -223,6 +224,11 @@ bool TFigureStore::Save(int32_t code, const TSecurityFigures& figures) {
     if (ok) return Exec("COMMIT");
     Exec("ROLLBACK");
     return false;
+}
+
+bool TFigureStore::HasFigures() const {
+    TSqlStatement s(db_, "SELECT 1 FROM Figure LIMIT 1");
+    return s.Ok() && s.Step() == SQLITE_ROW;
 }
 
 bool TFigureStore::ClearAll() {

@@ -46,6 +46,8 @@ public:
     bool Save(int32_t code, const TSecurityFigures& figures);
     // Every security's figures removed.
     bool ClearAll();
+    // Whether any security has figures stored.
+    bool HasFigures() const;
 
 private:
     bool Exec(const char* sql) const;

@@ -1,5 +1,6 @@
 #include "charts/DrawCenter.h"
 
+#include "chartmath/FigureStore.h"
 #include "chartmath/KLineGeometry.h"
 #include "charts/DrawTextObj.h"
 #include "charts/FigureDrawObject.h"
@@ -36,6 +37,7 @@ TDrawCenter::TDrawCenter(TKLineDrawInfoObj* drawInfo) : DrawInfo(drawInfo) {
     Objects.push_back(std::make_unique<TDrawGanLineObj>(drawInfo));
     Objects.push_back(std::make_unique<TDrawTextObj>(drawInfo));
     drawInfo->OnCodeChange = [this] { CodeChanged(); };
+    TextObject().OnTextChanged = [this] { SaveShown(); };
 }
 
 TDrawCenter::~TDrawCenter() = default;
@@ -67,6 +69,7 @@ void TDrawCenter::SetTool(int tool) {
 void TDrawCenter::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
     if (button != Qt::LeftButton || Tool == kOff) return;
     buttonDown_ = true;
+    edited_ = false;
     TSurfacePainter painter(*this);
     // What lies under the mouse decides which selections stay.
     HitTest(x, y);
@@ -121,13 +124,21 @@ void TDrawCenter::MouseDrag(Qt::KeyboardModifiers shift, int x, int y) {
         LastX = x;
         LastY = y;
     }
+    edited_ = true;
 }
 
 void TDrawCenter::MouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
     buttonDown_ = false;
-    if (!IsFigureTool()) return;
-    TSurfacePainter painter(*this);
-    Object(Tool).EndCreate(x, y);
+    if (!IsFigureTool()) {
+        if (edited_) SaveShown();
+        edited_ = false;
+        return;
+    }
+    {
+        TSurfacePainter painter(*this);
+        Object(Tool).EndCreate(x, y);
+    }
+    if (Tool != kText) SaveShown();
     Tool = kSelect;
 }
 
@@ -145,12 +156,14 @@ void TDrawCenter::DeleteSelected() {
     for (auto& o : Objects) {
         if (o->SelIndex < 0) continue;
         o->DeleteSelected();
+        SaveShown();
         return;
     }
 }
 
 void TDrawCenter::ClearAll() {
     for (auto& o : Objects) o->ClearAll();
+    if (store_) store_->ClearAll();
 }
 
 void TDrawCenter::CodeChanged() {
@@ -160,6 +173,60 @@ void TDrawCenter::CodeChanged() {
         o->SelIndex = o->HitIndex = -1;
     }
     followPending_ = true;
+    LoadStored();
+}
+
+void TDrawCenter::SetStore(TFigureStore* store) {
+    store_ = store;
+    loaded_.clear();
+    LoadStored();
+}
+
+namespace {
+
+template <typename F> void AddFigures(TBaseDrawObject& object, const std::vector<F>& stored) {
+    if (stored.empty()) return;
+    auto& list = static_cast<TDrawObjectList<F>&>(object);
+    if (list.StockIndex < 0) {
+        list.Stocks.push_back({list.DrawInfo->Code, {}});
+        list.StockIndex = list.StockCount() - 1;
+    }
+    auto& items = list.Stocks[static_cast<std::size_t>(list.StockIndex)].Items;
+    items.insert(items.end(), stored.begin(), stored.end());
+}
+
+template <typename F> std::vector<F> ShownOf(TBaseDrawObject& object) {
+    auto& list = static_cast<TDrawObjectList<F>&>(object);
+    return list.StockIndex < 0 ? std::vector<F>{} : list.Stocks[static_cast<std::size_t>(list.StockIndex)].Items;
+}
+
+} // namespace
+
+void TDrawCenter::LoadStored() {
+    const int32_t code = DrawInfo->Code;
+    if (!store_ || code == 0 || !loaded_.insert(code).second) return;
+    TSecurityFigures stored;
+    if (!store_->Load(code, stored) || stored.Empty()) return;
+    AddFigures(*Objects[0], stored.Lines);
+    AddFigures(*Objects[1], stored.Golds);
+    AddFigures(*Objects[2], stored.Channels);
+    AddFigures(*Objects[3], stored.Gans);
+    AddFigures(*Objects[4], stored.Texts);
+    followPending_ = true;
+}
+
+TSecurityFigures TDrawCenter::ShownFigures() {
+    TSecurityFigures f;
+    f.Lines = ShownOf<TLineFigure>(*Objects[0]);
+    f.Golds = ShownOf<TGoldFigure>(*Objects[1]);
+    f.Channels = ShownOf<TChannelFigure>(*Objects[2]);
+    f.Gans = ShownOf<TGanFigure>(*Objects[3]);
+    f.Texts = ShownOf<TTextFigure>(*Objects[4]);
+    return f;
+}
+
+void TDrawCenter::SaveShown() {
+    if (store_ && DrawInfo->Code != 0) store_->Save(DrawInfo->Code, ShownFigures());
 }
 
 void TDrawCenter::SetOwnerForm(QWidget* form) {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -20,7 +21,9 @@ class QWidget;
 namespace sorvik {
 
 class TDrawTextObj;
+class TFigureStore;
 class TKLineGeometry;
+struct TSecurityFigures;
 
 class TDrawCenter {
 public:
@@ -48,6 +51,9 @@ public:
     // The bars of the series changed: the figures go back to their dates at the next paint.
     void SeriesChanged() { followPending_ = true; }
     void SetOwnerForm(QWidget* form);
+    // Remembers the figures in store from now on (null: in memory only); the shown security's stored
+    // figures come back at once, the others when they are shown.
+    void SetStore(TFigureStore* store);
 
     // Called at the end of each paint of the K-line chart with the main pane's geometry and the dates of
     // the shown bars: maps the figures onto this paint and draws them with painter.
@@ -74,6 +80,15 @@ private:
     class TSurfacePainter;
     void SetCanvas(QPainter* painter);
     bool IsFigureTool() const { return Tool >= kLine && Tool <= kText; }
+    // The shown security's stored figures added to its lists, once per security and store.
+    void LoadStored();
+    // The shown security's figures written to the store.
+    void SaveShown();
+    TSecurityFigures ShownFigures();
+
+    TFigureStore* store_ = nullptr;
+    std::set<int32_t> loaded_;
+    bool edited_ = false; // a selected figure was dragged since the mouse went down
 
     bool buttonDown_ = false;
     bool followPending_ = true;

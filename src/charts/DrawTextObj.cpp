@@ -74,6 +74,7 @@ void TDrawTextObj::AcceptEditor() {
     }
     CurrentItems().push_back(NewText(*DrawInfo, Editor->x(), Editor->y(), Editor->text().toStdString()));
     CloseEditor();
+    if (OnTextChanged) OnTextChanged();
     // Outside a mouse operation there is no painter on the chart's picture: the window paints it anew.
     if (OwnerForm) PostMessage(OwnerForm, WM_CHILD_REPAINT);
 }

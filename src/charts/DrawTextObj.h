@@ -5,6 +5,8 @@
 
 #include <QPointer>
 
+#include <functional>
+
 class QWidget;
 
 namespace sorvik {
@@ -31,6 +33,8 @@ public:
 
     QWidget* OwnerForm = nullptr;
     QPointer<TTextToolEditor> Editor;
+    // A text was added or replaced.
+    std::function<void()> OnTextChanged;
 
 private:
     int edited_ = -1;

@@ -400,9 +400,9 @@ void TGraphHolder::SetBarKind(int kind) {
     HistoryGraph->SetBarKind(kind);
 }
 
-void TGraphHolder::ResetModes() {
+void TGraphHolder::ResetModes(bool keepDrawings) {
     HistoryGraph->ResetModes();
-    DrawToolClearAll();
+    if (!keepDrawings) DrawToolClearAll();
 }
 
 void TGraphHolder::ResetView() {
@@ -420,6 +420,10 @@ void TGraphHolder::SetDrawTool(int tool) {
 
 void TGraphHolder::SetDrawSurface(QImage* surface) {
     HistoryGraph->DrawCenter.Surface = surface;
+}
+
+void TGraphHolder::SetFigureStore(TFigureStore* store) {
+    HistoryGraph->DrawCenter.SetStore(store);
 }
 
 bool TGraphHolder::TakeDrawingsChanged() {

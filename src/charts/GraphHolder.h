@@ -23,6 +23,7 @@ class QWidget;
 namespace sorvik {
 
 class TDataCenter;
+class TFigureStore;
 class THistoryGraph;
 class TMinuteGraph;
 class TPricePanelGraph;
@@ -99,7 +100,8 @@ public:
     void SetCrossCursor(bool on);
     void SetMarketOverlay(bool on);
     void SetBarKind(int kind);
-    void ResetModes();
+    // The K-line chart's transient modes off; the figures are thrown away too unless kept.
+    void ResetModes(bool keepDrawings = false);
     // The K-line chart back to its first zoom, showing the newest bars.
     void ResetView();
     int DrawTool() const;
@@ -109,6 +111,8 @@ public:
     void SetDrawSurface(QImage* surface);
     // Whether the drawing tools changed the picture since the last call (the window then shows it).
     bool TakeDrawingsChanged();
+    // Where the figures are remembered across runs; null: in memory only.
+    void SetFigureStore(TFigureStore* store);
     int32_t ShownCode() const;
     void SetColors(const TColorArray& colors);
 

@@ -6,6 +6,8 @@
 #include "ui/IControlCenter.h"
 #include "ui/MsgDefs.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -48,25 +50,37 @@ bool TfrmGraph::event(QEvent* event) {
     return TfrmBaseMDI::event(event);
 }
 
-void TfrmGraph::paintEvent(QPaintEvent*) {
+void TfrmGraph::RenderFrame() {
     const qreal ratio = devicePixelRatioF();
     const QSize pixels = size() * ratio;
-    if (!drawingsOnly_ || frame_.size() != pixels) {
-        setWindowTitle(CaptionText());
-        Holder->SetColors(Colors);
-        if (frame_.size() != pixels) {
-            // A format with raster operations, for the figures drawn exclusive-or onto it.
-            frame_ = QImage(pixels, QImage::Format_RGB32);
-            frame_.setDevicePixelRatio(ratio);
-        }
-        frame_.fill(Colors[Background]);
-        QPainter painter(&frame_);
-        Holder->Canvas = &painter;
-        Holder->Paint();
-        Holder->Canvas = nullptr;
+    setWindowTitle(CaptionText());
+    Holder->SetColors(Colors);
+    if (frame_.size() != pixels) {
+        // A format with raster operations, for the figures drawn exclusive-or onto it.
+        frame_ = QImage(pixels, QImage::Format_RGB32);
+        frame_.setDevicePixelRatio(ratio);
     }
+    frame_.fill(Colors[Background]);
+    QPainter painter(&frame_);
+    Holder->Canvas = &painter;
+    Holder->Paint();
+    Holder->Canvas = nullptr;
+}
+
+void TfrmGraph::paintEvent(QPaintEvent*) {
+    if (!drawingsOnly_ || frame_.size() != size() * devicePixelRatioF()) RenderFrame();
     drawingsOnly_ = fullPending_ = false;
     QPainter(this).drawImage(0, 0, frame_);
+}
+
+QImage TfrmGraph::Picture() {
+    if (fullPending_ || frame_.size() != size() * devicePixelRatioF()) RenderFrame();
+    fullPending_ = false;
+    return frame_.copy();
+}
+
+bool TfrmGraph::SavePicture(const QString& path) {
+    return Picture().save(path, "PNG");
 }
 
 void TfrmGraph::ShowDrawings() {
@@ -153,6 +167,10 @@ void TfrmGraph::ShowQuanInfo(int32_t event) {
 }
 
 void TfrmGraph::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Copy)) {
+        QGuiApplication::clipboard()->setImage(Picture());
+        return;
+    }
     QWidget* focus = focusWidget();
     const bool editing = focus && focus != this &&
                          (qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) ||

@@ -40,6 +40,10 @@ public:
 
     // The picture of the charts as last painted, figures included (what the window shows).
     const QImage& Frame() const { return frame_; }
+    // The charts with their figures at the screen's device-pixel ratio, painted first if out of date.
+    QImage Picture();
+    // Writes Picture() as a PNG file; false when it cannot be written.
+    bool SavePicture(const QString& path);
 
 protected:
     bool event(QEvent* event) override;
@@ -57,6 +61,8 @@ private:
     void RequestRepaint();
     // Shows what the drawing tools drew onto the picture, without painting the charts again.
     void ShowDrawings();
+    // Paints the charts into frame_ (sized to the window at its pixel ratio).
+    void RenderFrame();
 
     QImage frame_;
     bool drawingsOnly_ = false;

@@ -101,7 +101,9 @@ TEST(FigureStore, SaveReplacesOneSecurityAndClearAllEmptiesAll) {
     EXPECT_EQ(read.Channels.size(), 2u) << "another security is untouched";
     ASSERT_TRUE(store.Load(600001, read));
     EXPECT_TRUE(read.Empty());
+    EXPECT_TRUE(store.HasFigures());
     ASSERT_TRUE(store.ClearAll());
+    EXPECT_FALSE(store.HasFigures());
     ASSERT_TRUE(store.Load(1000001, read));
     EXPECT_TRUE(read.Empty());
 }

@@ -6,11 +6,18 @@
 #include "charts/PricePanelGraph.h"
 #include "charts/fmGraph.h"
 #include "charts/fmMultiGraph.h"
+#include "chartmath/FigureStore.h"
 #include "charts/DrawCenter.h"
+#include "charts/FigureDrawObject.h"
+#include "comm/Config.h"
 #include "shell/ControlCenter.h"
 #include "support/ChartStand.h"
+#include "support/Pictures.h"
+#include "support/TempDir.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -428,6 +435,7 @@ TEST_F(ChartWindowTest, DrawsFiguresWithTheMouseWithoutRepaintingTheChart) {
     };
     TBaseDrawObject& lines = holder().HistoryGraph->DrawCenter.Object(TDrawCenter::kLine);
 
+    const QImage chart = graph->Frame().copy();
     cc().SelectDrawTool(TDrawCenter::kLine);
     // A full paint sets the caption: while it stays, the drag only showed the kept picture.
     graph->setWindowTitle(QStringLiteral("unchanged"));
@@ -443,6 +451,20 @@ TEST_F(ChartWindowTest, DrawsFiguresWithTheMouseWithoutRepaintingTheChart) {
     const QImage drawn = graph->Frame().copy();
     graph->repaint();
     EXPECT_TRUE(drawn == graph->Frame()) << "what the drag left equals a full paint";
+
+    // The picture export and Ctrl+C give the window's picture at its pixel ratio, figure included.
+    test::TempDir out;
+    const QString file = QString::fromStdString(out.File("chart.png"));
+    ASSERT_TRUE(graph->SavePicture(file));
+    const QImage saved(file);
+    EXPECT_EQ(saved.size(), graph->size() * graph->devicePixelRatioF());
+    EXPECT_TRUE(saved.convertToFormat(QImage::Format_RGB32) == drawn);
+    const QRgb yellow = qRgb(0xFF, 0xFF, 0x00); // blue not-exclusive-or over the black chart
+    EXPECT_GT(test::CountColor(saved, yellow), test::CountColor(chart, yellow) + 100);
+    QGuiApplication::clipboard()->clear();
+    QKeyEvent copy(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier);
+    QCoreApplication::sendEvent(graph.get(), &copy);
+    EXPECT_TRUE(QGuiApplication::clipboard()->image() == saved.convertToFormat(QImage::Format_RGB32));
 
     // The pointer over the figure, then select it and delete it with the Delete key.
     mouse(QEvent::MouseMove, mid, Qt::NoButton);
@@ -466,6 +488,83 @@ TEST_F(ChartWindowTest, DrawsFiguresWithTheMouseWithoutRepaintingTheChart) {
     mouse(QEvent::MouseButtonRelease, mid, Qt::RightButton);
     EXPECT_EQ(holder().HistoryGraph->DrawCenter.Object(TDrawCenter::kGold).StockCount(), 0);
     EXPECT_EQ(holder().DrawTool(), 0);
+}
+
+TEST_F(ChartWindowTest, RememberedFiguresSurviveARestartAndResetAsksFirst) {
+    std::vector<QString> messages, questions;
+    bool agree = false;
+    cc().OnMessage = [&](const QString& text, bool) { messages.push_back(text); };
+    cc().OnConfirm = [&](const QString& text) {
+        questions.push_back(text);
+        return agree;
+    };
+    cc().Config = stand->config.get();
+    stand->config->SaveDrawings = true;
+    // A damaged database is set aside with a message; the new one works.
+    stand->dir.Write("data/sys/figures.db", std::string(2048, '\x33'));
+    cc().ApplySaveDrawings();
+    ASSERT_TRUE(cc().FigureStore);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("画线数据库已损坏")));
+
+    auto showStock = [&] {
+        cc().ShowKLineChart(stock);
+        // A window shown a moment ago paints once the platform has exposed it.
+        ASSERT_TRUE(test::ChartStand::PumpUntil(
+            [&] {
+                graph->update();
+                return holder().HistoryGraph->KLine.Count() > 100 && holder().HistoryGraph->View.WindowValid();
+            },
+            10s));
+    };
+    showStock();
+    const TKLineDrawInfoObj& info = holder().HistoryGraph->DrawInfo;
+    const QPoint mid((info.PlotLeft + info.PlotRight) / 2, (info.PlotTop + info.PlotBottom) / 2);
+    auto mouse = [&](QEvent::Type type, QPoint at) {
+        QMouseEvent e(type, QPointF(at), graph->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(graph.get(), &e);
+    };
+    cc().SelectDrawTool(TDrawCenter::kChannel);
+    mouse(QEvent::MouseButtonPress, mid);
+    mouse(QEvent::MouseMove, mid + QPoint(90, -20));
+    mouse(QEvent::MouseButtonRelease, mid + QPoint(90, -20));
+    auto channels = [&]() -> TDrawPLineObj& {
+        return static_cast<TDrawPLineObj&>(holder().HistoryGraph->DrawCenter.Object(TDrawCenter::kChannel));
+    };
+    ASSERT_EQ(channels().ItemCount(), 1);
+    const TChannelFigure drawn = channels().Item(0);
+    EXPECT_TRUE(cc().FigureStore->HasFigures()) << "written when the figure was finished";
+
+    // A restart: a new chart window and a new store over the same file.
+    graph.reset();
+    cc().FigureStore.reset();
+    graph = std::make_unique<TfrmGraph>(nullptr, stand->center.get(), stand->params.get());
+    graph->resize(800, 600);
+    graph->show();
+    cc().ApplySaveDrawings();
+    showStock();
+    ASSERT_EQ(channels().ItemCount(), 1);
+    EXPECT_EQ(channels().Item(0).Index1, drawn.Index1);
+    EXPECT_EQ(channels().Item(0).Index2, drawn.Index2);
+    EXPECT_EQ(channels().Item(0).Price2, drawn.Price2);
+    EXPECT_EQ(channels().Item(0).Anchor2.Date, drawn.Anchor2.Date);
+
+    // 复位 asks before erasing remembered figures: declined, they stay; agreed, they go.
+    cc().ResetKLine();
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(channels().ItemCount(), 1);
+    EXPECT_TRUE(cc().FigureStore->HasFigures());
+    agree = true;
+    cc().ResetKLine();
+    EXPECT_EQ(questions.size(), 2u);
+    EXPECT_EQ(channels().StockCount(), 0);
+    EXPECT_FALSE(cc().FigureStore->HasFigures());
+
+    cc().Config = nullptr;
+    cc().OnMessage = nullptr;
+    cc().OnConfirm = nullptr;
+    cc().FigureStore.reset();
 }
 
 TEST_F(ChartWindowTest, KeysReachTheControlCenterButNotFromAnEditBox) {

@@ -232,6 +232,40 @@ TEST(MainWindow, DrawButtonsChooseTheKLineChartsTool) {
     EXPECT_FALSE(s.Item(TMainItem::btnDrawLine)->isChecked());
 }
 
+TEST(MainWindow, SaveDrawingsIsASettingThatOpensTheFigureStore) {
+    MainStand s(nullptr);
+    QAction* item = s.Item(TMainItem::mnuSaveDrawings);
+    EXPECT_FALSE(item->isChecked()) << "off by default";
+    EXPECT_FALSE(s.Cc().FigureStore);
+    item->trigger();
+    EXPECT_TRUE(s.config->SaveDrawings);
+    ASSERT_TRUE(s.Cc().FigureStore);
+    EXPECT_TRUE(std::filesystem::exists(s.dir.File("data/sys/figures.db")));
+    TConfig reread(s.dir.File("data/sys/config.xml"), s.dir.File("secret.key"));
+    EXPECT_TRUE(reread.SaveDrawings) << "kept in config.xml";
+    // Without remembered figures 复位 has nothing to ask.
+    s.Cc().ResetKLine();
+    EXPECT_TRUE(s.questions.empty());
+    item->trigger();
+    EXPECT_FALSE(s.config->SaveDrawings);
+    EXPECT_FALSE(s.Cc().FigureStore);
+}
+
+TEST(MainWindow, SaveChartPictureWritesThePngTheUserNames) {
+    MainStand s(nullptr);
+    QString chosen = QString::fromStdString(s.dir.File("chart.png"));
+    s.Cc().OnChoosePictureFile = [&] { return chosen; };
+    s.Item(TMainItem::mnuSaveChartPicture)->trigger();
+    const QImage saved(chosen);
+    EXPECT_EQ(saved.size(), s.graph->size() * s.graph->devicePixelRatioF());
+    EXPECT_TRUE(s.messages.empty());
+    chosen = QString::fromStdString(s.dir.File("no-such-folder/chart.png"));
+    s.Item(TMainItem::mnuSaveChartPicture)->trigger();
+    ASSERT_EQ(s.messages.size(), 1u);
+    EXPECT_TRUE(s.messages[0].startsWith(QStringLiteral("图片无法保存")));
+    s.Cc().OnChoosePictureFile = nullptr;
+}
+
 TEST(MainWindow, LoginAndLogoutFollowTheSession) {
     test::QuotedProcess q(test::MainMarketArgs());
     ASSERT_TRUE(q.Running());
