@@ -1,7 +1,8 @@
 #include "charts/BaseDrawObject.h"
 
 #include <QFontMetrics>
-#include <QImage>
+
+#include <algorithm>
 
 namespace sorvik {
 namespace {
@@ -41,18 +42,24 @@ void TBaseDrawObject::PaintSegments(std::span<const TFigureSegment> segments,
     // Not-exclusive-or: a second stroke over the same pixels gives the chart back.
     p.setCompositionMode(QPainter::RasterOp_NotSourceXorDestination);
     p.setBrush(Qt::NoBrush);
-    QPen pen(kFigureColor, 0);
-    for (const TFigureSegment& s : segments) {
-        pen.setColor(s.Stroke == TStroke::Olive ? kInnerColor : kFigureColor);
-        pen.setStyle(s.Stroke == TStroke::Dashed ? Qt::DashLine : Qt::SolidLine);
+    // One call per stroke: a pen change costs far more than a line.
+    for (const TStroke stroke : {TStroke::Solid, TStroke::Dashed, TStroke::Olive}) {
+        lines_.clear();
+        for (const TFigureSegment& s : segments)
+            if (s.Stroke == stroke) lines_.emplace_back(s.Line.X1, s.Line.Y1, s.Line.X2, s.Line.Y2);
+        if (lines_.empty()) continue;
+        QPen pen(stroke == TStroke::Olive ? kInnerColor : kFigureColor, 0);
+        pen.setStyle(stroke == TStroke::Dashed ? Qt::DashLine : Qt::SolidLine);
         p.setPen(pen);
-        p.drawLine(s.Line.X1, s.Line.Y1, s.Line.X2, s.Line.Y2);
+        p.drawLines(lines_.data(), static_cast<int>(lines_.size()));
     }
-    pen.setColor(kFigureColor);
-    pen.setStyle(Qt::SolidLine);
-    p.setPen(pen);
-    for (const TScreenPoint& h : handles)
-        p.drawRect(h.X - kHandleHalf, h.Y - kHandleHalf, 2 * kHandleHalf, 2 * kHandleHalf);
+    if (!handles.empty()) {
+        p.setPen(QPen(kFigureColor, 0));
+        rects_.clear();
+        for (const TScreenPoint& h : handles)
+            rects_.emplace_back(h.X - kHandleHalf, h.Y - kHandleHalf, 2 * kHandleHalf, 2 * kHandleHalf);
+        p.drawRects(rects_.data(), static_cast<int>(rects_.size()));
+    }
     p.restore();
     for (const TFigureSegment& s : segments)
         if (!s.Label.empty()) DrawLevelLabel(s.Label, s.Line.Y1);
@@ -69,24 +76,27 @@ void TBaseDrawObject::XorImage(int x, int y, const QImage& picture) {
 
 void TBaseDrawObject::DrawLevelLabel(std::string_view text, int y) {
     if (!Canvas) return;
-    const QString label = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    const QFont font;
-    const QFontMetrics metrics(font);
-    const int width = std::min(metrics.horizontalAdvance(label), kLabelPictureWidth);
-    const int height = metrics.height();
-    const TKLineDrawInfoObj& info = *DrawInfo;
-    if (!(info.PlotLeft <= 2 && y - height - 2 >= info.PlotTop && info.PlotRight >= width + 2 &&
-          info.PlotBottom >= y - 2))
-        return;
-    QImage picture(width, height, QImage::Format_RGB32);
-    picture.fill(Qt::black);
-    {
+    auto cached = std::find_if(labels_.begin(), labels_.end(), [&](const auto& l) { return l.first == text; });
+    if (cached == labels_.end()) {
+        const QString label = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+        const QFont font;
+        const QFontMetrics metrics(font);
+        QImage picture(std::min(metrics.horizontalAdvance(label), kLabelPictureWidth), metrics.height(),
+                       QImage::Format_RGB32);
+        picture.fill(Qt::black);
         QPainter p(&picture);
         p.setFont(font);
         p.setPen(kLabelColor);
-        p.drawText(QRect(0, 0, width, height), Qt::AlignLeft | Qt::AlignTop, label);
+        p.drawText(picture.rect(), Qt::AlignLeft | Qt::AlignTop, label);
+        p.end();
+        cached = labels_.insert(labels_.end(), {text, std::move(picture)});
     }
-    XorImage(2, y - height - 2, picture);
+    const QImage& picture = cached->second;
+    const int width = picture.width(), height = picture.height();
+    const TKLineDrawInfoObj& info = *DrawInfo;
+    if (info.PlotLeft <= 2 && y - height - 2 >= info.PlotTop && info.PlotRight >= width + 2 &&
+        info.PlotBottom >= y - 2)
+        XorImage(2, y - height - 2, picture);
 }
 
 } // namespace sorvik

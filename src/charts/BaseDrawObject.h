@@ -5,11 +5,15 @@
 // highlight work without repainting the chart.
 #include "chartmath/DrawFigures.h"
 
+#include <QImage>
+#include <QLine>
+#include <QRect>
 #include <QPainter>
 
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace sorvik {
@@ -67,6 +71,12 @@ protected:
 
     std::vector<TFigureSegment> segments_;
     std::vector<TScreenPoint> handles_;
+
+private:
+    std::vector<QLine> lines_;
+    std::vector<QRect> rects_;
+    // The level labels as pictures, made once: the labels are a handful of fixed texts.
+    std::vector<std::pair<std::string_view, QImage>> labels_;
 };
 
 } // namespace sorvik

@@ -19,26 +19,34 @@ QFont TextFont() {
 
 } // namespace
 
+const QImage& TDrawTextObj::Picture(const TTextFigure& f, bool selected) {
+    std::string key = f.Text;
+    key.push_back(selected ? '\1' : '\0');
+    auto found = pictures_.find(key);
+    if (found != pictures_.end()) return found->second;
+    const QString text = QString::fromStdString(f.Text);
+    QFont font = TextFont();
+    font.setUnderline(selected);
+    const QFontMetrics metrics(font);
+    QImage picture(std::min(metrics.horizontalAdvance(text) + 1, kPictureWidth),
+                   std::min(metrics.height() + 6, kPictureHeight), QImage::Format_RGB32);
+    picture.fill(Qt::black);
+    QPainter p(&picture);
+    p.setFont(font);
+    p.setPen(kTextColor);
+    p.drawText(picture.rect(), Qt::AlignLeft | Qt::AlignTop, text);
+    p.end();
+    return pictures_.emplace(std::move(key), std::move(picture)).first->second;
+}
+
 void TDrawTextObj::DrawItem(int i) {
     if (i < 0 || i >= ItemCount()) return;
     TTextFigure& f = Item(i);
-    const QString text = QString::fromStdString(f.Text);
-    QFont font = TextFont();
-    font.setUnderline(i == SelIndex);
-    const QFontMetrics metrics(font);
-    f.Width = std::min(metrics.horizontalAdvance(text) + 1, kPictureWidth);
-    f.Height = std::min(metrics.height() + 6, kPictureHeight);
+    const QImage& picture = Picture(f, i == SelIndex);
+    f.Width = picture.width();
+    f.Height = picture.height();
     TScreenPoint corner;
-    if (!TextShown(*DrawInfo, f, corner)) return;
-    QImage picture(f.Width, f.Height, QImage::Format_RGB32);
-    picture.fill(Qt::black);
-    {
-        QPainter p(&picture);
-        p.setFont(font);
-        p.setPen(kTextColor);
-        p.drawText(QRect(0, 0, f.Width, f.Height), Qt::AlignLeft | Qt::AlignTop, text);
-    }
-    XorImage(corner.X, corner.Y, picture);
+    if (TextShown(*DrawInfo, f, corner)) XorImage(corner.X, corner.Y, picture);
 }
 
 void TDrawTextObj::BeginCreate(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
@@ -90,6 +98,7 @@ bool TDrawTextObj::EditorOpen() const {
 
 void TDrawTextObj::ClearAll() {
     CloseEditor();
+    pictures_.clear();
     TDrawObjectList<TTextFigure>::ClearAll();
 }
 

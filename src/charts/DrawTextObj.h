@@ -3,9 +3,12 @@
 // yellow exclusive-or at their bar and price. The text under the mouse is edited in place instead.
 #include "charts/DrawObjectList.h"
 
+#include <QImage>
 #include <QPointer>
 
 #include <functional>
+#include <string>
+#include <unordered_map>
 
 class QWidget;
 
@@ -37,7 +40,11 @@ public:
     std::function<void()> OnTextChanged;
 
 private:
+    // A text's picture (yellow on black) with its underline when selected; made once per text.
+    const QImage& Picture(const TTextFigure& f, bool selected);
+
     int edited_ = -1;
+    std::unordered_map<std::string, QImage> pictures_;
 };
 
 } // namespace sorvik
