@@ -424,6 +424,8 @@ TEST_F(ChartWindowTest, KLineSettingsReachTheChart) {
 TEST_F(ChartWindowTest, DrawsFiguresWithTheMouseWithoutRepaintingTheChart) {
     cc().ShowKLineChart(stock);
     ASSERT_TRUE(test::ChartStand::PumpUntil([&] { return holder().HistoryGraph->KLine.Count() > 100; }, 10s));
+    // Every download arrived: no data notice repaints the chart during the drag below.
+    Settle();
     graph->repaint();
     const TKLineDrawInfoObj& info = holder().HistoryGraph->DrawInfo;
     const QPoint mid((info.PlotLeft + info.PlotRight) / 2, (info.PlotTop + info.PlotBottom) / 2);
@@ -545,10 +547,16 @@ TEST_F(ChartWindowTest, RememberedFiguresSurviveARestartAndResetAsksFirst) {
     cc().ApplySaveDrawings();
     showStock();
     ASSERT_EQ(channels().ItemCount(), 1);
-    EXPECT_EQ(channels().Item(0).Index1, drawn.Index1);
-    EXPECT_EQ(channels().Item(0).Index2, drawn.Index2);
-    EXPECT_EQ(channels().Item(0).Price2, drawn.Price2);
-    EXPECT_EQ(channels().Item(0).Anchor2.Date, drawn.Anchor2.Date);
+    // Older history may have arrived meanwhile: the points stand on the same days, not the same indexes.
+    const TChannelFigure& back = channels().Item(0);
+    const PLongwordArray& dates = holder().HistoryGraph->KLine.Shown.Dates;
+    ASSERT_NE(drawn.Anchor1.Date, 0u);
+    EXPECT_EQ(back.Anchor1.Date, drawn.Anchor1.Date);
+    EXPECT_EQ(back.Anchor2.Date, drawn.Anchor2.Date);
+    EXPECT_EQ(dates[static_cast<std::size_t>(back.Index1)], drawn.Anchor1.Date);
+    EXPECT_EQ(dates[static_cast<std::size_t>(back.Index2)], drawn.Anchor2.Date);
+    EXPECT_EQ(back.Index2 - back.Index1, drawn.Index2 - drawn.Index1);
+    EXPECT_EQ(back.Price2, drawn.Price2);
 
     // 复位 asks before erasing remembered figures: declined, they stay; agreed, they go.
     cc().ResetKLine();
