@@ -410,9 +410,9 @@ void TGraphHolder::SetBarKind(int kind) {
     HistoryGraph->SetBarKind(kind);
 }
 
-void TGraphHolder::ResetModes() {
+void TGraphHolder::ResetModes(bool keepDrawings) {
     HistoryGraph->ResetModes();
-    DrawToolClearAll();
+    if (!keepDrawings) DrawToolClearAll();
 }
 
 void TGraphHolder::ResetView() {
@@ -420,8 +420,26 @@ void TGraphHolder::ResetView() {
     HistoryGraph->ScrollOffset = 0;
 }
 
+int TGraphHolder::DrawTool() const {
+    return HistoryGraph ? HistoryGraph->DrawCenter.Tool : 0;
+}
+
 void TGraphHolder::SetDrawTool(int tool) {
-    drawTool_ = tool;
+    HistoryGraph->DrawCenter.SetTool(tool);
+}
+
+void TGraphHolder::SetDrawSurface(QImage* surface) {
+    HistoryGraph->DrawCenter.Surface = surface;
+}
+
+void TGraphHolder::SetFigureStore(TFigureStore* store) {
+    HistoryGraph->DrawCenter.SetStore(store);
+}
+
+bool TGraphHolder::TakeDrawingsChanged() {
+    const bool changed = HistoryGraph->DrawCenter.SurfaceChanged;
+    HistoryGraph->DrawCenter.SurfaceChanged = false;
+    return changed;
 }
 
 void TGraphHolder::SetDrawOwner(QWidget* form) {
@@ -443,13 +461,22 @@ void TGraphHolder::SetColors(const TColorArray& colors) {
 // ---- routes to the K-line chart ----
 
 int16_t TGraphHolder::DrawToolPointer() const {
-    return PointerShape;
+    const std::string_view hit = HistoryGraph->DrawCenter.LastHit;
+    if (hit == "rmMove") return psSizeAll;
+    if (hit.empty()) return psCross;
+    return psHandPoint;
 }
 
-void TGraphHolder::DrawToolDeleteSelected() {}
+void TGraphHolder::DrawToolDeleteSelected() {
+    HistoryGraph->DrawCenter.DeleteSelected();
+}
 
-void TGraphHolder::DrawToolClearAll() {}
+void TGraphHolder::DrawToolClearAll() {
+    HistoryGraph->DrawCenter.ClearAll();
+}
 
-void TGraphHolder::DrawToolSetOwner(QWidget*) {}
+void TGraphHolder::DrawToolSetOwner(QWidget* form) {
+    HistoryGraph->DrawCenter.SetOwnerForm(form);
+}
 
 } // namespace sorvik

@@ -16,12 +16,14 @@
 #include <memory>
 #include <string>
 
+class QImage;
 class QObject;
 class QWidget;
 
 namespace sorvik {
 
 class TDataCenter;
+class TFigureStore;
 class THistoryGraph;
 class TMinuteGraph;
 class TPricePanelGraph;
@@ -101,12 +103,19 @@ public:
     void SetCrossCursor(bool on);
     void SetMarketOverlay(bool on);
     void SetBarKind(int kind);
-    void ResetModes();
+    // The K-line chart's transient modes off; the figures are thrown away too unless kept.
+    void ResetModes(bool keepDrawings = false);
     // The K-line chart back to its first zoom, showing the newest bars.
     void ResetView();
-    int DrawTool() const { return drawTool_; }
+    int DrawTool() const;
     void SetDrawTool(int tool);
     void SetDrawOwner(QWidget* form);
+    // The window's picture of the charts, which the drawing tools draw onto between paints.
+    void SetDrawSurface(QImage* surface);
+    // Whether the drawing tools changed the picture since the last call (the window then shows it).
+    bool TakeDrawingsChanged();
+    // Where the figures are remembered across runs; null: in memory only.
+    void SetFigureStore(TFigureStore* store);
     int32_t ShownCode() const;
     void SetColors(const TColorArray& colors);
 
@@ -139,8 +148,7 @@ public:
 private:
     QString NameOf(int32_t code) const;
 
-    // Routes to the drawing tools of the K-line chart; without drawing objects a selected figure and the
-    // list of drawings are empty, and the pointer stays the holder's own.
+    // Routes to the drawing tools of the K-line chart.
     // The pointer the drawing tools choose while one is active.
     int16_t DrawToolPointer() const;
     void DrawToolDeleteSelected();
@@ -148,7 +156,6 @@ private:
     void DrawToolSetOwner(QWidget* form);
 
     const TTechParam* params_;
-    int drawTool_ = 0;
 };
 
 } // namespace sorvik

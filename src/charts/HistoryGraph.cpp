@@ -287,6 +287,7 @@ void THistoryGraph::UpdateView() {
     if (reloaded_) {
         reloaded_ = false;
         SyncCursorToDate();
+        DrawCenter.SeriesChanged();
     }
 }
 
@@ -477,7 +478,7 @@ void THistoryGraph::Paint() {
             PaintLegends();
         if (View.Main.Shown) PaintMarkedDate();
         if (PointerState == kDragDivider) PaintDividerMark();
-        if (DrawingLayer && View.Main.Shown) DrawingLayer(p, View);
+        if (View.Main.Shown) DrawCenter.Paint(p, View, Code, KLine.Shown.Dates);
     }
     p.restore();
 }
@@ -1444,8 +1445,12 @@ TDataBoxValues THistoryGraph::DataBoxValues(int64_t i) const {
 
 // ---- pointer ----
 
-bool THistoryGraph::MouseDown(QObject*, Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y) {
+bool THistoryGraph::MouseDown(QObject*, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
     MousePos = QPoint(x, y);
+    if (DrawCenter.Tool != TDrawCenter::kOff) {
+        DrawCenter.MouseDown(button, shift, x, y);
+        return true;
+    }
     if (button != Qt::LeftButton || !View.WindowValid()) return false;
     int event = -1;
     if (HitMarker(x, y, event)) {
@@ -1514,8 +1519,12 @@ void THistoryGraph::DragDivider(int y) {
     ComputeWindow();
 }
 
-void THistoryGraph::MouseMove(QObject*, Qt::KeyboardModifiers, int x, int y) {
+void THistoryGraph::MouseMove(QObject*, Qt::KeyboardModifiers shift, int x, int y) {
     MousePos = QPoint(x, y);
+    if (DrawCenter.Tool != TDrawCenter::kOff) {
+        DrawCenter.MouseMove(shift, x, y);
+        return;
+    }
     if (!View.WindowValid()) return;
     switch (PointerState) {
     case kDragDataBox:
@@ -1545,7 +1554,8 @@ void THistoryGraph::MouseMove(QObject*, Qt::KeyboardModifiers, int x, int y) {
     }
 }
 
-void THistoryGraph::MouseUp(QObject*, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
+void THistoryGraph::MouseUp(QObject*, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
+    if (DrawCenter.Tool != TDrawCenter::kOff) DrawCenter.MouseUp(button, shift, x, y);
     PointerState = kIdle;
     NeedsRepaint = true;
 }

@@ -8,8 +8,10 @@
 // same numbers the painting uses.
 #include "analysis/KLine.h"
 #include "analysis/TechParam.h"
+#include "chartmath/KLineDrawInfo.h"
 #include "chartmath/KLineGeometry.h"
 #include "charts/BaseGraph.h"
+#include "charts/DrawCenter.h"
 #include "ui/VirtualKey.h"
 
 #include <QImage>
@@ -19,7 +21,6 @@
 #include <QString>
 
 #include <array>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -173,8 +174,9 @@ public:
     // Set with the window: more history should be asked for (the holder turns it into a request).
     bool NeedHistory = false;
 
-    // The user's drawing objects, painted last on the main pane with the chart's geometry.
-    std::function<void(QPainter&, const TKLineGeometry&)> DrawingLayer;
+    // The user's figures: painted last on the main pane; while a tool is active the mouse goes to them.
+    TKLineDrawInfoObj DrawInfo;
+    TDrawCenter DrawCenter{&DrawInfo};
 
 private:
     bool IsIndex() const { return IsIndexCode(Code); }

@@ -6,6 +6,8 @@
 #include "ui/IControlCenter.h"
 #include "ui/MsgDefs.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -27,6 +29,7 @@ TfrmGraph::TfrmGraph(QWidget* parent, TDataCenter* dataCenter, const TTechParam*
     Holder->Init(kShanghaiIndex);
     Holder->SetBounds(rect());
     Holder->SetDrawOwner(this);
+    Holder->SetDrawSurface(&frame_);
     DataCenter->SetCurrent(kShanghaiIndex);
     tmrRefresh.setInterval(kRefreshInterval);
     Holder->RequestCodeMinutes();
@@ -43,13 +46,47 @@ QString TfrmGraph::CaptionText() const {
            Holder->Name;
 }
 
-void TfrmGraph::paintEvent(QPaintEvent*) {
+bool TfrmGraph::event(QEvent* event) {
+    if (IsMessage(event, WM_CHILD_REPAINT)) fullPending_ = true;
+    return TfrmBaseMDI::event(event);
+}
+
+void TfrmGraph::RenderFrame() {
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = size() * ratio;
     setWindowTitle(CaptionText());
     Holder->SetColors(Colors);
-    QPainter painter(this);
+    if (frame_.size() != pixels) {
+        // A format with raster operations, for the figures drawn exclusive-or onto it.
+        frame_ = QImage(pixels, QImage::Format_RGB32);
+        frame_.setDevicePixelRatio(ratio);
+    }
+    frame_.fill(Colors[Background]);
+    QPainter painter(&frame_);
     Holder->Canvas = &painter;
     Holder->Paint();
     Holder->Canvas = nullptr;
+}
+
+void TfrmGraph::paintEvent(QPaintEvent*) {
+    if (!drawingsOnly_ || frame_.size() != size() * devicePixelRatioF()) RenderFrame();
+    drawingsOnly_ = fullPending_ = false;
+    QPainter(this).drawImage(0, 0, frame_);
+}
+
+QImage TfrmGraph::Picture() {
+    if (fullPending_ || frame_.size() != size() * devicePixelRatioF()) RenderFrame();
+    fullPending_ = false;
+    return frame_.copy();
+}
+
+bool TfrmGraph::SavePicture(const QString& path) {
+    return Picture().save(path, "PNG");
+}
+
+void TfrmGraph::ShowDrawings() {
+    if (!fullPending_) drawingsOnly_ = true;
+    update();
 }
 
 void TfrmGraph::resizeEvent(QResizeEvent* event) {
@@ -67,7 +104,10 @@ void TfrmGraph::mousePressEvent(QMouseEvent* event) {
     const QPoint at = event->position().toPoint();
     Holder->NeedsRepaint = false;
     Holder->MouseDown(this, event->button(), event->modifiers(), at.x(), at.y());
-    if (Holder->NeedsRepaint) RequestRepaint();
+    if (Holder->NeedsRepaint)
+        RequestRepaint();
+    else if (Holder->TakeDrawingsChanged())
+        ShowDrawings();
 }
 
 void TfrmGraph::wheelEvent(QWheelEvent* event) {
@@ -89,7 +129,10 @@ void TfrmGraph::mouseMoveEvent(QMouseEvent* event) {
     Holder->NeedsRepaint = false;
     Holder->MouseMove(this, event->modifiers(), at.x(), at.y());
     setCursor(CursorShapeOf(Holder->PointerShape));
-    if (Holder->NeedsRepaint) RequestRepaint();
+    if (Holder->NeedsRepaint)
+        RequestRepaint();
+    else if (Holder->TakeDrawingsChanged())
+        ShowDrawings();
 }
 
 void TfrmGraph::mouseReleaseEvent(QMouseEvent* event) {
@@ -100,10 +143,12 @@ void TfrmGraph::mouseReleaseEvent(QMouseEvent* event) {
     }
     if (event->button() != Qt::LeftButton) return;
     Holder->MouseUp(this, event->button(), event->modifiers(), at.x(), at.y());
-    if (Holder->DrawTool() != 0 && CtrlCenter)
-        CtrlCenter->SelectDrawTool(Holder->DrawTool());
-    else if (Holder->NeedsRepaint)
+    if (Holder->DrawTool() != 0) {
+        if (CtrlCenter) CtrlCenter->SelectDrawTool(Holder->DrawTool());
+        if (Holder->TakeDrawingsChanged()) ShowDrawings();
+    } else if (Holder->NeedsRepaint) {
         RequestRepaint();
+    }
 }
 
 void TfrmGraph::mouseDoubleClickEvent(QMouseEvent*) {
@@ -135,6 +180,10 @@ void TfrmGraph::ShowQuanInfo(int32_t event) {
 }
 
 void TfrmGraph::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Copy)) {
+        QGuiApplication::clipboard()->setImage(Picture());
+        return;
+    }
     QWidget* focus = focusWidget();
     const bool editing = focus && focus != this &&
                          (qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) ||

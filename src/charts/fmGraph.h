@@ -5,6 +5,8 @@
 #include "charts/GraphHolder.h"
 #include "ui/fmBaseMDI.h"
 
+#include <QImage>
+
 #include <functional>
 #include <memory>
 
@@ -36,7 +38,15 @@ public:
     int32_t MouseX = 0;
     int32_t MouseY = 0;
 
+    // The picture of the charts as last painted, figures included (what the window shows).
+    const QImage& Frame() const { return frame_; }
+    // The charts with their figures at the screen's device-pixel ratio, painted first if out of date.
+    QImage Picture();
+    // Writes Picture() as a PNG file; false when it cannot be written.
+    bool SavePicture(const QString& path);
+
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -51,6 +61,14 @@ protected:
 
 private:
     void RequestRepaint();
+    // Shows what the drawing tools drew onto the picture, without painting the charts again.
+    void ShowDrawings();
+    // Paints the charts into frame_ (sized to the window at its pixel ratio).
+    void RenderFrame();
+
+    QImage frame_;
+    bool drawingsOnly_ = false;
+    bool fullPending_ = false;
 
     // Wheel travel not yet a whole notch (touchpads send small steps).
     int wheelRest_ = 0;

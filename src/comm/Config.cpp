@@ -138,6 +138,7 @@ bool TConfig::Read(std::span<const uint8_t> bytes) {
     };
     ReportArchivePassword = passwordOr(reports.child("ArchivePassword"), kDefaultReportArchivePassword);
     ReportTablePassword = passwordOr(reports.child("TablePassword"), kDefaultReportTablePassword);
+    SaveDrawings = YesNo(root.child("Charts").child("SaveDrawings"));
     return true;
 }
 
@@ -156,6 +157,7 @@ void TConfig::ResetToDefaults() {
     AccountHost = PortalHost = ReportHost = kDefaultHost;
     ReportArchivePassword = kDefaultReportArchivePassword;
     ReportTablePassword = kDefaultReportTablePassword;
+    SaveDrawings = false;
 }
 
 bool TConfig::Save() const {
@@ -201,6 +203,9 @@ bool TConfig::Save() const {
     pugi::xml_node reports = root.append_child("Reports");
     AddText(reports, "ArchivePassword", protect(ReportArchivePassword));
     AddText(reports, "TablePassword", protect(ReportTablePassword));
+
+    pugi::xml_node charts = root.append_child("Charts");
+    AddText(charts, "SaveDrawings", yesNo(SaveDrawings));
 
     StringWriter writer;
     doc.save(writer, "\t", pugi::format_default | pugi::format_write_bom, pugi::encoding_utf16_le);

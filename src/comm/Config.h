@@ -80,6 +80,8 @@ public:
     std::string ReportHost = kDefaultHost;
     std::string ReportArchivePassword = kDefaultReportArchivePassword;
     std::string ReportTablePassword = kDefaultReportTablePassword;
+    // The K-line chart's figures are remembered across runs.
+    bool SaveDrawings = false;
 
 private:
     // The values of the config.xml the program ships with.

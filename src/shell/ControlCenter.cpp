@@ -3,6 +3,7 @@
 #include "analysis/TechParam.h"
 #include "analysisui/fmMAConfig.h"
 #include "analysisui/fmTechParam.h"
+#include "chartmath/FigureStore.h"
 #include "charts/GraphHolder.h"
 #include "comm/Config.h"
 #include "commui/fmLogin.h"
@@ -140,6 +141,12 @@ void TControlCenter::Message(const QString& text, bool error) {
         QMessageBox::critical(MainForm, QStringLiteral("错误"), text);
     else
         QMessageBox::information(MainForm, QStringLiteral("提示"), text);
+}
+
+bool TControlCenter::Confirm(const QString& text) {
+    if (OnConfirm) return OnConfirm(text);
+    return QMessageBox::question(MainForm, QStringLiteral("确认"), text, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
 }
 
 void TControlCenter::RefreshStatusBar() {

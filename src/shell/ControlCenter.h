@@ -28,6 +28,7 @@ class QWidget;
 namespace sorvik {
 
 class TConfig;
+class TFigureStore;
 class TfrmDataMan;
 class TDataCenter;
 class TfrmBaseMDI;
@@ -121,6 +122,13 @@ public:
     void SelectDrawTool(int tool) override;
     void ResetChartState();
     void ResetKLine() override;
+    // 保存画线: the setting stored, then applied.
+    void SetSaveDrawings(bool on);
+    // Opens or closes the figure store for the setting and hands it to the chart; a damaged store is
+    // reported.
+    void ApplySaveDrawings();
+    // 图片另存为…: the chart window's picture written as a PNG file the user names.
+    void SaveChartPicture();
     void ConfigureIndicator(const std::string& name) override;
     void RefreshIndicator(const std::string& name) override;
     void ZoomIn();
@@ -213,11 +221,18 @@ public:
     // Shows the data manager; unset: modal over the main window, freed when it closes.
     std::function<void(TfrmDataMan&)> OnShowDataMan;
     std::function<void(const QString& text, bool error)> OnMessage;
+    // A yes/no question over the main window; unset: a question box.
+    std::function<bool(const QString& text)> OnConfirm;
+    // The file a picture is saved to; unset: a save dialog. Empty: cancelled.
+    std::function<QString()> OnChoosePictureFile;
     // Opens a web page or help file with the desktop's handler; false when no handler could be started.
     std::function<bool(const QString& url)> OnOpenExternal;
 
     // An information box (or an error box) over the main window.
     void Message(const QString& text, bool error = false);
+    bool Confirm(const QString& text);
+    // The remembered figures while 保存画线 is on.
+    std::unique_ptr<TFigureStore> FigureStore;
 
     // The data center's queue dropped and the holder's requests for what it shows; the chart repaints.
     void ResumeAndRequest();

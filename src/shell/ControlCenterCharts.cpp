@@ -1,9 +1,11 @@
 // The control center's chart operations: which child window is in front, what the chart window shows and
 // how the main window's bars follow it.
+#include "chartmath/FigureStore.h"
 #include "charts/GraphHolder.h"
 #include "charts/HistoryGraph.h"
 #include "charts/fmGraph.h"
 #include "charts/fmMultiGraph.h"
+#include "comm/Config.h"
 #include "datacenter/DataCenter.h"
 #include "shell/ControlCenter.h"
 #include "shell/fmGrid.h"
@@ -12,6 +14,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QToolBar>
@@ -23,12 +26,11 @@ namespace {
 
 constexpr int32_t kFirstShanghaiAShare = 600000;
 
-// The draw buttons are not among them: the chart has no drawing tools yet, and a tool chosen would take the
-// chart's clicks, drags and keys for nothing, so the buttons stay disabled.
 const TMainItem kKLineTools[] = {
-    TMainItem::btnPeriods,       TMainItem::btnTechs,      TMainItem::btnKLineDisplayMode,
-    TMainItem::btnChips,         TMainItem::btnQuanDirection, TMainItem::btnResetKLine,
-    TMainItem::btnAutoQuan,      TMainItem::btnCrossCursor,   TMainItem::btnFullOccupy,
+    TMainItem::btnPeriods,      TMainItem::btnTechs,       TMainItem::btnKLineDisplayMode, TMainItem::btnChips,
+    TMainItem::btnDrawSelect,   TMainItem::btnDrawLine,    TMainItem::btnDrawPLine,        TMainItem::btnDrawGoldLine,
+    TMainItem::btnDrawGanLine,  TMainItem::btnDrawText,    TMainItem::btnQuanDirection,    TMainItem::btnResetKLine,
+    TMainItem::btnAutoQuan,     TMainItem::btnCrossCursor, TMainItem::btnFullOccupy,
 };
 
 // Draw buttons of tools 1..6.
@@ -534,14 +536,56 @@ void TControlCenter::ResetChartState() {
 }
 
 void TControlCenter::ResetKLine() {
+    // Remembered figures are erased only when the user agrees; the rest of the chart is reset anyway.
+    const bool keepDrawings = FigureStore && FigureStore->HasFigures() &&
+                              !Confirm(QStringLiteral("复位将清除所有保存的画线，确定要清除吗？"));
     if (GraphHolder()) {
         GraphHolder()->ResetView();
-        GraphHolder()->ResetModes();
+        GraphHolder()->ResetModes(keepDrawings);
     }
     ResetChartState();
     SetAutoQuan(false);
     SelectDrawTool(0);
     SetCrossCursor(false);
+}
+
+void TControlCenter::SetSaveDrawings(bool on) {
+    if (Config) {
+        Config->SaveDrawings = on;
+        if (!Config->Save()) Message(QStringLiteral("设置无法保存到配置文件。"), true);
+    }
+    ApplySaveDrawings();
+}
+
+void TControlCenter::ApplySaveDrawings() {
+    const bool on = Config && Config->SaveDrawings && DataCenter;
+    SetItemChecked(TMainItem::mnuSaveDrawings, on);
+    if (!on) {
+        if (GraphHolder()) GraphHolder()->SetFigureStore(nullptr);
+        FigureStore.reset();
+        return;
+    }
+    if (!FigureStore) {
+        FigureStore = std::make_unique<TFigureStore>(DataCenter->AppDir() + "data/sys/" + TFigureStore::kFileName);
+        if (!FigureStore->OpenMessage().empty()) Message(QString::fromStdString(FigureStore->OpenMessage()), true);
+        if (!FigureStore->Ok()) {
+            Message(QStringLiteral("画线数据库无法打开，画线将不会保存。"), true);
+            FigureStore.reset();
+        }
+    }
+    if (GraphHolder()) GraphHolder()->SetFigureStore(FigureStore.get());
+}
+
+void TControlCenter::SaveChartPicture() {
+    auto* graph = qobject_cast<TfrmGraph*>(Window(TChildWindowType::cwtGraph));
+    if (!graph) return;
+    const QString path = OnChoosePictureFile
+                             ? OnChoosePictureFile()
+                             : QFileDialog::getSaveFileName(MainForm, QStringLiteral("图片另存为"),
+                                                            QStringLiteral("chart.png"),
+                                                            QStringLiteral("PNG 图片 (*.png)"));
+    if (path.isEmpty()) return;
+    if (!graph->SavePicture(path)) Message(QStringLiteral("图片无法保存到 %1。").arg(path), true);
 }
 
 void TControlCenter::ZoomIn() {

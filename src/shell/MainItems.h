@@ -15,7 +15,7 @@ namespace sorvik {
 
 // clang-format off
 #define SORVIK_MAIN_ITEMS(X) \
-    X(btnLogin) X(btnLogout) X(mnuExit) \
+    X(btnLogin) X(btnLogout) X(mnuSaveDrawings) X(mnuExit) \
     X(mnuListPrice_Index) X(mnuListPrice_SHA) X(mnuListPrice_SHB) X(mnuListPrice_SHC) \
     X(mnuListPrice_SZA) X(mnuListPrice_SZB) X(mnuListPrice_SZC) X(mnuListPrice_Custom) \
     X(mnuListPriceChart_SHA) X(mnuListPriceChart_SHB) X(mnuListPriceChart_SHC) \
@@ -27,7 +27,7 @@ namespace sorvik {
     X(mnuRealTimeIndexOthers_SzComposite) \
     X(mnuHistory_IndexSH) X(mnuHistory_IndexSHA) X(mnuHistory_IndexSHB) X(mnuHistory_IndexSZ) \
     X(mnuHistory_IndexSZA) X(mnuHistory_IndexSZB) \
-    X(mnuRealTime_Stock) X(mnuHistory_DayLine) \
+    X(mnuRealTime_Stock) X(mnuHistory_DayLine) X(mnuSaveChartPicture) \
     X(btnGrid) X(btnMinute) X(btnKLine) X(btnDeal) X(btnF10Info) X(btnMultiGraph) X(btnCharts) \
     X(mnuInfo_StockInfo) X(btnPageUp) X(btnPageDown) X(btnZoomIn) X(btnZoomOut) \
     X(mnuHistory_Period_Day) X(mnuHistory_Period_Week) X(mnuHistory_Period_Month) \

@@ -280,6 +280,7 @@ void TfrmMain::CreateItems() {
     TControlCenter& c = *CtrlCenter;
     AddItem(btnLogin, Text("登录(&L)"), [&c] { c.Login(); });
     AddItem(btnLogout, Text("登出"), [&c] { c.Logout(); })->setEnabled(false);
+    AddCheckItem(mnuSaveDrawings, Text("保存画线"), [&c](bool on) { c.SetSaveDrawings(on); });
     AddItem(mnuExit, Text("退出"), [this] { close(); });
 
     static const std::array<TMainItem, 7> marketItems = {
@@ -394,6 +395,7 @@ void TfrmMain::CreateItems() {
     radio({mnuHistory_KLineCandle, mnuHistory_KLineAmerican, mnuHistory_KLineSingleLine});
 
     AddItem(mnuHistory_MAConfig, Text("均线设置"), [&c] { c.ConfigureIndicator("MA1"); });
+    AddItem(mnuSaveChartPicture, Text("图片另存为…"), [&c] { c.SaveChartPicture(); });
     AddItem(mnuTech_ParamConfig, Text("修改参数"), [&c] { c.ConfigureIndicator("MACD"); });
     AddItem(btnParamConfig, Text("参数设置"), [&c] { c.ConfigureIndicator("MACD"); });
     AddItem(mnuTech_Custom, Text("自定义指标"), [] {})->setEnabled(false);
@@ -510,7 +512,7 @@ void TfrmMain::CreateMenus() {
         }
     };
     QMenu* system = bar->addMenu(Text("系统(&S)"));
-    add(system, {btnLogin, btnLogout, kSep, mnuExit});
+    add(system, {btnLogin, btnLogout, kSep, mnuSaveDrawings, kSep, mnuExit});
 
     QMenu* quotes = bar->addMenu(Text("报价分析(&L)"));
     add(quotes, {mnuListPrice_Index, kSep, mnuListPrice_SHA, mnuListPrice_SHB, mnuListPrice_SHC});
@@ -555,6 +557,7 @@ void TfrmMain::CreateMenus() {
         {mnuHistory_Period_Day, mnuHistory_Period_Week, mnuHistory_Period_Month, kSep, mnuHistory_Period_Min5,
          mnuHistory_Period_Min15, mnuHistory_Period_Min30, mnuHistory_Period_Min60});
     add(history->addMenu(Text("均线系统")), {mnuHistory_MAConfig});
+    add(history, {mnuSaveChartPicture});
     // The indicator combo of the toolbar, as a submenu of the indicator names.
     QMenu* techs = history->addMenu(Text("分析指标"));
     QMenu* techNames = techs->addMenu(Text("指标"));
@@ -745,7 +748,10 @@ void TfrmMain::AddChildWindow(TfrmBaseMDI* window) {
     if (auto* grid = qobject_cast<TfrmGrid*>(window))
         grid->OnShowMinuteChart = [this](int32_t code) { CtrlCenter->ShowMinuteChart(code); };
     // The toolbar boxes start on what the new chart draws.
-    if (qobject_cast<TfrmGraph*>(window)) CtrlCenter->ShowChartStateInBoxes();
+    if (qobject_cast<TfrmGraph*>(window)) {
+        CtrlCenter->ShowChartStateInBoxes();
+        CtrlCenter->ApplySaveDrawings();
+    }
 }
 
 void TfrmMain::GroupChosen(int index) {

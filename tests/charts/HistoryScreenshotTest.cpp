@@ -2,7 +2,9 @@
 // (screenshots/): a day chart adjusted forward and backward, a week chart, a 30-minute chart and a day
 // chart with the cross cursor and the data box.
 #include "ScreenshotFixture.h"
+#include "charts/DrawTextObj.h"
 #include "charts/HistoryGraph.h"
+#include "charts/TextToolEditor.h"
 #include "datacenter/HistoryDataCenter.h"
 #include "market/CodeTable.h"
 #include "platform/ZipReader.h"
@@ -190,6 +192,71 @@ TEST_F(Screenshots, KLineCrossCursorAndDataBox) {
     EXPECT_GT(graph.ChipAbove + graph.ChipBelow, 0) << "the chip ratio has something to show";
     EXPECT_GT(CountColor(image, colors[ChipAboveFill].rgb()) + CountColor(image, colors[ChipBelowFill].rgb()),
               100);
+}
+
+TEST_F(Screenshots, KLineWithOneFigureOfEachKind) {
+    ASSERT_TRUE(quoted_.Running());
+    test::TempDir dir;
+    QuotedHistory market(quoted_, dir.Path().string() + "/");
+    const int32_t stock = market.StockWithEventSince(20230601);
+    ASSERT_NE(stock, 0);
+    market.Fetch(stock);
+    market.Fetch(kShanghaiIndex);
+    TTechParam store(ParamDir(dir));
+
+    TColorTheme::Acquire()->SetTheme(0);
+    QImage image(1280, 720, QImage::Format_RGB32);
+    THistoryGraph graph(nullptr, stock, &store);
+    graph.DataCenter = &market;
+    graph.SetBounds(QRect(0, 0, 1280, 720));
+    graph.ZoomLevel = 18;
+    graph.DrawCenter.Surface = &image;
+    auto paint = [&] {
+        QPainter painter(&image);
+        graph.Canvas = &painter;
+        graph.Paint();
+        graph.Canvas = nullptr;
+    };
+    paint();
+    ASSERT_TRUE(graph.View.WindowValid());
+    const QImage chart = image.copy();
+    const TKLineDrawInfoObj& info = graph.DrawInfo;
+    auto at = [&](double fx, double fy) {
+        return QPoint(info.PlotLeft + static_cast<int>((info.PlotRight - info.PlotLeft) * fx),
+                      info.PlotTop + static_cast<int>((info.PlotBottom - info.PlotTop) * fy));
+    };
+    auto stroke = [&](int tool, QPoint a, QPoint b) {
+        graph.DrawCenter.SetTool(tool);
+        graph.MouseMove(nullptr, {}, a.x(), a.y());
+        graph.MouseDown(nullptr, Qt::LeftButton, {}, a.x(), a.y());
+        graph.MouseMove(nullptr, {}, b.x(), b.y());
+        graph.MouseUp(nullptr, Qt::LeftButton, {}, b.x(), b.y());
+    };
+    stroke(TDrawCenter::kLine, at(0.05, 0.75), at(0.35, 0.25));
+    stroke(TDrawCenter::kGold, at(0.5, 0.2), at(0.5, 0.32));
+    stroke(TDrawCenter::kChannel, at(0.4, 0.7), at(0.6, 0.55));
+    stroke(TDrawCenter::kGann, at(0.65, 0.85), at(0.75, 0.7));
+    QWidget owner;
+    owner.resize(1280, 720);
+    graph.DrawCenter.SetOwnerForm(&owner);
+    stroke(TDrawCenter::kText, at(0.8, 0.1), at(0.8, 0.1));
+    TDrawTextObj& texts = graph.DrawCenter.TextObject();
+    ASSERT_TRUE(texts.EditorOpen());
+    texts.Editor->insert(QStringLiteral("压力位"));
+    texts.AcceptEditor();
+    // The line is selected, so the picture shows the handles too.
+    stroke(TDrawCenter::kSelect, at(0.05, 0.75), at(0.05, 0.75));
+    paint();
+    EXPECT_TRUE(image.save(ShotPath(QStringLiteral("kline-drawings.png"))));
+
+    for (int tool = TDrawCenter::kLine; tool <= TDrawCenter::kText; ++tool)
+        EXPECT_EQ(graph.DrawCenter.Object(tool).ItemCount(), 1) << tool;
+    EXPECT_EQ(graph.DrawCenter.Object(TDrawCenter::kLine).SelIndex, 0);
+    // Blue not-exclusive-or over the black chart, the channel's olive inner lines, the yellow text.
+    const QRgb black = qRgb(0, 0, 0);
+    EXPECT_EQ(chart.pixel(at(0.9, 0.05)), black) << "the chart's background is black";
+    EXPECT_GT(CountColor(image, qRgb(0xFF, 0xFF, 0x00)), CountColor(chart, qRgb(0xFF, 0xFF, 0x00)) + 300);
+    EXPECT_GT(CountColor(image, qRgb(0x7F, 0x7F, 0xFF)), CountColor(chart, qRgb(0x7F, 0x7F, 0xFF)) + 100);
 }
 
 } // namespace

@@ -218,6 +218,7 @@ TEST_F(ConfigTest, SaveWritesAnIndentedUtf16DocumentWithProtectedPasswords) {
     config->RememberPassword = true;
     config->PortalHost = "127.0.0.9";
     config->ReportArchivePassword = "Archive#3";
+    config->SaveDrawings = true;
     ASSERT_TRUE(config->Save());
 
     std::string bytes = ReadAll(path);
@@ -247,7 +248,8 @@ TEST_F(ConfigTest, SaveWritesAnIndentedUtf16DocumentWithProtectedPasswords) {
         "Proxy/Active",         "Proxy/ServerType", "Proxy/ServerAddr",        "Proxy/ServerPort",
         "Proxy/Authentication", "Proxy/UserName",   "Proxy/Password",          "Login/UserName",
         "Login/Password",       "Login/ServerAddr", "Login/RememberPassword",  "Hosts/AccountHost",
-        "Hosts/PortalHost",     "Hosts/ReportHost", "Reports/ArchivePassword", "Reports/TablePassword"};
+        "Hosts/PortalHost",     "Hosts/ReportHost", "Reports/ArchivePassword", "Reports/TablePassword",
+        "Charts/SaveDrawings"};
     EXPECT_EQ(order, expected);
     EXPECT_STREQ(doc.document_element().first_child().attribute("Date").value(), "2024-06-01");
     EXPECT_EQ(doc.select_node("/Config/Proxy/ServerType").node().text().as_string(), std::string("Socks5"));
@@ -259,6 +261,7 @@ TEST_F(ConfigTest, SaveWritesAnIndentedUtf16DocumentWithProtectedPasswords) {
     EXPECT_EQ(again.ProxyServer, "127.0.0.1");
     EXPECT_EQ(again.ProxyPort, 1080);
     EXPECT_TRUE(again.ProxyAuthentication);
+    EXPECT_TRUE(again.SaveDrawings);
     EXPECT_EQ(again.ProxyUserName, "bob");
     EXPECT_EQ(again.ProxyPassword, "Proxy&Secret#1");
     EXPECT_EQ(again.UserName(), "张三");

@@ -6,10 +6,18 @@
 #include "charts/PricePanelGraph.h"
 #include "charts/fmGraph.h"
 #include "charts/fmMultiGraph.h"
+#include "chartmath/FigureStore.h"
+#include "charts/DrawCenter.h"
+#include "charts/FigureDrawObject.h"
+#include "comm/Config.h"
 #include "shell/ControlCenter.h"
 #include "support/ChartStand.h"
+#include "support/Pictures.h"
+#include "support/TempDir.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -411,6 +419,160 @@ TEST_F(ChartWindowTest, KLineSettingsReachTheChart) {
                         Qt::RightButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(graph.get(), &release);
     EXPECT_FALSE(holder().HistoryGraph->CrossCursor);
+}
+
+TEST_F(ChartWindowTest, DrawsFiguresWithTheMouseWithoutRepaintingTheChart) {
+    cc().ShowKLineChart(stock);
+    ASSERT_TRUE(test::ChartStand::PumpUntil([&] { return holder().HistoryGraph->KLine.Count() > 100; }, 10s));
+    // Every download arrived: no data notice repaints the chart during the drag below.
+    Settle();
+    graph->repaint();
+    const TKLineDrawInfoObj& info = holder().HistoryGraph->DrawInfo;
+    const QPoint mid((info.PlotLeft + info.PlotRight) / 2, (info.PlotTop + info.PlotBottom) / 2);
+    auto mouse = [&](QEvent::Type type, QPoint at, Qt::MouseButton button) {
+        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+        QMouseEvent e(type, QPointF(at), graph->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(graph.get(), &e);
+        test::ChartStand::PumpEvents();
+    };
+    TBaseDrawObject& lines = holder().HistoryGraph->DrawCenter.Object(TDrawCenter::kLine);
+
+    const QImage chart = graph->Frame().copy();
+    cc().SelectDrawTool(TDrawCenter::kLine);
+    // A full paint sets the caption: while it stays, the drag only showed the kept picture.
+    graph->setWindowTitle(QStringLiteral("unchanged"));
+    const QPoint a = mid - QPoint(80, 30), b = mid + QPoint(80, 30);
+    mouse(QEvent::MouseMove, a, Qt::NoButton);
+    EXPECT_EQ(graph->cursor().shape(), Qt::CrossCursor);
+    mouse(QEvent::MouseButtonPress, a, Qt::LeftButton);
+    for (int k = 1; k <= 8; ++k) mouse(QEvent::MouseMove, a + (b - a) * k / 8, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, b, Qt::LeftButton);
+    EXPECT_EQ(graph->windowTitle(), QStringLiteral("unchanged"));
+    ASSERT_EQ(lines.ItemCount(), 1);
+    EXPECT_EQ(holder().DrawTool(), TDrawCenter::kSelect);
+    const QImage drawn = graph->Frame().copy();
+    graph->repaint();
+    EXPECT_TRUE(drawn == graph->Frame()) << "what the drag left equals a full paint";
+
+    // The picture export and Ctrl+C give the window's picture at its pixel ratio, figure included.
+    test::TempDir out;
+    const QString file = QString::fromStdString(out.File("chart.png"));
+    ASSERT_TRUE(graph->SavePicture(file));
+    const QImage saved(file);
+    EXPECT_EQ(saved.size(), graph->size() * graph->devicePixelRatioF());
+    EXPECT_TRUE(saved.convertToFormat(QImage::Format_RGB32) == drawn);
+    const QRgb yellow = qRgb(0xFF, 0xFF, 0x00); // blue not-exclusive-or over the black chart
+    EXPECT_GT(test::CountColor(saved, yellow), test::CountColor(chart, yellow) + 100);
+    QGuiApplication::clipboard()->clear();
+    QKeyEvent copy(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier);
+    QCoreApplication::sendEvent(graph.get(), &copy);
+    EXPECT_TRUE(QGuiApplication::clipboard()->image() == saved.convertToFormat(QImage::Format_RGB32));
+
+    // The pointer over the figure, then select it and delete it with the Delete key.
+    mouse(QEvent::MouseMove, mid, Qt::NoButton);
+    EXPECT_EQ(graph->cursor().shape(), Qt::SizeAllCursor);
+    mouse(QEvent::MouseMove, b, Qt::NoButton);
+    EXPECT_EQ(graph->cursor().shape(), Qt::PointingHandCursor);
+    mouse(QEvent::MouseButtonPress, mid, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, mid, Qt::LeftButton);
+    ASSERT_EQ(lines.SelIndex, 0);
+    uint16_t del = VK_DELETE;
+    cc().DeleteKey(del, TShiftState{});
+    EXPECT_EQ(lines.ItemCount(), 0);
+
+    // A right click throws every figure away and ends drawing.
+    cc().SelectDrawTool(TDrawCenter::kGold);
+    mouse(QEvent::MouseMove, mid, Qt::NoButton);
+    mouse(QEvent::MouseButtonPress, mid, Qt::LeftButton);
+    mouse(QEvent::MouseMove, mid + QPoint(0, 40), Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, mid + QPoint(0, 40), Qt::LeftButton);
+    ASSERT_EQ(holder().HistoryGraph->DrawCenter.Object(TDrawCenter::kGold).ItemCount(), 1);
+    mouse(QEvent::MouseButtonRelease, mid, Qt::RightButton);
+    EXPECT_EQ(holder().HistoryGraph->DrawCenter.Object(TDrawCenter::kGold).StockCount(), 0);
+    EXPECT_EQ(holder().DrawTool(), 0);
+}
+
+TEST_F(ChartWindowTest, RememberedFiguresSurviveARestartAndResetAsksFirst) {
+    std::vector<QString> messages, questions;
+    bool agree = false;
+    cc().OnMessage = [&](const QString& text, bool) { messages.push_back(text); };
+    cc().OnConfirm = [&](const QString& text) {
+        questions.push_back(text);
+        return agree;
+    };
+    cc().Config = stand->config.get();
+    stand->config->SaveDrawings = true;
+    // A damaged database is set aside with a message; the new one works.
+    stand->dir.Write("data/sys/figures.db", std::string(2048, '\x33'));
+    cc().ApplySaveDrawings();
+    ASSERT_TRUE(cc().FigureStore);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("画线数据库已损坏")));
+
+    auto showStock = [&] {
+        cc().ShowKLineChart(stock);
+        // A window shown a moment ago paints once the platform has exposed it.
+        ASSERT_TRUE(test::ChartStand::PumpUntil(
+            [&] {
+                graph->update();
+                return holder().HistoryGraph->KLine.Count() > 100 && holder().HistoryGraph->View.WindowValid();
+            },
+            10s));
+    };
+    showStock();
+    const TKLineDrawInfoObj& info = holder().HistoryGraph->DrawInfo;
+    const QPoint mid((info.PlotLeft + info.PlotRight) / 2, (info.PlotTop + info.PlotBottom) / 2);
+    auto mouse = [&](QEvent::Type type, QPoint at) {
+        QMouseEvent e(type, QPointF(at), graph->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(graph.get(), &e);
+    };
+    cc().SelectDrawTool(TDrawCenter::kChannel);
+    mouse(QEvent::MouseButtonPress, mid);
+    mouse(QEvent::MouseMove, mid + QPoint(90, -20));
+    mouse(QEvent::MouseButtonRelease, mid + QPoint(90, -20));
+    auto channels = [&]() -> TDrawPLineObj& {
+        return static_cast<TDrawPLineObj&>(holder().HistoryGraph->DrawCenter.Object(TDrawCenter::kChannel));
+    };
+    ASSERT_EQ(channels().ItemCount(), 1);
+    const TChannelFigure drawn = channels().Item(0);
+    EXPECT_TRUE(cc().FigureStore->HasFigures()) << "written when the figure was finished";
+
+    // A restart: a new chart window and a new store over the same file.
+    graph.reset();
+    cc().FigureStore.reset();
+    graph = std::make_unique<TfrmGraph>(nullptr, stand->center.get(), stand->params.get());
+    graph->resize(800, 600);
+    graph->show();
+    cc().ApplySaveDrawings();
+    showStock();
+    ASSERT_EQ(channels().ItemCount(), 1);
+    // Older history may have arrived meanwhile: the points stand on the same days, not the same indexes.
+    const TChannelFigure& back = channels().Item(0);
+    const PLongwordArray& dates = holder().HistoryGraph->KLine.Shown.Dates;
+    ASSERT_NE(drawn.Anchor1.Date, 0u);
+    EXPECT_EQ(back.Anchor1.Date, drawn.Anchor1.Date);
+    EXPECT_EQ(back.Anchor2.Date, drawn.Anchor2.Date);
+    EXPECT_EQ(dates[static_cast<std::size_t>(back.Index1)], drawn.Anchor1.Date);
+    EXPECT_EQ(dates[static_cast<std::size_t>(back.Index2)], drawn.Anchor2.Date);
+    EXPECT_EQ(back.Index2 - back.Index1, drawn.Index2 - drawn.Index1);
+    EXPECT_EQ(back.Price2, drawn.Price2);
+
+    // 复位 asks before erasing remembered figures: declined, they stay; agreed, they go.
+    cc().ResetKLine();
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(channels().ItemCount(), 1);
+    EXPECT_TRUE(cc().FigureStore->HasFigures());
+    agree = true;
+    cc().ResetKLine();
+    EXPECT_EQ(questions.size(), 2u);
+    EXPECT_EQ(channels().StockCount(), 0);
+    EXPECT_FALSE(cc().FigureStore->HasFigures());
+
+    cc().Config = nullptr;
+    cc().OnMessage = nullptr;
+    cc().OnConfirm = nullptr;
+    cc().FigureStore.reset();
 }
 
 TEST_F(ChartWindowTest, KeysReachTheControlCenterButNotFromAnEditBox) {

@@ -207,17 +207,63 @@ TEST(MainWindow, RankingAndCompanyInformationItemsReachTheirWindows) {
 
 // The chart has no drawing tools yet: the draw buttons stay disabled on the K-line chart, so no tool can
 // take the chart's keys or clicks.
-TEST(MainWindow, DrawButtonsStayDisabledOnTheKLineChart) {
+TEST(MainWindow, DrawButtonsChooseTheKLineChartsTool) {
     MainStand s(nullptr);
+    const std::pair<TMainItem, int> buttons[] = {
+        {TMainItem::btnDrawSelect, 1},  {TMainItem::btnDrawLine, 2},    {TMainItem::btnDrawGoldLine, 3},
+        {TMainItem::btnDrawPLine, 4},   {TMainItem::btnDrawGanLine, 5}, {TMainItem::btnDrawText, 6}};
+    s.Cc().ShowMinuteChart(999901);
+    for (auto [item, tool] : buttons) EXPECT_FALSE(s.Item(item)->isEnabled()) << NameOf(item);
     s.Cc().ShowKLineChart(999901);
     ASSERT_TRUE(s.Cc().KLineToolsEnabled);
-    EXPECT_TRUE(s.Item(TMainItem::btnChips)->isEnabled());
-    for (TMainItem item : {TMainItem::btnDrawSelect, TMainItem::btnDrawLine, TMainItem::btnDrawPLine,
-                           TMainItem::btnDrawGoldLine, TMainItem::btnDrawGanLine, TMainItem::btnDrawText}) {
-        EXPECT_FALSE(s.Item(item)->isEnabled()) << NameOf(item);
+    for (auto [item, tool] : buttons) {
+        ASSERT_TRUE(s.Item(item)->isEnabled()) << NameOf(item);
         s.Item(item)->trigger();
-        EXPECT_EQ(s.graph->Holder->DrawTool(), 0) << NameOf(item);
+        EXPECT_EQ(s.graph->Holder->DrawTool(), tool) << NameOf(item);
+        for (auto [other, otherTool] : buttons)
+            EXPECT_EQ(s.Item(other)->isChecked(), other == item) << NameOf(item) << " " << NameOf(other);
     }
+    // Releasing the pressed button ends drawing; 复位 does too.
+    s.Item(TMainItem::btnDrawText)->trigger();
+    EXPECT_EQ(s.graph->Holder->DrawTool(), 0);
+    s.Item(TMainItem::btnDrawLine)->trigger();
+    s.Item(TMainItem::btnResetKLine)->trigger();
+    EXPECT_EQ(s.graph->Holder->DrawTool(), 0);
+    EXPECT_FALSE(s.Item(TMainItem::btnDrawLine)->isChecked());
+}
+
+TEST(MainWindow, SaveDrawingsIsASettingThatOpensTheFigureStore) {
+    MainStand s(nullptr);
+    QAction* item = s.Item(TMainItem::mnuSaveDrawings);
+    EXPECT_FALSE(item->isChecked()) << "off by default";
+    EXPECT_FALSE(s.Cc().FigureStore);
+    item->trigger();
+    EXPECT_TRUE(s.config->SaveDrawings);
+    ASSERT_TRUE(s.Cc().FigureStore);
+    EXPECT_TRUE(std::filesystem::exists(s.dir.File("data/sys/figures.db")));
+    TConfig reread(s.dir.File("data/sys/config.xml"), s.dir.File("secret.key"));
+    EXPECT_TRUE(reread.SaveDrawings) << "kept in config.xml";
+    // Without remembered figures 复位 has nothing to ask.
+    s.Cc().ResetKLine();
+    EXPECT_TRUE(s.questions.empty());
+    item->trigger();
+    EXPECT_FALSE(s.config->SaveDrawings);
+    EXPECT_FALSE(s.Cc().FigureStore);
+}
+
+TEST(MainWindow, SaveChartPictureWritesThePngTheUserNames) {
+    MainStand s(nullptr);
+    QString chosen = QString::fromStdString(s.dir.File("chart.png"));
+    s.Cc().OnChoosePictureFile = [&] { return chosen; };
+    s.Item(TMainItem::mnuSaveChartPicture)->trigger();
+    const QImage saved(chosen);
+    EXPECT_EQ(saved.size(), s.graph->size() * s.graph->devicePixelRatioF());
+    EXPECT_TRUE(s.messages.empty());
+    chosen = QString::fromStdString(s.dir.File("no-such-folder/chart.png"));
+    s.Item(TMainItem::mnuSaveChartPicture)->trigger();
+    ASSERT_EQ(s.messages.size(), 1u);
+    EXPECT_TRUE(s.messages[0].startsWith(QStringLiteral("图片无法保存")));
+    s.Cc().OnChoosePictureFile = nullptr;
 }
 
 TEST(MainWindow, LoginAndLogoutFollowTheSession) {

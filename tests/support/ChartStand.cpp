@@ -1,5 +1,6 @@
 #include "support/ChartStand.h"
 
+#include "chartmath/FigureStore.h"
 #include "platform/ZipReader.h"
 #include "shell/ControlCenter.h"
 #include "ui/MsgDefs.h"
@@ -164,6 +165,7 @@ void ChartStand::ResetControlCenter() {
     cc.KLineToolsEnabled = false;
     cc.AccountToolbarsHidden = false;
     cc.DefaultMAMode = 1;
+    cc.FigureStore.reset();
 }
 
 QuotedProcess* ChartStandTest::quoted = nullptr;

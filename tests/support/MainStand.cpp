@@ -1,5 +1,6 @@
 #include "support/MainStand.h"
 
+#include "chartmath/FigureStore.h"
 #include "commui/fmLogin.h"
 #include "shell/KeyCenter.h"
 
@@ -71,6 +72,10 @@ MainStand::MainStand(const QuotedProcess* quoted) {
     cc.RankingIndex = 0;
     cc.KLineToolsEnabled = false;
     cc.OnMessage = [this](const QString& text, bool) { messages.push_back(text); };
+    cc.OnConfirm = [this](const QString& text) {
+        questions.push_back(text);
+        return confirms;
+    };
     cc.OnOpenExternal = [this](const QString& url) {
         opened.push_back(url);
         return browserStarts;
@@ -105,6 +110,8 @@ MainStand::~MainStand() {
     wizard.reset();
     main.reset();
     cc.OnMessage = nullptr;
+    cc.OnConfirm = nullptr;
+    cc.FigureStore.reset();
     cc.OnOpenExternal = nullptr;
     cc.OnShowLogin = nullptr;
     cc.OnShowNews = nullptr;

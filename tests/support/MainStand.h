@@ -76,6 +76,9 @@ public:
     TfrmAccount* account = nullptr;
     std::unique_ptr<TfrmPinyin> wizard;
     std::vector<QString> messages;
+    // Questions asked (复位 with remembered figures) and the answer given to each.
+    std::vector<QString> questions;
+    bool confirms = true;
     std::vector<QString> opened;
     // What the desktop answers when a page is opened: false as when no browser can be started.
     bool browserStarts = true;
