@@ -63,7 +63,8 @@ std::optional<TFindGroup> TFindStockCatalog::GroupOf(std::string_view caption) {
 
 const TFindField* TFindStockCatalog::FieldOf(TFindGroup group, std::string_view title) {
     const auto fields = Fields(group);
-    const auto it = std::find_if(fields.begin(), fields.end(), [&](const TFindField& f) { return f.Title == title; });
+    const auto it =
+        std::find_if(fields.begin(), fields.end(), [&](const TFindField& f) { return f.Title == title; });
     return it == fields.end() ? nullptr : &*it;
 }
 
@@ -76,7 +77,9 @@ std::string_view TFindStockCatalog::UnitOf(TFindGroup group, std::string_view ti
     return title.find("每股") != std::string_view::npos ? "元" : "万元";
 }
 
-std::span<const std::string_view> TFindStockCatalog::Operators() { return kOperators; }
+std::span<const std::string_view> TFindStockCatalog::Operators() {
+    return kOperators;
+}
 
 bool TFindStockCatalog::IsOperator(std::string_view op) {
     return std::find(kOperators.begin(), kOperators.end(), op) != kOperators.end();

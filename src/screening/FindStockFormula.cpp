@@ -37,7 +37,9 @@ std::string TFindStockFormula::ToBytes(const std::vector<TFindCondition>& rows, 
     for (std::size_t k = 0; k < rows.size(); ++k) {
         pugi::xml_node item = formula.append_child(("Item" + std::to_string(k)).c_str());
         for (std::size_t c = 0; c < columns.size(); ++c)
-            item.append_child(kSubItems[c]).append_child(pugi::node_pcdata).set_value((rows[k].*columns[c]).c_str());
+            item.append_child(kSubItems[c])
+                .append_child(pugi::node_pcdata)
+                .set_value((rows[k].*columns[c]).c_str());
     }
     std::ostringstream out;
     doc.save(out, "  ", pugi::format_indent | pugi::format_write_bom, pugi::encoding_utf16_le);
@@ -64,7 +66,8 @@ bool TFindStockFormula::Parse(const std::vector<uint8_t>& bytes, std::vector<TFi
         const pugi::xml_node item = formula.child(("Item" + std::to_string(k)).c_str());
         if (item.empty()) return false;
         TFindCondition row;
-        for (std::size_t c = 0; c < columns.size(); ++c) row.*columns[c] = item.child(kSubItems[c]).text().get();
+        for (std::size_t c = 0; c < columns.size(); ++c)
+            row.*columns[c] = item.child(kSubItems[c]).text().get();
         rows.push_back(std::move(row));
     }
     return true;

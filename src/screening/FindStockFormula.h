@@ -20,8 +20,8 @@ public:
     // Writes the file whole or leaves the old one; false when it cannot be written.
     static bool Save(const std::string& path, const std::vector<TFindCondition>& rows, int32_t date);
 
-    // Reads the rows of a document; false when it is no readable formula (no Config/Formula with a number in ItemCount, an
-    // Item missing), rows then holding those read so far.
+    // Reads the rows of a document; false when it is no readable formula (no Config/Formula with a number in
+    // ItemCount, an Item missing), rows then holding those read so far.
     static bool Parse(const std::vector<uint8_t>& bytes, std::vector<TFindCondition>& rows);
     static bool Load(const std::string& path, std::vector<TFindCondition>& rows);
 };

@@ -9,58 +9,95 @@
 #include <filesystem>
 #include <unordered_set>
 
+#include <sys/stat.h>
+
 namespace sorvik {
 namespace {
 
 constexpr int32_t kShenzhenBelow = 399000;
 
-struct ReadOnlyDb {
-    sqlite3* handle = nullptr;
-    ~ReadOnlyDb() { sqlite3_close(handle); }
-};
-
 // Brackets, not double quotes: SQLite reads a double-quoted name that is no column as a text literal, so a
 // column missing from an imported table would compare a constant instead of failing.
-std::string Quoted(std::string_view name) { return "[" + std::string(name) + "]"; }
+std::string Quoted(std::string_view name) {
+    return "[" + std::string(name) + "]";
+}
+
+} // namespace
+
+TFindStockQuery::TFindStockQuery(std::string folder) : folder_(std::move(folder)) {
+    if (!folder_.empty() && folder_.back() != '/') folder_ += '/';
+}
+
+TFindStockQuery::~TFindStockQuery() {
+    for (const TOpenTable& t : open_) sqlite3_close(t.Db);
+}
+
+std::string TFindStockQuery::File(TFindGroup group) const {
+    return folder_ + TFindStockCatalog::Table(group) + ".Dat";
+}
+
+sqlite3* TFindStockQuery::Open(TFindGroup group, std::string& error) {
+    TOpenTable& table = open_[static_cast<std::size_t>(group)];
+    const std::string file = File(group);
+    struct stat now {};
+    if (::stat(file.c_str(), &now) != 0) {
+        error = "查询失败：无法打开" + file;
+        return nullptr;
+    }
+    // The import replaces a whole file by renaming another over it; a connection kept on the old file
+    // would go on reading the removed table. Changes made in place SQLite notices itself.
+    if (table.Db && table.Device == now.st_dev && table.Inode == now.st_ino) return table.Db;
+    sqlite3_close(table.Db);
+    table = {};
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        error = "查询失败：" + std::string(sqlite3_errmsg(db));
+        sqlite3_close(db);
+        return nullptr;
+    }
+    // Room for the whole table, so that a second run reads no file pages.
+    sqlite3_exec(db, "PRAGMA cache_size = -32768", nullptr, nullptr, nullptr);
+    table = {db, static_cast<unsigned long long>(now.st_dev), static_cast<unsigned long long>(now.st_ino)};
+    return db;
+}
 
 // Appends the 股票代码 of every row of the group's table meeting all of rows, each code once.
-bool QueryGroup(const std::string& folder, TFindGroup group, const std::vector<const TFindCondition*>& rows,
-                int32_t year, const std::string& reportKind, std::vector<std::string>& codes, std::string& error) {
+bool TFindStockQuery::QueryGroup(TFindGroup group, const std::vector<const TFindCondition*>& rows,
+                                 int32_t year, const std::string& reportKind, std::vector<std::string>& codes,
+                                 std::string& error) {
     const char* table = TFindStockCatalog::Table(group);
-    std::string sql = "SELECT [股票代码] AS DM FROM " + Quoted(table) + " WHERE ";
-    int parameter = 1;
+    // The report kind and year first: they pass one row in twenty before any figure is compared.
+    std::string sql =
+        "SELECT [股票代码] AS DM FROM " + Quoted(table) + " WHERE [变动原因] = ?1 AND [变动时间] LIKE ?2";
+    int parameter = 3;
     for (const TFindCondition* row : rows) {
         // A loaded formula may name a field of the other group: it passed validation, the table has no
         // such column.
         const TFindField* field = TFindStockCatalog::FieldOf(group, row->Title);
         if (!field) {
-            error = "查询失败：" + std::string(TFindStockCatalog::Caption(group)) + "中没有“" + row->Title + "”";
+            error =
+                "查询失败：" + std::string(TFindStockCatalog::Caption(group)) + "中没有“" + row->Title + "”";
             return false;
         }
         const auto op = TFindStockCatalog::Operators();
         const auto it = std::find(op.begin(), op.end(), row->Operator);
-        sql += Quoted(field->Column) + " " + std::string(*it) + " ?" + std::to_string(parameter++) + " AND ";
+        sql += " AND " + Quoted(field->Column) + " " + std::string(*it) + " ?" + std::to_string(parameter++);
     }
-    sql += "[变动时间] LIKE ?" + std::to_string(parameter) + " AND [变动原因] = ?" + std::to_string(parameter + 1);
 
-    ReadOnlyDb db;
-    const std::string file = folder + table + ".Dat";
-    if (sqlite3_open_v2(file.c_str(), &db.handle, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        error = "查询失败：" + std::string(sqlite3_errmsg(db.handle));
-        return false;
-    }
-    TSqlStatement s(db.handle, sql.c_str());
+    sqlite3* db = Open(group, error);
+    if (!db) return false;
+    TSqlStatement s(db, sql.c_str());
     if (!s.Ok()) {
-        error = "查询失败：" + std::string(sqlite3_errmsg(db.handle));
+        error = "查询失败：" + std::string(sqlite3_errmsg(db));
         return false;
     }
-    parameter = 1;
+    s.Bind(1, reportKind).Bind(2, "%" + std::to_string(year) + "%");
+    parameter = 3;
     for (const TFindCondition* row : rows) {
         double value = 0;
-        TFindStockQuery::ValueOf(row->Value, value);
+        ValueOf(row->Value, value);
         s.Bind(parameter++, value);
     }
-    s.Bind(parameter, "%" + std::to_string(year) + "%").Bind(parameter + 1, reportKind);
     std::unordered_set<std::string> seen;
     int step = 0;
     while ((step = s.Step()) == SQLITE_ROW) {
@@ -68,13 +105,11 @@ bool QueryGroup(const std::string& folder, TFindGroup group, const std::vector<c
         if (!code.empty() && seen.insert(code).second) codes.push_back(std::move(code));
     }
     if (step != SQLITE_DONE) {
-        error = "查询失败：" + std::string(sqlite3_errmsg(db.handle));
+        error = "查询失败：" + std::string(sqlite3_errmsg(db));
         return false;
     }
     return true;
 }
-
-} // namespace
 
 bool TFindStockQuery::ValueOf(const std::string& text, double& value) {
     std::size_t begin = text.find_first_not_of(' ');
@@ -113,18 +148,16 @@ TFindValidation TFindStockQuery::Validate(const std::vector<TFindCondition>& row
     return {-1, kValidText};
 }
 
-TFindResult TFindStockQuery::Run(const std::string& folder, const std::vector<TFindCondition>& rows, int32_t year,
+TFindResult TFindStockQuery::Run(const std::vector<TFindCondition>& rows, int32_t year,
                                  const std::string& reportKind, const std::function<void(int)>& progress) {
     namespace fs = std::filesystem;
     TFindResult result;
-    std::string dir = folder;
-    if (!dir.empty() && dir.back() != '/') dir += '/';
     std::error_code ec;
-    if (!fs::exists(dir + TFindStockCatalog::Table(TFindGroup::Finance) + ".Dat", ec)) {
+    if (!fs::exists(File(TFindGroup::Finance), ec)) {
         result.Status = TFindStatus::NoFinanceFile;
         return result;
     }
-    if (!fs::exists(dir + TFindStockCatalog::Table(TFindGroup::Structure) + ".Dat", ec)) {
+    if (!fs::exists(File(TFindGroup::Structure), ec)) {
         result.Status = TFindStatus::NoStructureFile;
         return result;
     }
@@ -143,14 +176,14 @@ TFindResult TFindStockQuery::Run(const std::string& folder, const std::vector<TF
     std::vector<std::string> f;
     std::vector<std::string> s;
     if (!finance.empty()) {
-        if (!QueryGroup(dir, TFindGroup::Finance, finance, year, reportKind, f, result.Error)) {
+        if (!QueryGroup(TFindGroup::Finance, finance, year, reportKind, f, result.Error)) {
             result.Status = TFindStatus::QueryFailed;
             return result;
         }
         report();
     }
     if (!structure.empty()) {
-        if (!QueryGroup(dir, TFindGroup::Structure, structure, year, reportKind, s, result.Error)) {
+        if (!QueryGroup(TFindGroup::Structure, structure, year, reportKind, s, result.Error)) {
             result.Status = TFindStatus::QueryFailed;
             return result;
         }

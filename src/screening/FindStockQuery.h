@@ -1,10 +1,13 @@
 #pragma once
+struct sqlite3;
+
 // A fundamental screen: the condition rows checked against the field catalogue, then one query per group
 // over its finance table in data/info, and the merged code texts (structure-only finds, then financial
 // finds). Every value, the year pattern and the report kind are bound parameters; column names and
 // operators come from the catalogue after validation.
 #include "screening/FindStockCatalog.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -40,6 +43,12 @@ struct TFindResult {
 
 class TFindStockQuery {
 public:
+    // folder is data/info with or without a trailing '/'.
+    explicit TFindStockQuery(std::string folder);
+    ~TFindStockQuery();
+    TFindStockQuery(const TFindStockQuery&) = delete;
+    TFindStockQuery& operator=(const TFindStockQuery&) = delete;
+
     static constexpr const char* kValidText = "公式验证成功！";
     static constexpr const char* kNoTitle = "错误::该标题不存在！";
     static constexpr const char* kNoField = "错误::该条件不存在！";
@@ -57,13 +66,30 @@ public:
     // The value text as a number; false when it is not a whole finite decimal number.
     static bool ValueOf(const std::string& text, double& value);
 
-    // Runs validated rows over the tables in folder (data/info) for the year and report kind.
-    // progress gets the percent done after each query.
-    static TFindResult Run(const std::string& folder, const std::vector<TFindCondition>& rows, int32_t year,
-                           const std::string& reportKind, const std::function<void(int)>& progress = {});
+    // Runs validated rows over the tables for the year and report kind; progress gets the percent done
+    // after each query. The tables stay open between runs, with their pages cached, until a file is
+    // replaced by another.
+    TFindResult Run(const std::vector<TFindCondition>& rows, int32_t year, const std::string& reportKind,
+                    const std::function<void(int)>& progress = {});
 
     // The internal code of a found code text: 0 when it is no positive number, Shenzhen below 399000.
     static int32_t CodeOfFound(const std::string& text);
+
+private:
+    struct TOpenTable {
+        sqlite3* Db = nullptr;
+        unsigned long long Device = 0;
+        unsigned long long Inode = 0;
+    };
+
+    std::string File(TFindGroup group) const;
+    // The group's table open read-only on the file now at its path; nullptr with error set on failure.
+    sqlite3* Open(TFindGroup group, std::string& error);
+    bool QueryGroup(TFindGroup group, const std::vector<const TFindCondition*>& rows, int32_t year,
+                    const std::string& reportKind, std::vector<std::string>& codes, std::string& error);
+
+    std::string folder_;
+    std::array<TOpenTable, 2> open_;
 };
 
 } // namespace sorvik

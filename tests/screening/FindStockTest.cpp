@@ -19,7 +19,9 @@ TFindCondition Row(const char* group, const char* title, const char* op, const c
     return {group, title, op, value, ""};
 }
 
-void Exec(sqlite3* db, const std::string& sql) { ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql; }
+void Exec(sqlite3* db, const std::string& sql) {
+    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+}
 
 struct Line {
     const char* code;
@@ -34,12 +36,16 @@ void WriteTable(const std::string& folder, const char* table, const char* column
                 const std::vector<Line>& lines) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open((folder + "/" + table + ".Dat").c_str(), &db), SQLITE_OK);
-    Exec(db, std::string("CREATE TABLE ") + table + " (股票代码 TEXT, 变动时间 TEXT, 变动原因 TEXT, " + columnA +
-                 " REAL, " + columnB + " REAL)");
+    Exec(db, std::string("CREATE TABLE ") + table + " (股票代码 TEXT, 变动时间 TEXT, 变动原因 TEXT, " +
+                 columnA + " REAL, " + columnB + " REAL)");
     const std::string insert = std::string("INSERT INTO ") + table + " VALUES (?1, ?2, ?3, ?4, ?5)";
     for (const Line& l : lines) {
         TSqlStatement s(db, insert.c_str());
-        s.Bind(1, std::string(l.code)).Bind(2, std::string(l.date)).Bind(3, std::string(l.kind)).Bind(4, l.a).Bind(5, l.b);
+        s.Bind(1, std::string(l.code))
+            .Bind(2, std::string(l.date))
+            .Bind(3, std::string(l.kind))
+            .Bind(4, l.a)
+            .Bind(5, l.b);
         ASSERT_TRUE(s.Run());
     }
     sqlite3_close(db);
@@ -61,9 +67,10 @@ protected:
                     {"600004", "2001-06-30", "中报", 9000, 7000}});
     }
     TFindResult Run(const std::vector<TFindCondition>& rows, int32_t year = 2001, const char* kind = "中报") {
-        return TFindStockQuery::Run(dir.Path().string(), rows, year, kind);
+        return query.Run(rows, year, kind);
     }
     test::TempDir dir;
+    TFindStockQuery query{dir.Path().string()};
 };
 
 TEST_F(FindStockTables, RunsEachGroupAndMergesStructureFindsBeforeFinancialOnes) {
@@ -75,20 +82,44 @@ TEST_F(FindStockTables, RunsEachGroupAndMergesStructureFindsBeforeFinancialOnes)
         std::vector<std::string> codes;
     };
     const std::vector<Case> cases = {
-        {"financial only, table order", {Row(kFin, "每股收益", ">", "0.5")}, 2001, "中报", {"600000", "000001"}},
-        {"conditions are a conjunction", {Row(kFin, "每股收益", ">", "0.5"), Row(kFin, "净利润", ">=", "100")}, 2001,
-         "中报", {"600000"}},
-        {"values compare as numbers", {Row(kFin, "净利润", "<", "  1e2")}, 2001, "中报", {"000001", "600001"}},
+        {"financial only, table order",
+         {Row(kFin, "每股收益", ">", "0.5")},
+         2001,
+         "中报",
+         {"600000", "000001"}},
+        {"conditions are a conjunction",
+         {Row(kFin, "每股收益", ">", "0.5"), Row(kFin, "净利润", ">=", "100")},
+         2001,
+         "中报",
+         {"600000"}},
+        {"values compare as numbers",
+         {Row(kFin, "净利润", "<", "  1e2")},
+         2001,
+         "中报",
+         {"000001", "600001"}},
         {"equality", {Row(kFin, "每股收益", "=", "0.2")}, 2001, "中报", {"600001"}},
         {"annual reports", {Row(kFin, "每股收益", ">", "0.5")}, 2001, "年报", {"000002"}},
         {"another year", {Row(kFin, "每股收益", ">", "0.5")}, 2000, "中报", {"600002"}},
-        {"structure only, mapped column, table order", {Row(kStr, "流通Ａ股", ">", "1000")}, 2001, "中报",
+        {"structure only, mapped column, table order",
+         {Row(kStr, "流通Ａ股", ">", "1000")},
+         2001,
+         "中报",
          {"600001", "000001", "600004"}},
         {"stock found by both listed once, among the financial finds",
-         {Row(kStr, "流通Ａ股", ">", "1000"), Row(kFin, "每股收益", ">", "0.5")}, 2001, "中报",
+         {Row(kStr, "流通Ａ股", ">", "1000"), Row(kFin, "每股收益", ">", "0.5")},
+         2001,
+         "中报",
          {"600001", "600004", "600000", "000001"}},
-        {"nothing found", {Row(kFin, "每股收益", ">", "5"), Row(kStr, "股份总数", "<=", "10")}, 2001, "中报", {}},
-        {"a report kind carrying SQL matches nothing", {Row(kFin, "每股收益", ">", "0")}, 2001, "中报' OR '1'='1", {}},
+        {"nothing found",
+         {Row(kFin, "每股收益", ">", "5"), Row(kStr, "股份总数", "<=", "10")},
+         2001,
+         "中报",
+         {}},
+        {"a report kind carrying SQL matches nothing",
+         {Row(kFin, "每股收益", ">", "0")},
+         2001,
+         "中报' OR '1'='1",
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -101,9 +132,27 @@ TEST_F(FindStockTables, RunsEachGroupAndMergesStructureFindsBeforeFinancialOnes)
 
 TEST_F(FindStockTables, ReportsProgressAfterEachQuery) {
     std::vector<int> seen;
-    TFindStockQuery::Run(dir.Path().string(), {Row(kStr, "股份总数", ">", "0"), Row(kFin, "每股收益", ">", "0")}, 2001,
-                         "中报", [&](int percent) { seen.push_back(percent); });
+    query.Run({Row(kStr, "股份总数", ">", "0"), Row(kFin, "每股收益", ">", "0")}, 2001, "中报",
+              [&](int percent) { seen.push_back(percent); });
     EXPECT_EQ(seen, (std::vector<int>{50, 100}));
+}
+
+TEST_F(FindStockTables, KeptTablesFollowFilesChangedOrReplaced) {
+    const std::vector<TFindCondition> rows = {Row(kFin, "每股收益", ">", "0.5")};
+    ASSERT_EQ(Run(rows).Codes, (std::vector<std::string>{"600000", "000001"}));
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(dir.File("StockFinance.Dat").c_str(), &db), SQLITE_OK);
+    Exec(db, "UPDATE StockFinance SET 每股收益 = 0 WHERE 股票代码 = '600000'");
+    sqlite3_close(db);
+    EXPECT_EQ(Run(rows).Codes, (std::vector<std::string>{"000001"}));
+
+    // The import renames a new file over a table file.
+    test::TempDir other;
+    WriteTable(other.Path().string(), "StockFinance", "每股收益", "净利润",
+               {{"600009", "2001-06-30", "中报", 1, 1}});
+    std::filesystem::rename(other.File("StockFinance.Dat"), dir.File("StockFinance.Dat"));
+    EXPECT_EQ(Run(rows).Codes, (std::vector<std::string>{"600009"}));
 }
 
 TEST_F(FindStockTables, MissingTablesAndFailingQueriesAreReported) {
@@ -147,13 +196,14 @@ TEST(FindStockValidation, StopsAtTheFirstFaultyRowWithItsText) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bad.Group + "|" + c.bad.Title + "|" + c.bad.Operator + "|" + c.bad.Value);
         // The faulty row is the second; a later fault does not hide it.
-        const TFindValidation v = TFindStockQuery::Validate(
-            {Row(kStr, "流通Ｂ股", "<=", "-2.5"), c.bad, Row("x", "y", "z", "w")});
+        const TFindValidation v =
+            TFindStockQuery::Validate({Row(kStr, "流通Ｂ股", "<=", "-2.5"), c.bad, Row("x", "y", "z", "w")});
         EXPECT_EQ(v.Row, 1);
         EXPECT_EQ(v.Message, c.message);
     }
-    const TFindValidation ok = TFindStockQuery::Validate(
-        {Row(kFin, "每股净资产", ">=", "+1.5"), Row(kStr, "其他【已流通持股数】", "<", " 3 "), Row(kStr, "每股收益", "=", "0")});
+    const TFindValidation ok = TFindStockQuery::Validate({Row(kFin, "每股净资产", ">=", "+1.5"),
+                                                          Row(kStr, "其他【已流通持股数】", "<", " 3 "),
+                                                          Row(kStr, "每股收益", "=", "0")});
     EXPECT_TRUE(ok.Ok());
     EXPECT_EQ(ok.Message, "公式验证成功！");
 }
@@ -178,7 +228,9 @@ TEST(FindStockCodes, FoundTextsBecomeInternalCodes) {
     for (const auto& [text, code] : cases) EXPECT_EQ(TFindStockQuery::CodeOfFound(text), code) << text;
 }
 
-std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
+std::vector<uint8_t> Bytes(const std::string& s) {
+    return {s.begin(), s.end()};
+}
 
 TEST(FindStockFormula, RoundTripsAsUtf16) {
     const std::vector<TFindCondition> rows = {{kFin, "每股收益", ">", "0.500", "元"},
@@ -205,15 +257,18 @@ TEST(FindStockFormula, ReadsOnlyConfigFormulaItemCountAndItems) {
         bool ok;
         std::size_t rows;
     };
-    const std::string item0 = "<Item0><SubItem0>财务数据</SubItem0><SubItem1>每股收益</SubItem1><SubItem2>&gt;</SubItem2>"
-                              "<SubItem3>1</SubItem3><SubItem4>元</SubItem4></Item0>";
+    const std::string item0 =
+        "<Item0><SubItem0>财务数据</SubItem0><SubItem1>每股收益</SubItem1><SubItem2>&gt;</SubItem2>"
+        "<SubItem3>1</SubItem3><SubItem4>元</SubItem4></Item0>";
     const std::vector<Case> cases = {
-        {"notice and version ignored", "<Config><Other>x</Other><Formula ItemCount=\"1\">" + item0 + "</Formula></Config>",
-         true, 1},
-        {"ItemCount 0", "<Config><Formula Ver=\"9\" ItemCount=\"0\">" + item0 + "</Formula></Config>", true, 0},
-        {"missing sub-items read empty", "<Config><Formula ItemCount=\"1\"><Item0/></Formula></Config>", true, 1},
-        {"an item missing keeps the rows read", "<Config><Formula ItemCount=\"2\">" + item0 + "</Formula></Config>",
-         false, 1},
+        {"notice and version ignored",
+         "<Config><Other>x</Other><Formula ItemCount=\"1\">" + item0 + "</Formula></Config>", true, 1},
+        {"ItemCount 0", "<Config><Formula Ver=\"9\" ItemCount=\"0\">" + item0 + "</Formula></Config>", true,
+         0},
+        {"missing sub-items read empty", "<Config><Formula ItemCount=\"1\"><Item0/></Formula></Config>", true,
+         1},
+        {"an item missing keeps the rows read",
+         "<Config><Formula ItemCount=\"2\">" + item0 + "</Formula></Config>", false, 1},
         {"count no number", "<Config><Formula ItemCount=\"x\">" + item0 + "</Formula></Config>", false, 0},
         {"no formula", "<Config/>", false, 0},
         {"not XML", "<Config><Formula", false, 0},
@@ -230,8 +285,9 @@ TEST(FindStockFormula, ReadsOnlyConfigFormulaItemCountAndItems) {
 }
 
 TEST(FindStockFormula, LoadedTextsCarryingSqlAreRefusedByValidation) {
-    const std::vector<TFindCondition> hostile = {{kFin, "每股收益\"; DROP TABLE StockFinance; --", ">", "0", "元"},
-                                                 {kFin, "每股收益", "> 0 OR \"1\"=\"1\" OR 0 <", "0", "元"}};
+    const std::vector<TFindCondition> hostile = {
+        {kFin, "每股收益\"; DROP TABLE StockFinance; --", ">", "0", "元"},
+        {kFin, "每股收益", "> 0 OR \"1\"=\"1\" OR 0 <", "0", "元"}};
     std::vector<TFindCondition> rows;
     ASSERT_TRUE(TFindStockFormula::Parse(Bytes(TFindStockFormula::ToBytes(hostile, 20010101)), rows));
     ASSERT_EQ(rows, hostile);
