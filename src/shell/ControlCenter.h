@@ -32,6 +32,7 @@ class TDataCenter;
 class TfrmBaseMDI;
 class TfrmDayLine;
 class TfrmFall;
+class TfrmFindStock;
 class TfrmLong;
 class TfrmWeak;
 class TfrmGrid;
@@ -93,7 +94,8 @@ public:
     void CycleRanking();
 
     // --- screening windows ---
-    // 0 the oversold screen, 1 the weak-market screen, 2 the long-term screen: shown and brought to front.
+    // 0 the oversold screen, 1 the weak-market screen, 2 the long-term screen, 3 the fundamental screen:
+    // shown and brought to front.
     void ShowScreening(int which);
     // The data manager, modal over the main window; while logged out only the login hint.
     void ShowDataMan();
@@ -176,6 +178,7 @@ public:
     TfrmFall* FallWindow = nullptr;
     TfrmWeak* WeakWindow = nullptr;
     TfrmLong* LongWindow = nullptr;
+    TfrmFindStock* FindStockWindow = nullptr;
     TDataCenter* DataCenter = nullptr;
     TKeyCenter* KeyCenter = nullptr;
     TConfig* Config = nullptr;

@@ -6,6 +6,7 @@
 #include "datacenter/DataCenter.h"
 #include "market/TimeUtils.h"
 #include "screeningui/fmFall.h"
+#include "screeningui/fmFindStock.h"
 #include "screeningui/fmLong.h"
 #include "screeningui/fmWeak.h"
 #include "shell/ControlCenter.h"
@@ -122,6 +123,7 @@ TfrmMain::TfrmMain(TDataCenter* dataCenter, TConfig* config)
     CtrlCenter->FallWindow = new TfrmFall(this, DataCenter);
     CtrlCenter->WeakWindow = new TfrmWeak(this, DataCenter);
     CtrlCenter->LongWindow = new TfrmLong(this, DataCenter);
+    CtrlCenter->FindStockWindow = new TfrmFindStock(this, DataCenter);
     const int32_t tradeDate = DataCenter->TradeDate();
     CtrlCenter->SetScreeningDate(tradeDate > 0 ? tradeDate : TTimeUtil::DateToInt(TTimeUtil::Now()));
     CreateItems();
@@ -194,6 +196,7 @@ TfrmMain::~TfrmMain() {
         CtrlCenter->FallWindow = nullptr;
         CtrlCenter->WeakWindow = nullptr;
         CtrlCenter->LongWindow = nullptr;
+        CtrlCenter->FindStockWindow = nullptr;
     }
     if (CtrlCenter->MainForm == this) {
         CtrlCenter->MainForm = nullptr;
@@ -434,6 +437,7 @@ void TfrmMain::CreateItems() {
     AddItem(mnuSelect_Fall, Text("超跌反弹选股"), [&c] { c.ShowScreening(0); });
     AddItem(mnuSelect_Weak, Text("弱势选股"), [&c] { c.ShowScreening(1); });
     AddItem(mnuSelect_Long, Text("强势选股器"), [&c] { c.ShowScreening(2); });
+    AddItem(mnuInfo_FindStock, Text("基本面选股"), [&c] { c.ShowScreening(3); });
     AddItem(btnDataMan, Text("数据管理"), [&c] { c.ShowDataMan(); });
     // The account and report windows are not part of this client yet: their items stay visible but disabled.
     AddItem(btnAccountMan, Text("权益管理"), [&c] {
@@ -566,8 +570,9 @@ void TfrmMain::CreateMenus() {
     add(bar->addMenu(Text("选股(&X)")), {mnuSelect_Fall, mnuSelect_Weak, kSep, mnuSelect_Long});
 
     QMenu* info = bar->addMenu(Text("基本面分析(&I)"));
-    add(info, {mnuInfo_StockInfo, mnuInfo_FinanceReport, mnuInfo_StockComments, kSep, mnuInfo_MarketReport,
-               btnRealTimeComments, mnuInfo_Gossips, mnuInfo_Blackhorses, kSep, mnuInfo_ExpertsOnline});
+    add(info, {mnuInfo_StockInfo, mnuInfo_FinanceReport, mnuInfo_FindStock, mnuInfo_StockComments, kSep,
+               mnuInfo_MarketReport, btnRealTimeComments, mnuInfo_Gossips, mnuInfo_Blackhorses, kSep,
+               mnuInfo_ExpertsOnline});
 
     add(bar->addMenu(Text("Tarvo专家(&E)")), {mnuExperts_Report});
 

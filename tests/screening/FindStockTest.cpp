@@ -3,6 +3,7 @@
 #include "platform/SqlStatement.h"
 #include "screening/FindStockFormula.h"
 #include "screening/FindStockQuery.h"
+#include "support/FinanceTableFiles.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -23,48 +24,20 @@ void Exec(sqlite3* db, const std::string& sql) {
     ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
 }
 
-struct Line {
-    const char* code;
-    const char* date;
-    const char* kind;
-    double a;
-    double b;
-};
-
-// table in folder/table.Dat with the key columns and two figures.
-void WriteTable(const std::string& folder, const char* table, const char* columnA, const char* columnB,
-                const std::vector<Line>& lines) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open((folder + "/" + table + ".Dat").c_str(), &db), SQLITE_OK);
-    Exec(db, std::string("CREATE TABLE ") + table + " (股票代码 TEXT, 变动时间 TEXT, 变动原因 TEXT, " +
-                 columnA + " REAL, " + columnB + " REAL)");
-    const std::string insert = std::string("INSERT INTO ") + table + " VALUES (?1, ?2, ?3, ?4, ?5)";
-    for (const Line& l : lines) {
-        TSqlStatement s(db, insert.c_str());
-        s.Bind(1, std::string(l.code))
-            .Bind(2, std::string(l.date))
-            .Bind(3, std::string(l.kind))
-            .Bind(4, l.a)
-            .Bind(5, l.b);
-        ASSERT_TRUE(s.Run());
-    }
-    sqlite3_close(db);
-}
-
 class FindStockTables : public ::testing::Test {
 protected:
     void SetUp() override {
-        WriteTable(dir.Path().string(), "StockFinance", "每股收益", "净利润",
-                   {{"600000", "2001-06-30", "中报", 0.6, 100},
-                    {"000001", "2001-06-30", "中报", 0.8, 50},
-                    {"600001", "2001-06-30", "中报", 0.2, 10},
-                    {"000002", "2001-12-31", "年报", 0.9, 100},
-                    {"600002", "2000-06-30", "中报", 0.9, 100}});
-        WriteTable(dir.Path().string(), "StockStructureTable", "股份总数", "境内人民币普通股",
-                   {{"600001", "2001-06-30", "中报", 5000, 3000},
-                    {"000001", "2001-06-30", "中报", 8000, 6000},
-                    {"600003", "2001-06-30", "中报", 100, 50},
-                    {"600004", "2001-06-30", "中报", 9000, 7000}});
+        test::WriteFinanceTable(dir.Path().string(), "StockFinance", "每股收益", "净利润",
+                                {{"600000", "2001-06-30", "中报", 0.6, 100},
+                                 {"000001", "2001-06-30", "中报", 0.8, 50},
+                                 {"600001", "2001-06-30", "中报", 0.2, 10},
+                                 {"000002", "2001-12-31", "年报", 0.9, 100},
+                                 {"600002", "2000-06-30", "中报", 0.9, 100}});
+        test::WriteFinanceTable(dir.Path().string(), "StockStructureTable", "股份总数", "境内人民币普通股",
+                                {{"600001", "2001-06-30", "中报", 5000, 3000},
+                                 {"000001", "2001-06-30", "中报", 8000, 6000},
+                                 {"600003", "2001-06-30", "中报", 100, 50},
+                                 {"600004", "2001-06-30", "中报", 9000, 7000}});
     }
     TFindResult Run(const std::vector<TFindCondition>& rows, int32_t year = 2001, const char* kind = "中报") {
         return query.Run(rows, year, kind);
@@ -149,8 +122,8 @@ TEST_F(FindStockTables, KeptTablesFollowFilesChangedOrReplaced) {
 
     // The import renames a new file over a table file.
     test::TempDir other;
-    WriteTable(other.Path().string(), "StockFinance", "每股收益", "净利润",
-               {{"600009", "2001-06-30", "中报", 1, 1}});
+    test::WriteFinanceTable(other.Path().string(), "StockFinance", "每股收益", "净利润",
+                            {{"600009", "2001-06-30", "中报", 1, 1}});
     std::filesystem::rename(other.File("StockFinance.Dat"), dir.File("StockFinance.Dat"));
     EXPECT_EQ(Run(rows).Codes, (std::vector<std::string>{"600009"}));
 }
