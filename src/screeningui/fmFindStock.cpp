@@ -208,6 +208,7 @@ void TfrmFindStock::AddRow(const TFindCondition& row) {
                                                     Text(row.Value), Text(row.Unit)});
     item->setTextAlignment(2, Qt::AlignCenter);
     item->setTextAlignment(3, Qt::AlignCenter);
+    SetRowButtonsEnabled(true);
 }
 
 void TfrmFindStock::btnAddClick() {
@@ -216,7 +217,6 @@ void TfrmFindStock::btnAddClick() {
                                 Utf8(lblUnitName->text())};
     if (!TFindStockQuery::CanAdd(Conditions(), row)) return;
     AddRow(row);
-    SetRowButtonsEnabled(true);
 }
 
 void TfrmFindStock::btnDelClick() {
@@ -327,7 +327,6 @@ void TfrmFindStock::btnLoadClick() {
     }
     edtCondition->clear();
     for (const TFindCondition& row : rows) AddRow(row);
-    if (!rows.empty()) SetRowButtonsEnabled(true);
     if (!ok) Message(Text(TFindStockFormula::kLoadError));
 }
 

@@ -45,8 +45,8 @@ public:
     void btnSaveClick();
     void btnLoadClick();
 
-    // The condition list's rows as text, and a row appended as it is (a loaded row is checked only at the
-    // next run).
+    // The condition list's rows as text, and a row appended as it is, enabling the row buttons (a loaded
+    // row is checked only at the next run).
     std::vector<TFindCondition> Conditions() const;
     void AddRow(const TFindCondition& row);
     // The code texts of the last run, structure finds first.

@@ -154,6 +154,7 @@ TEST_F(FindStockWindow, AFaultyRowIsSelectedWithItsText) {
         window->btnDelAllClick();
         window->AddRow(Row("股本结构", "股份总数", ">", "1"));
         window->AddRow(bad);
+        EXPECT_TRUE(RowButtonsEnabled());
         window->btnStartClick();
         EXPECT_EQ(window->lblMessage->text(), U(text));
         EXPECT_EQ(window->edtCondition->indexOfTopLevelItem(window->edtCondition->currentItem()), 1);
