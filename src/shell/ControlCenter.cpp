@@ -15,6 +15,7 @@
 #include "platform/FileUtil.h"
 #include "reportsui/fmExpert.h"
 #include "screeningui/fmFall.h"
+#include "screeningui/fmFindStock.h"
 #include "screeningui/fmLong.h"
 #include "screeningui/fmWeak.h"
 #include "shell/fmGrid.h"
@@ -414,8 +415,8 @@ void TControlCenter::CycleRanking() {
 }
 
 void TControlCenter::ShowScreening(int which) {
-    QWidget* windows[] = {FallWindow, WeakWindow, LongWindow};
-    if (which < 0 || which > 2 || !windows[which]) return;
+    QWidget* windows[] = {FallWindow, WeakWindow, LongWindow, FindStockWindow};
+    if (which < 0 || which > 3 || !windows[which]) return;
     windows[which]->show();
     windows[which]->raise();
     windows[which]->activateWindow();

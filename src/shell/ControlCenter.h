@@ -35,6 +35,7 @@ class TfrmBaseMDI;
 class TfrmDayLine;
 class TfrmExpert;
 class TfrmFall;
+class TfrmFindStock;
 class TfrmLong;
 class TfrmWeak;
 class TfrmGrid;
@@ -100,7 +101,8 @@ public:
     void ShowExpert();
 
     // --- screening windows ---
-    // 0 the oversold screen, 1 the weak-market screen, 2 the long-term screen: shown and brought to front.
+    // 0 the oversold screen, 1 the weak-market screen, 2 the long-term screen, 3 the fundamental screen:
+    // shown and brought to front.
     void ShowScreening(int which);
     // The data manager, modal over the main window; while logged out only the login hint.
     void ShowDataMan();
@@ -195,6 +197,7 @@ public:
     TfrmFall* FallWindow = nullptr;
     TfrmWeak* WeakWindow = nullptr;
     TfrmLong* LongWindow = nullptr;
+    TfrmFindStock* FindStockWindow = nullptr;
     // The report window of the main window; null without one.
     TfrmExpert* ExpertWindow = nullptr;
     TDataCenter* DataCenter = nullptr;

@@ -8,6 +8,7 @@
 #include "platform/AppDir.h"
 #include "reportsui/fmExpert.h"
 #include "screeningui/fmFall.h"
+#include "screeningui/fmFindStock.h"
 #include "screeningui/fmLong.h"
 #include "screeningui/fmWeak.h"
 #include "shell/ControlCenter.h"
@@ -125,6 +126,7 @@ TfrmMain::TfrmMain(TDataCenter* dataCenter, TConfig* config)
     CtrlCenter->FallWindow = new TfrmFall(this, DataCenter);
     CtrlCenter->WeakWindow = new TfrmWeak(this, DataCenter);
     CtrlCenter->LongWindow = new TfrmLong(this, DataCenter);
+    CtrlCenter->FindStockWindow = new TfrmFindStock(this, DataCenter);
     const int32_t tradeDate = DataCenter->TradeDate();
     CtrlCenter->SetScreeningDate(tradeDate > 0 ? tradeDate : TTimeUtil::DateToInt(TTimeUtil::Now()));
     // The report window lives as long as the main window and polls the report host while logged in.
@@ -199,6 +201,7 @@ TfrmMain::~TfrmMain() {
         CtrlCenter->FallWindow = nullptr;
         CtrlCenter->WeakWindow = nullptr;
         CtrlCenter->LongWindow = nullptr;
+        CtrlCenter->FindStockWindow = nullptr;
     }
     if (CtrlCenter->ExpertWindow && CtrlCenter->ExpertWindow->parent() == this)
         CtrlCenter->ExpertWindow = nullptr;
@@ -448,6 +451,7 @@ void TfrmMain::CreateItems() {
     AddItem(mnuSelect_Fall, Text("超跌反弹选股"), [&c] { c.ShowScreening(0); });
     AddItem(mnuSelect_Weak, Text("弱势选股"), [&c] { c.ShowScreening(1); });
     AddItem(mnuSelect_Long, Text("强势选股器"), [&c] { c.ShowScreening(2); });
+    AddItem(mnuInfo_FindStock, Text("基本面选股"), [&c] { c.ShowScreening(3); });
     // The report window opens while logged in.
     AddItem(btnDataMan, Text("数据管理"), [&c] { c.ShowDataMan(); });
     AddItem(btnAccountMan, Text("权益管理"), [&c] {
@@ -583,8 +587,9 @@ void TfrmMain::CreateMenus() {
     add(bar->addMenu(Text("选股(&X)")), {mnuSelect_Fall, mnuSelect_Weak, kSep, mnuSelect_Long});
 
     QMenu* info = bar->addMenu(Text("基本面分析(&I)"));
-    add(info, {mnuInfo_StockInfo, mnuInfo_FinanceReport, mnuInfo_StockComments, kSep, mnuInfo_MarketReport,
-               btnRealTimeComments, mnuInfo_Gossips, mnuInfo_Blackhorses, kSep, mnuInfo_ExpertsOnline});
+    add(info, {mnuInfo_StockInfo, mnuInfo_FinanceReport, mnuInfo_FindStock, mnuInfo_StockComments, kSep,
+               mnuInfo_MarketReport, btnRealTimeComments, mnuInfo_Gossips, mnuInfo_Blackhorses, kSep,
+               mnuInfo_ExpertsOnline});
 
     add(bar->addMenu(Text("Tarvo专家(&E)")), {mnuExperts_Report});
 

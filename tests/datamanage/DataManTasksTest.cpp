@@ -9,6 +9,7 @@
 #include "platform/GbkText.h"
 #include "platform/SqlStatement.h"
 #include "platform/ZipReader.h"
+#include "screening/FindStockQuery.h"
 #include "support/QuotedProcess.h"
 #include "support/TempDir.h"
 
@@ -296,6 +297,23 @@ TEST_F(DataManTasksTest, FinanceTablesCarryTheScreensColumns) {
     while (q.Step() == SQLITE_ROW) ++found;
     sqlite3_close(db);
     EXPECT_GE(found, 1);
+
+    // The screen itself over the imported tables, one condition on every field of its catalogue: each
+    // names a column the import brought, and both stocks come out once.
+    std::vector<TFindCondition> every;
+    for (const TFindGroup group : {TFindGroup::Finance, TFindGroup::Structure})
+        for (const TFindField& field : TFindStockCatalog::Fields(group))
+            every.push_back({std::string(TFindStockCatalog::Caption(group)), std::string(field.Title),
+                             ">=", "-1e30", ""});
+    ASSERT_TRUE(TFindStockQuery::Validate(every).Ok());
+    TFindStockQuery screen(s.dir.File("data/info"));
+    const TFindResult result = screen.Run(every, 2022, "年报");
+    ASSERT_EQ(result.Status, TFindStatus::Ok) << result.Error;
+    std::vector<std::string> codesFound = result.Codes;
+    std::sort(codesFound.begin(), codesFound.end());
+    std::vector<std::string> expected = {items[0].Text, items[1].Text};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(codesFound, expected);
 }
 
 TEST_F(DataManTasksTest, CompanyInfoAndExRights) {

@@ -11,6 +11,7 @@
 #include "datacenter/DataCenter.h"
 #include "market/DataConvert.h"
 #include "screeningui/fmFall.h"
+#include "screeningui/fmFindStock.h"
 #include "screeningui/fmLong.h"
 #include "screeningui/fmWeak.h"
 #include "shell/ControlCenter.h"
@@ -154,7 +155,8 @@ TEST(MainWindow, ScreeningWindowsOpenFromTheMenuAndTheCommandTable) {
     MainStand s(nullptr);
     const std::pair<TMainItem, QWidget*> items[] = {{TMainItem::mnuSelect_Fall, s.Cc().FallWindow},
                                                     {TMainItem::mnuSelect_Weak, s.Cc().WeakWindow},
-                                                    {TMainItem::mnuSelect_Long, s.Cc().LongWindow}};
+                                                    {TMainItem::mnuSelect_Long, s.Cc().LongWindow},
+                                                    {TMainItem::mnuInfo_FindStock, s.Cc().FindStockWindow}};
     for (const auto& [item, window] : items) {
         ASSERT_NE(window, nullptr) << NameOf(item);
         EXPECT_FALSE(window->isVisible());
