@@ -452,11 +452,11 @@ void TfrmMain::CreateItems() {
     AddItem(mnuSelect_Weak, Text("弱势选股"), [&c] { c.ShowScreening(1); });
     AddItem(mnuSelect_Long, Text("强势选股器"), [&c] { c.ShowScreening(2); });
     AddItem(mnuInfo_FindStock, Text("基本面选股"), [&c] { c.ShowScreening(3); });
-    // The report window opens while logged in.
     AddItem(btnDataMan, Text("数据管理"), [&c] { c.ShowDataMan(); });
     AddItem(btnAccountMan, Text("权益管理"), [&c] {
         c.ShowChildWindow(TChildWindowType::cwtAccount);
     });
+    // The report window opens while logged in.
     AddItem(mnuExperts_Report, Text("Tarvo专家报告"), [&c] { c.ShowExpert(); })->setEnabled(false);
 
     AddItem(mnuInfo_StockComments, Text("个股点评"), [this, &c] {
