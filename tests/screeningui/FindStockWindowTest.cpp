@@ -41,6 +41,7 @@ public:
     void ResetKLine() override {}
     void SelectDrawTool(int) override {}
     void ShowGroupTab(const std::string&) override {}
+    void GoBack() override {}
 
     std::vector<int32_t> charts;
 };
