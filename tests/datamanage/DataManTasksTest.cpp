@@ -289,13 +289,16 @@ TEST_F(DataManTasksTest, FinanceTablesCarryTheScreensColumns) {
     // A query of the kind the fundamental screen runs: bound year pattern and report kind.
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open_v2(finance.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-    TSqlStatement q(db,
-                    "SELECT 股票代码 AS DM FROM StockFinance WHERE 每股净资产 > ?1 AND 变动时间 LIKE ?2 AND "
-                    "变动原因 = ?3");
-    q.Bind(1, 0.0).Bind(2, std::string("%2022%")).Bind(3, std::string("年报"));
     int found = 0;
-    while (q.Step() == SQLITE_ROW) ++found;
-    sqlite3_close(db);
+    {
+        // The statement ends before the connection, which cannot close while a statement is open.
+        TSqlStatement q(db,
+                        "SELECT 股票代码 AS DM FROM StockFinance WHERE 每股净资产 > ?1 AND 变动时间 LIKE ?2 AND "
+                        "变动原因 = ?3");
+        q.Bind(1, 0.0).Bind(2, std::string("%2022%")).Bind(3, std::string("年报"));
+        while (q.Step() == SQLITE_ROW) ++found;
+    }
+    EXPECT_EQ(sqlite3_close(db), SQLITE_OK);
     EXPECT_GE(found, 1);
 
     // The screen itself over the imported tables, one condition on every field of its catalogue: each
