@@ -1,6 +1,7 @@
 // The fundamental screen's window over hand-made finance tables and a generated code table: the row
 // buttons, the faulty row selected, the found list with names, opening and saving the finds, the missing
 // tables, and the formula file saved and loaded through the window.
+#include "screeningui/RecordingCenter.h"
 #include "screeningui/fmFindStock.h"
 #include "support/FinanceTableFiles.h"
 #include "support/ScreenMarketFiles.h"
@@ -26,25 +27,7 @@
 namespace sorvik {
 namespace {
 
-class RecordingCenter : public IControlCenter {
-public:
-    void RegisterWindow(TChildWindowType, TfrmBaseMDI*) override {}
-    void UnregisterWindow(TChildWindowType, TfrmBaseMDI*) override {}
-    void KeyDown(uint16_t&, TShiftState) override {}
-    void ShowMinuteChart(int32_t) override {}
-    void ShowKLineChart(int32_t code) override { charts.push_back(code); }
-    void MarkDate(int32_t) override {}
-    void ShowDeals() override {}
-    void ConfigureIndicator(const std::string&) override {}
-    void SetMAMode(int) override {}
-    void RefreshIndicator(const std::string&) override {}
-    void ResetKLine() override {}
-    void SelectDrawTool(int) override {}
-    void ShowGroupTab(const std::string&) override {}
-    void GoBack() override {}
-
-    std::vector<int32_t> charts;
-};
+using test::RecordingCenter;
 
 QString U(const char* text) {
     return QString::fromUtf8(text);
@@ -175,7 +158,7 @@ TEST_F(FindStockWindow, ListsFindsWithNamesOpensThemAndSavesThemAsAGroup) {
 
     window->boxStockListClick(window->boxStockList->item(0));
     window->boxStockListClick(window->boxStockList->item(1));
-    EXPECT_EQ(link.charts, (std::vector<int32_t>{1000003, 600001}));
+    EXPECT_EQ(link.calls, (std::vector<std::string>{"chart 1000003", "chart 600001"}));
 
     window->btnSaveResult->click();
     ASSERT_EQ(groups.size(), 1u);
@@ -191,7 +174,7 @@ TEST_F(FindStockWindow, ListsFindsWithNamesOpensThemAndSavesThemAsAGroup) {
     EXPECT_EQ(Found(), (QStringList{U("找到0只股票！")}));
     EXPECT_FALSE(window->btnSaveResult->isEnabled());
     window->boxStockListClick(window->boxStockList->item(0));
-    EXPECT_EQ(link.charts.size(), 2u);
+    EXPECT_EQ(link.calls.size(), 2u);
 }
 
 TEST_F(FindStockWindow, QueryErrorsAndMissingTables) {

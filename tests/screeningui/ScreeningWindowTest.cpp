@@ -6,6 +6,7 @@
 #include "screeningui/fmFall.h"
 #include "screeningui/fmLong.h"
 #include "screeningui/fmWeak.h"
+#include "screeningui/RecordingCenter.h"
 #include "support/MainStand.h"
 #include "support/ScreenMarketFiles.h"
 #include "support/TempDir.h"
@@ -23,26 +24,7 @@
 namespace sorvik {
 namespace {
 
-// Records what the windows ask of the control center.
-class RecordingCenter : public IControlCenter {
-public:
-    void RegisterWindow(TChildWindowType, TfrmBaseMDI*) override {}
-    void UnregisterWindow(TChildWindowType, TfrmBaseMDI*) override {}
-    void KeyDown(uint16_t&, TShiftState) override {}
-    void ShowMinuteChart(int32_t) override {}
-    void ShowKLineChart(int32_t code) override { calls.push_back("chart " + std::to_string(code)); }
-    void MarkDate(int32_t date) override { calls.push_back("mark " + std::to_string(date)); }
-    void ShowDeals() override {}
-    void ConfigureIndicator(const std::string&) override {}
-    void SetMAMode(int) override {}
-    void RefreshIndicator(const std::string&) override {}
-    void ResetKLine() override {}
-    void SelectDrawTool(int) override {}
-    void GoBack() override {}
-    void ShowGroupTab(const std::string&) override {}
-
-    std::vector<std::string> calls;
-};
+using test::RecordingCenter;
 
 QDate QDateOf(int32_t d) {
     return QDate(d / 10000, d / 100 % 100, d % 100);
