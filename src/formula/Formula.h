@@ -45,9 +45,9 @@ struct TFormulaParam {
 enum class TFormulaStyle : uint8_t { Line, ColorStick, VolStick };
 
 struct TFormulaOutput {
-    std::string Name; // as the formula spells it
+    std::string Name;    // as the formula spells it
     TFormulaStyle Style = TFormulaStyle::Line;
-    int32_t Color = -1; // 0xRRGGBB from a colour hint, -1 for the pane's colour of the line's position
+    int32_t Color = -1;  // 0xRRGGBB from a colour hint, -1 for the pane's colour of the line's position
 };
 
 // The bars a run reads; every pointer holds Count values (Amount may be null: AMOUNT then reads 0).
