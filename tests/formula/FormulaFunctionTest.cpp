@@ -347,20 +347,20 @@ TEST(FormulaRun, SharedSubExpressionsAreComputedOnce) {
         const char* Text;
         std::size_t Steps;
     };
-    // Operators work in double; the stored value (a statement's, a function's argument) is one more step.
+    // Operators work in double. An operator read only where its value is stored writes singles itself;
+    // one that is also read elsewhere keeps doubles and its stored value is a step of its own.
     const TStepCase cases[] = {
-        {"A:MA(C,5)+MA(C,5);", 3},
-        {"A:MA(C,5)+MA(C,6);", 4},
-        {"A:MA(close,5);B:ma(C,5)*2;", 3},
-        {"X:=C-O;A:X/X;B:ABS(C-O);", 6},
-        {"INPUT:N(5,1,9);A:MA(C,N)+MA(C,N);", 3},
+        {"A:MA(C,5)+MA(C,5);", 2},
+        {"A:MA(C,5)+MA(C,6);", 3},
+        {"A:MA(close,5);B:ma(C,5)*2;", 2},
+        {"X:=C-O;A:X/X;B:ABS(C-O);", 4},
+        {"INPUT:N(5,1,9);A:MA(C,N)+MA(C,N);", 2},
         // Constants fold: no step at all for them, and none for a bare data name.
         {"A:(1+2)*3;B:C;", 0},
-        {"A:C*(2+3)-C*5;", 3},
+        {"A:C*(2+3)-C*5;", 2},
         // A working value no output reads is not computed.
-        {"X:=EMA(C,9);A:C+1;", 2},
-        // A function's result is stored already: no rounding step after it.
-        {"A:MA(C-O,5);", 3},
+        {"X:=EMA(C,9);A:C+1;", 1},
+        {"A:MA(C-O,5);", 2},
     };
     for (const TStepCase& c : cases) {
         TFormula f;
