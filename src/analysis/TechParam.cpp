@@ -5,7 +5,9 @@
 #include "platform/DamagedFiles.h"
 #include "platform/FileUtil.h"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <pugixml.hpp>
 #include <sstream>
 #include <utility>
@@ -143,7 +145,36 @@ void TTechParam::Load() {
         SystemSet_.clear();
         UserSet_.clear();
         TFatalError::Fatal(kUnreadableText);
+        return;
     }
+    // Records the shipped set does not have belong to indicators that may no longer exist: aside until
+    // they register.
+    auto extra = std::stable_partition(UserSet_.begin(), UserSet_.end(), [this](const TTechParamData& r) {
+        return IndexOf(r.Name, SystemSet_) >= 0;
+    });
+    stored_.assign(std::make_move_iterator(extra), std::make_move_iterator(UserSet_.end()));
+    UserSet_.erase(extra, UserSet_.end());
+}
+
+bool TTechParam::PutExtra(const TTechParamData& record) {
+    if (record.Name.empty() || IndexOf(record.Name, SystemSet_) >= 0) return false;
+    const int index = IndexOf(record.Name, UserSet_);
+    if (index >= 0)
+        UserSet_[index] = record;
+    else
+        UserSet_.push_back(record);
+    return true;
+}
+
+bool TTechParam::RemoveExtra(const std::string& name) {
+    const int index = IndexOf(name, UserSet_);
+    if (index < 0 || IndexOf(name, SystemSet_) >= 0) return false;
+    UserSet_.erase(UserSet_.begin() + index);
+    return true;
+}
+
+const TTechParamData* TTechParam::FindStored(const std::string& name) const {
+    return Find(name, stored_);
 }
 
 int TTechParam::IndexOf(const std::string& name, const TTechParamSet& set) {
