@@ -156,13 +156,19 @@ void TTechParam::Load() {
     UserSet_.erase(extra, UserSet_.end());
 }
 
-bool TTechParam::PutExtra(const TTechParamData& record) {
+bool TTechParam::PutExtra(const TTechParamData& record, const TTechParamData& defaults) {
     if (record.Name.empty() || IndexOf(record.Name, SystemSet_) >= 0) return false;
-    const int index = IndexOf(record.Name, UserSet_);
-    if (index >= 0)
-        UserSet_[index] = record;
-    else
-        UserSet_.push_back(record);
+    auto put = [](TTechParamSet& set, const TTechParamData& value) {
+        const int index = IndexOf(value.Name, set);
+        if (index >= 0)
+            set[index] = value;
+        else
+            set.push_back(value);
+    };
+    put(UserSet_, record);
+    TTechParamData named = defaults;
+    named.Name = record.Name;
+    put(extraDefaults_, named);
     return true;
 }
 
@@ -170,6 +176,8 @@ bool TTechParam::RemoveExtra(const std::string& name) {
     const int index = IndexOf(name, UserSet_);
     if (index < 0 || IndexOf(name, SystemSet_) >= 0) return false;
     UserSet_.erase(UserSet_.begin() + index);
+    const int defaults = IndexOf(name, extraDefaults_);
+    if (defaults >= 0) extraDefaults_.erase(extraDefaults_.begin() + defaults);
     return true;
 }
 
@@ -194,6 +202,7 @@ TTechParamData TTechParam::GetParam(const std::string& name) const {
 
 TTechParamData TTechParam::GetSystemParam(const std::string& name) const {
     const TTechParamData* record = Find(name, SystemSet_);
+    if (!record) record = Find(name, extraDefaults_);
     return record ? *record : TTechParamData{};
 }
 

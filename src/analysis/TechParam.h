@@ -57,10 +57,11 @@ public:
     std::string PrevName(const std::string& name) const;
 
     // Records of indicators the shipped set does not have (the user's formulas), kept after the others in
-    // the user set: PutExtra adds or replaces one (false for a name of the shipped set), RemoveExtra drops
-    // it. They are saved with the user set; on the next start they wait aside (FindStored) until their
-    // indicator registers again, so a record whose formula is gone never reaches a list.
-    bool PutExtra(const TTechParamData& record);
+    // the user set: PutExtra adds or replaces one with the values its indicator gives by default (what
+    // GetSystemParam answers for it; false for a name of the shipped set), RemoveExtra drops it. They are
+    // saved with the user set; on the next start they wait aside (FindStored) until their indicator
+    // registers again, so a record whose formula is gone never reaches a list.
+    bool PutExtra(const TTechParamData& record, const TTechParamData& defaults);
     bool RemoveExtra(const std::string& name);
     const TTechParamData* FindStored(const std::string& name) const;
     // The indicators beyond the built-in ones, asked by the engine and the chart; not owned.
@@ -85,6 +86,7 @@ private:
     TTechParamSet SystemSet_;
     TTechParamSet UserSet_;
     TTechParamSet stored_;
+    TTechParamSet extraDefaults_;
     ITechExtension* extension_ = nullptr;
 };
 

@@ -82,7 +82,7 @@ void TFormulaLibrary::Load(const std::vector<TFormulaRecord>& records, std::vect
         if (fresh.count(source.Name)) continue;
         const TTechParamData* previous = params_.FindParam(source.Name);
         if (!previous) previous = params_.FindStored(source.Name);
-        params_.PutExtra(RecordFor(source, formula, previous));
+        params_.PutExtra(RecordFor(source, formula, previous), RecordFor(source, formula, nullptr));
         fresh.emplace(source.Name, std::move(formula));
         names.push_back(source.Name);
     }

@@ -55,25 +55,27 @@ protected:
 
 TEST_F(TechExtensionTest, ExtraRecordsJoinTheIndicatorListButNeverReplaceAShippedOne) {
     const std::size_t before = store_->IndicatorNames().size();
-    EXPECT_TRUE(store_->PutExtra(Extra("EXT", 3)));
-    EXPECT_TRUE(store_->PutExtra(Extra("EXT", 4))); // replaced, not added twice
-    EXPECT_FALSE(store_->PutExtra(Extra("MACD", 1)));
-    EXPECT_FALSE(store_->PutExtra(Extra("MA1", 1)));
+    EXPECT_TRUE(store_->PutExtra(Extra("EXT", 3), Extra("EXT", 5)));
+    EXPECT_TRUE(store_->PutExtra(Extra("EXT", 4), Extra("EXT", 6))); // replaced, not added twice
+    EXPECT_FALSE(store_->PutExtra(Extra("MACD", 1), Extra("MACD", 1)));
+    EXPECT_FALSE(store_->PutExtra(Extra("MA1", 1), Extra("MA1", 1)));
     std::vector<std::string> names = store_->IndicatorNames();
     ASSERT_EQ(names.size(), before + 1);
     EXPECT_EQ(names.back(), "EXT");
     EXPECT_EQ(store_->GetParam("EXT").ParamSet.at(0).Value, 4);
+    EXPECT_EQ(store_->GetSystemParam("EXT").ParamSet.at(0).Value, 6); // the indicator's own defaults
     EXPECT_EQ(store_->GetParam("MACD").ParamSet.size(), 3u);
 
     EXPECT_FALSE(store_->RemoveExtra("MACD"));
     EXPECT_TRUE(store_->RemoveExtra("EXT"));
     EXPECT_FALSE(store_->RemoveExtra("EXT"));
     EXPECT_EQ(store_->IndicatorNames().size(), before);
+    EXPECT_TRUE(store_->GetSystemParam("EXT").Name.empty());
 }
 
 TEST_F(TechExtensionTest, SavedExtraRecordsWaitAsideOnTheNextStartAndAreDroppedUnlessRegistered) {
-    store_->PutExtra(Extra("KEEP", 7));
-    store_->PutExtra(Extra("GONE", 9));
+    store_->PutExtra(Extra("KEEP", 7), Extra("KEEP", 1));
+    store_->PutExtra(Extra("GONE", 9), Extra("GONE", 1));
     ASSERT_TRUE(store_->SaveUser());
 
     TTechParam next(dir_.Path().string());
@@ -85,7 +87,7 @@ TEST_F(TechExtensionTest, SavedExtraRecordsWaitAsideOnTheNextStartAndAreDroppedU
     EXPECT_EQ(next.FindStored("MACD"), nullptr);
 
     // Only KEEP registers again; the next save forgets GONE.
-    next.PutExtra(*next.FindStored("KEEP"));
+    next.PutExtra(*next.FindStored("KEEP"), Extra("KEEP", 1));
     ASSERT_TRUE(next.SaveUser());
     TTechParam third(dir_.Path().string());
     EXPECT_NE(third.FindStored("KEEP"), nullptr);
@@ -107,7 +109,7 @@ TEST_F(TechExtensionTest, EngineAsksTheStoresExtensionForNamesItDoesNotKnow) {
 
     ScaleExtension extension;
     store_->SetExtension(&extension);
-    store_->PutExtra(Extra("EXT", 10));
+    store_->PutExtra(Extra("EXT", 10), Extra("EXT", 1));
     EXPECT_TRUE(engine.Knows("EXT"));
     EXPECT_TRUE(engine.Knows("MACD"));
     EXPECT_FALSE(engine.Knows("NONE"));
@@ -125,7 +127,7 @@ TEST_F(TechExtensionTest, EngineAsksTheStoresExtensionForNamesItDoesNotKnow) {
 TEST_F(TechExtensionTest, AnIndicatorsRangeStartsWhereItsLinesBegin) {
     ScaleExtension extension;
     store_->SetExtension(&extension);
-    store_->PutExtra(Extra("EXT", -1));
+    store_->PutExtra(Extra("EXT", -1), Extra("EXT", 1));
     auto engine = std::make_shared<TStaticTechCalcEngine>();
     engine->SetParams(store_.get());
     TBaseTech tech;
