@@ -41,8 +41,6 @@ public:
     bool Check(const TFormulaRecord& record, TFormula& formula, TFormulaProblem& problem) const;
 
     const TFormula* Find(const std::string& name) const;
-    // The registered names in the order of the records.
-    const std::vector<std::string>& Names() const { return names_; }
 
     bool Knows(const std::string& name) const override;
     void Calc(const std::string& name, const THistoryData& data, const TTechParamData& record,

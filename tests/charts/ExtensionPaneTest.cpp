@@ -8,7 +8,8 @@ namespace {
 
 // Extension indicators for the pane: "MYMACD" gives the built-in MACD's lines for the record's values
 // (DIF and DEA as lines, MACD as colour sticks, each from where the built-in one begins); "VOLX" gives the
-// volumes as volume sticks from bar 30 and the closes as a line in the hinted colour from bar 10.
+// volumes as volume sticks from bar 30 and a hundred times the closes as a line in the hinted colour from
+// bar 10.
 class PaneExtension : public ITechExtension {
 public:
     static constexpr int32_t kHint = 0x0000ff;
@@ -18,6 +19,7 @@ public:
               std::vector<std::size_t>& starts) override {
         if (name == "VOLX") {
             result = {data.Volume, data.Close};
+            for (float& c : result[1]) c *= 100;
             std::fill(result[0].begin(), result[0].begin() + 30, 0.0f);
             std::fill(result[1].begin(), result[1].begin() + 10, 0.0f);
             starts = {30, 10};
@@ -123,11 +125,11 @@ TEST_F(ExtensionPaneTest, VolumeSticksAndHintedLinesFromWhereEachLineBegins) {
     EXPECT_GT(test::CountColor(image_, hint, pane), 0);
     EXPECT_EQ(test::CountColor(image_, Slot(TechCurve1), pane), 0);
     EXPECT_EQ(test::CountColor(image_, hint, QRect(pane.left(), pane.top(), v.BarX(9) - pane.left(), pane.height())), 0);
-    // The value axis from the lines' values where they begin: the volumes' top, down to the lowest close.
+    // The value axis from the lines' values where they begin: the top volume down to the lowest close line.
     float top = 0, bottom = 1e9f;
     for (std::size_t i = 10; i < 60; ++i) {
         if (i >= 30) top = std::max(top, graph->KLine.Shown.Volume[i]);
-        bottom = std::min(bottom, graph->KLine.Shown.Close[i]);
+        bottom = std::min(bottom, graph->KLine.Shown.Close[i] * 100);
     }
     EXPECT_FLOAT_EQ(graph->KLine.TechMax, top);
     EXPECT_FLOAT_EQ(graph->KLine.TechMin, bottom);
