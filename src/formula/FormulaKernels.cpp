@@ -128,7 +128,8 @@ void FormulaAvedev(const float* x, std::size_t from, std::size_t n, std::size_t 
 
 void FormulaEma(const float* x, std::size_t from, std::size_t n, std::size_t w, float* out) {
     if (from >= n) return;
-    ExponentialAverages(x + from, n - from, {TEmaChain{out + from, ExponentialFactor(static_cast<int32_t>(w))}});
+    ExponentialAverages(x + from, n - from,
+                        {TEmaChain{out + from, ExponentialFactor(static_cast<int32_t>(w))}});
 }
 
 void FormulaSma(const float* x, std::size_t from, std::size_t n, std::size_t w, std::size_t m, float* out) {

@@ -146,8 +146,9 @@ std::vector<TFormulaToken> TFormulaLexer::Split(std::string_view text) {
             one(K::Equal);
         } else {
             std::string shown(1, static_cast<char>(c));
-            if (c < 0x20 || c == 0x7F) shown = "\\x" + std::string(1, "0123456789ABCDEF"[c >> 4]) +
-                                               std::string(1, "0123456789ABCDEF"[c & 15]);
+            if (c < 0x20 || c == 0x7F)
+                shown = "\\x" + std::string(1, "0123456789ABCDEF"[c >> 4]) +
+                        std::string(1, "0123456789ABCDEF"[c & 15]);
             error(t.Line, t.Column, "无法识别的字符“" + shown + "”");
             return tokens;
         }

@@ -30,10 +30,10 @@ struct TDataName {
     TFormulaOp Op;
 };
 constexpr TDataName kData[] = {
-    {"OPEN", TFormulaOp::Open},     {"O", TFormulaOp::Open},   {"HIGH", TFormulaOp::High},
-    {"H", TFormulaOp::High},        {"LOW", TFormulaOp::Low},  {"L", TFormulaOp::Low},
-    {"CLOSE", TFormulaOp::Close},   {"C", TFormulaOp::Close},  {"VOL", TFormulaOp::Volume},
-    {"V", TFormulaOp::Volume},      {"AMOUNT", TFormulaOp::Amount},
+    {"OPEN", TFormulaOp::Open},   {"O", TFormulaOp::Open},        {"HIGH", TFormulaOp::High},
+    {"H", TFormulaOp::High},      {"LOW", TFormulaOp::Low},       {"L", TFormulaOp::Low},
+    {"CLOSE", TFormulaOp::Close}, {"C", TFormulaOp::Close},       {"VOL", TFormulaOp::Volume},
+    {"V", TFormulaOp::Volume},    {"AMOUNT", TFormulaOp::Amount},
 };
 
 const TDataName* FindData(std::string_view upper) {
@@ -47,10 +47,10 @@ struct TColorName {
     int32_t Rgb;
 };
 constexpr TColorName kColors[] = {
-    {"COLORRED", 0xFF0000},        {"COLORGREEN", 0x00FF00},     {"COLORBLUE", 0x0000FF},
-    {"COLORYELLOW", 0xFFFF00},     {"COLORWHITE", 0xFFFFFF},     {"COLORBLACK", 0x000000},
-    {"COLORMAGENTA", 0xFF00FF},    {"COLORCYAN", 0x00FFFF},      {"COLORGRAY", 0x808080},
-    {"COLORLIGHTGRAY", 0xC0C0C0},  {"COLORLIGHTRED", 0xFF8080},  {"COLORLIGHTGREEN", 0x80FF80},
+    {"COLORRED", 0xFF0000},       {"COLORGREEN", 0x00FF00},    {"COLORBLUE", 0x0000FF},
+    {"COLORYELLOW", 0xFFFF00},    {"COLORWHITE", 0xFFFFFF},    {"COLORBLACK", 0x000000},
+    {"COLORMAGENTA", 0xFF00FF},   {"COLORCYAN", 0x00FFFF},     {"COLORGRAY", 0x808080},
+    {"COLORLIGHTGRAY", 0xC0C0C0}, {"COLORLIGHTRED", 0xFF8080}, {"COLORLIGHTGREEN", 0x80FF80},
     {"COLORLIGHTBLUE", 0x8080FF},
 };
 
@@ -86,7 +86,7 @@ public:
                 if (!output && Peek().Kind != K::Assign) Fail(Peek(), "缺少“:”或“:=”");
                 Define(name, upper);
                 Next();
-                const int32_t node = Expr();
+                const int32_t node = plan_.Stored(Expr());
                 if (output) {
                     TFormulaOutput line;
                     line.Name = std::string(name.Text);
@@ -127,7 +127,8 @@ private:
             if (start && t.Kind == K::Name && (next == K::Colon || next == K::Assign)) {
                 if (Upper(t.Text) == "INPUT") {
                     int depth = 0;
-                    for (std::size_t j = i + 2; j + 1 < tokens_.size() && tokens_[j].Kind != K::Semicolon; ++j) {
+                    for (std::size_t j = i + 2; j + 1 < tokens_.size() && tokens_[j].Kind != K::Semicolon;
+                         ++j) {
                         const K kind = tokens_[j].Kind;
                         if (kind == K::Name && depth == 0 && tokens_[j + 1].Kind == K::LParen)
                             later_.insert(Upper(tokens_[j].Text));
@@ -336,7 +337,8 @@ private:
         if (t.Kind == K::Number) {
             const double v = NumberValue(t);
             Next();
-            return plan_.Constant(v);
+            // Every value the language holds is a single, the numbers written in it too.
+            return plan_.Constant(static_cast<float>(v));
         }
         if (t.Kind == K::LParen) {
             Next();
@@ -386,6 +388,12 @@ private:
                 (arg.Value < f.MinWindow || arg.Value != std::floor(arg.Value) || arg.Value > 2147483647.0))
                 Fail(at, what + (f.MinWindow == 0 ? "须为非负整数" : "须为正整数"));
         }
+        // Operators and IF ABS MAX MIN work in double; the other functions read stored series.
+        const bool stored = f.Op != TFormulaOp::If && f.Op != TFormulaOp::Abs && f.Op != TFormulaOp::Max &&
+                            f.Op != TFormulaOp::Min;
+        for (int k = 0; k < f.Arity; ++k)
+            if (stored && !((f.Windows >> k) & 1U))
+                args[static_cast<std::size_t>(k)] = plan_.Stored(args[static_cast<std::size_t>(k)]);
         args.resize(3, -1);
         return plan_.Apply(f.Op, args[0], args[1], args[2]);
     }

@@ -14,12 +14,24 @@ namespace {
 using Op = TFormulaOp;
 
 constexpr TFormulaFunction kFunctions[] = {
-    {"MA", Op::Ma, 2, 2, 1},         {"EMA", Op::Ema, 2, 2, 1},       {"SMA", Op::Sma, 3, 6, 1},
-    {"WMA", Op::Wma, 2, 2, 1},       {"REF", Op::Ref, 2, 2, 0},       {"HHV", Op::Hhv, 2, 2, 0},
-    {"LLV", Op::Llv, 2, 2, 0},       {"SUM", Op::Sum, 2, 2, 0},       {"COUNT", Op::Count, 2, 2, 0},
-    {"CROSS", Op::Cross, 2, 0, 0},   {"IF", Op::If, 3, 0, 0},         {"ABS", Op::Abs, 1, 0, 0},
-    {"MAX", Op::Max, 2, 0, 0},       {"MIN", Op::Min, 2, 0, 0},       {"STD", Op::Std, 2, 2, 1},
-    {"AVEDEV", Op::Avedev, 2, 2, 1}, {"BARSLAST", Op::Barslast, 1, 0, 0}, {"EVERY", Op::Every, 2, 2, 0},
+    {"MA", Op::Ma, 2, 2, 1},
+    {"EMA", Op::Ema, 2, 2, 1},
+    {"SMA", Op::Sma, 3, 6, 1},
+    {"WMA", Op::Wma, 2, 2, 1},
+    {"REF", Op::Ref, 2, 2, 0},
+    {"HHV", Op::Hhv, 2, 2, 0},
+    {"LLV", Op::Llv, 2, 2, 0},
+    {"SUM", Op::Sum, 2, 2, 0},
+    {"COUNT", Op::Count, 2, 2, 0},
+    {"CROSS", Op::Cross, 2, 0, 0},
+    {"IF", Op::If, 3, 0, 0},
+    {"ABS", Op::Abs, 1, 0, 0},
+    {"MAX", Op::Max, 2, 0, 0},
+    {"MIN", Op::Min, 2, 0, 0},
+    {"STD", Op::Std, 2, 2, 1},
+    {"AVEDEV", Op::Avedev, 2, 2, 1},
+    {"BARSLAST", Op::Barslast, 1, 0, 0},
+    {"EVERY", Op::Every, 2, 2, 0},
     {"EXIST", Op::Exist, 2, 2, 0},
 };
 
@@ -31,6 +43,10 @@ const TFormulaFunction* FunctionOf(Op op) {
 
 bool Elementwise(Op op) {
     return op >= Op::Neg && op <= Op::If;
+}
+
+constexpr int ElementwiseArity(Op op) {
+    return op == Op::If ? 3 : op <= Op::Abs ? 1 : 2;
 }
 
 inline float F(double x) {
@@ -64,9 +80,9 @@ template <Op O> inline double Elem(double a, double b, double c) {
 // Calls fn with std::integral_constant<Op, op> for every elementwise op.
 template <class Fn> void WithElementwise(Op op, Fn fn) {
     switch (op) {
-#define SORVIK_FORMULA_CASE(name)                                                                           \
-    case Op::name:                                                                                          \
-        fn(std::integral_constant<Op, Op::name>{});                                                         \
+#define SORVIK_FORMULA_CASE(name)                                                                            \
+    case Op::name:                                                                                           \
+        fn(std::integral_constant<Op, Op::name>{});                                                          \
         break;
         SORVIK_FORMULA_CASE(Neg)
         SORVIK_FORMULA_CASE(Not)
@@ -98,15 +114,15 @@ double ElemOf(Op op, double a, double b, double c) {
     return r;
 }
 
-struct TSeriesRead {
-    const float* P;
+template <class T> struct TSeriesRead {
+    const T* P;
     double operator[](std::size_t i) const { return P[i]; }
 };
 struct TScalarRead {
     double V;
     double operator[](std::size_t) const { return V; }
 };
-using TRead = std::variant<TSeriesRead, TScalarRead>;
+using TRead = std::variant<TSeriesRead<float>, TSeriesRead<double>, TScalarRead>;
 
 // A whole number of bars from a scalar, or -1 when the scalar is not one (below minimum, fractional, huge).
 int64_t WindowOf(double v, int minimum) {
@@ -137,9 +153,20 @@ int32_t TFormulaPlan::Add(const TFormulaNode& node) {
 
 int32_t TFormulaPlan::Constant(double value) {
     TFormulaNode node;
-    // Every value the language holds is a single, constants included.
-    node.Value = F(value);
+    node.Value = value;
     return Add(node);
+}
+
+int32_t TFormulaPlan::Stored(int32_t id) {
+    const TFormulaNode& node = Node(id);
+    if (node.Op == Op::Const) return Constant(F(node.Value));
+    // Data and function results are single precision already.
+    if (node.Series && !node.Wide) return id;
+    TFormulaNode round;
+    round.Op = Op::Round;
+    round.Series = node.Series;
+    round.Args[0] = id;
+    return Add(round);
 }
 
 int32_t TFormulaPlan::Parameter(std::size_t index) {
@@ -173,6 +200,7 @@ int32_t TFormulaPlan::Apply(TFormulaOp op, int32_t a, int32_t b, int32_t c) {
             auto value = [this](int32_t arg) { return arg < 0 ? 0.0 : Node(arg).Value; };
             return Constant(ElemOf(op, value(a), value(b), value(c)));
         }
+        node.Wide = node.Series;
         return Add(node);
     }
     // The functions read series: a scalar argument is spread over the bars first.
@@ -180,7 +208,7 @@ int32_t TFormulaPlan::Apply(TFormulaOp op, int32_t a, int32_t b, int32_t c) {
     for (int k = 0; k < 3; ++k) {
         const int32_t arg = node.Args[k];
         if (arg < 0 || (f->Windows >> k) & 1U || Node(arg).Series) continue;
-        node.Args[k] = Add(TFormulaNode{Op::Fill, true, 0, {arg, -1, -1}, -1});
+        node.Args[k] = Add(TFormulaNode{Op::Fill, true, false, 0, {arg, -1, -1}, -1});
     }
     node.Series = true;
     return Add(node);
@@ -208,15 +236,16 @@ void TFormulaPlan::Finish(std::vector<TFormulaParam> params, std::vector<TFormul
             if (arg >= 0) lastUse[static_cast<std::size_t>(arg)] = id;
     }
     for (int32_t id : outputNodes_) lastUse[static_cast<std::size_t>(id)] = end;
-    std::vector<int32_t> freeSlots;
+    std::vector<int32_t> freeSlots[2];
     for (std::size_t id = 0; id < nodes_.size(); ++id) {
         TFormulaNode& node = nodes_[id];
         if (!needed[id] || !node.Series || node.Op <= Op::Amount) continue;
-        if (freeSlots.empty()) {
-            node.Slot = static_cast<int32_t>(slots_++);
+        std::vector<int32_t>& pool = freeSlots[node.Wide];
+        if (pool.empty()) {
+            node.Slot = static_cast<int32_t>(node.Wide ? wideSlots_++ : slots_++);
         } else {
-            node.Slot = freeSlots.back();
-            freeSlots.pop_back();
+            node.Slot = pool.back();
+            pool.pop_back();
         }
         steps_.push_back(static_cast<int32_t>(id));
         // Slots of arguments read here for the last time are freed after the step has its own: a step
@@ -226,7 +255,7 @@ void TFormulaPlan::Finish(std::vector<TFormulaParam> params, std::vector<TFormul
             const TFormulaNode& argument = Node(arg);
             std::size_t& last = lastUse[static_cast<std::size_t>(arg)];
             if (argument.Slot >= 0 && last == id) {
-                freeSlots.push_back(argument.Slot);
+                freeSlots[argument.Wide].push_back(argument.Slot);
                 last = end; // an argument read twice by this step is freed once
             }
         }
@@ -242,12 +271,14 @@ void TFormulaPlan::Scalars(const int32_t* params, std::vector<double>& scalars) 
             scalars[id] = node.Value;
         } else if (node.Op == Op::Param) {
             const TFormulaParam& p = params_[static_cast<std::size_t>(node.Value)];
-            const int32_t value = params ? std::clamp(params[static_cast<std::size_t>(node.Value)], p.Min, p.Max)
-                                         : p.Default;
+            const int32_t value =
+                params ? std::clamp(params[static_cast<std::size_t>(node.Value)], p.Min, p.Max) : p.Default;
             scalars[id] = value;
+        } else if (node.Op == Op::Round) {
+            scalars[id] = F(scalars[static_cast<std::size_t>(node.Args[0])]);
         } else {
             auto value = [&](int32_t arg) { return arg < 0 ? 0.0 : scalars[static_cast<std::size_t>(arg)]; };
-            scalars[id] = F(ElemOf(node.Op, value(node.Args[0]), value(node.Args[1]), value(node.Args[2])));
+            scalars[id] = ElemOf(node.Op, value(node.Args[0]), value(node.Args[1]), value(node.Args[2]));
         }
     }
 }
@@ -290,8 +321,8 @@ void TFormulaPlan::Run(const TFormulaBars& bars, const int32_t* params, std::vec
                        TWorkspace& work) const {
     lines.resize(outputs_.size());
     const std::size_t n = bars.Count;
-    if (n > TFormula::kMaxBars || (n > 0 && (!bars.Open || !bars.High || !bars.Low || !bars.Close ||
-                                             !bars.Volume))) {
+    if (n > TFormula::kMaxBars ||
+        (n > 0 && (!bars.Open || !bars.High || !bars.Low || !bars.Close || !bars.Volume))) {
         for (TFormulaLine& line : lines) {
             line.Values.clear();
             line.Begin = 0;
@@ -301,6 +332,8 @@ void TFormulaPlan::Run(const TFormulaBars& bars, const int32_t* params, std::vec
     Scalars(params, work.Scalars);
     work.Slots.resize(slots_);
     for (PFloatArray& slot : work.Slots) slot.resize(n);
+    work.WideSlots.resize(wideSlots_);
+    for (std::vector<double>& slot : work.WideSlots) slot.resize(n);
     work.Begins.assign(nodes_.size(), 0);
     const float* amount = bars.Amount;
     if (!amount) {
@@ -326,27 +359,54 @@ void TFormulaPlan::Run(const TFormulaBars& bars, const int32_t* params, std::vec
             return work.Slots[static_cast<std::size_t>(node.Slot)].data();
         }
     };
+    auto wide = [&](int32_t id) { return work.WideSlots[static_cast<std::size_t>(Node(id).Slot)].data(); };
     auto read = [&](int32_t id) -> TRead {
         if (id < 0) return TScalarRead{0};
-        if (Node(id).Series) return TSeriesRead{series(id)};
-        return TScalarRead{work.Scalars[static_cast<std::size_t>(id)]};
+        const TFormulaNode& node = Node(id);
+        if (!node.Series) return TScalarRead{work.Scalars[static_cast<std::size_t>(id)]};
+        if (node.Wide) return TSeriesRead<double>{wide(id)};
+        return TSeriesRead<float>{series(id)};
     };
-    auto beginOf = [&](int32_t id) { return id < 0 ? std::size_t{0} : work.Begins[static_cast<std::size_t>(id)]; };
+    auto beginOf = [&](int32_t id) {
+        return id < 0 ? std::size_t{0} : work.Begins[static_cast<std::size_t>(id)];
+    };
     for (int32_t id : steps_) {
         const TFormulaNode& node = Node(id);
-        float* out = work.Slots[static_cast<std::size_t>(node.Slot)].data();
         const int32_t a = node.Args[0];
         std::size_t begin = std::max({beginOf(a), beginOf(node.Args[1]), beginOf(node.Args[2])});
-        if (Elementwise(node.Op)) {
+        if (node.Wide) {
+            double* result = wide(id);
             const std::size_t from = std::min(begin, n);
             WithElementwise(node.Op, [&](auto o) {
-                std::visit(
-                    [&](auto ra, auto rb, auto rc) {
-                        for (std::size_t i = from; i < n; ++i)
-                            out[i] = F(Elem<decltype(o)::value>(ra[i], rb[i], rc[i]));
-                    },
-                    read(a), read(node.Args[1]), read(node.Args[2]));
+                constexpr Op O = decltype(o)::value;
+                if constexpr (ElementwiseArity(O) == 1) {
+                    std::visit(
+                        [&](auto ra) {
+                            for (std::size_t i = from; i < n; ++i) result[i] = Elem<O>(ra[i], 0, 0);
+                        },
+                        read(a));
+                } else if constexpr (ElementwiseArity(O) == 2) {
+                    std::visit(
+                        [&](auto ra, auto rb) {
+                            for (std::size_t i = from; i < n; ++i) result[i] = Elem<O>(ra[i], rb[i], 0);
+                        },
+                        read(a), read(node.Args[1]));
+                } else {
+                    std::visit(
+                        [&](auto ra, auto rb, auto rc) {
+                            for (std::size_t i = from; i < n; ++i) result[i] = Elem<O>(ra[i], rb[i], rc[i]);
+                        },
+                        read(a), read(node.Args[1]), read(node.Args[2]));
+                }
             });
+            std::fill(result, result + from, 0.0);
+            work.Begins[static_cast<std::size_t>(id)] = from;
+            continue;
+        }
+        float* out = work.Slots[static_cast<std::size_t>(node.Slot)].data();
+        if (node.Op == Op::Round) {
+            const double* x = wide(a);
+            for (std::size_t i = std::min(begin, n); i < n; ++i) out[i] = F(x[i]);
         } else if (node.Op == Op::Fill) {
             std::fill(out, out + n, F(work.Scalars[static_cast<std::size_t>(a)]));
         } else if (node.Op == Op::Cross) {

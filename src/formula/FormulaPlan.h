@@ -1,9 +1,12 @@
 #pragma once
 // A compiled formula: nodes in the order they were built (arguments before their users). Constants and
 // expressions of constants fold into one constant; expressions of parameters and constants are scalars
-// worked out once per run; everything that reads the bars is a series step, one loop over float arrays
-// into a slot. Building the same operation on the same arguments twice gives the same node, so a
-// sub-expression written twice is computed once.
+// worked out once per run; everything that reads the bars is a series step, one loop over arrays into a
+// slot. Building the same operation on the same arguments twice gives the same node, so a sub-expression
+// written twice is computed once.
+// Operators and the elementwise functions (IF ABS MAX MIN) compute in double and keep double results
+// ("wide" series); a Round step stores a value in single precision where the formula stores one: a
+// statement's value and each series argument of a function.
 #include "formula/Formula.h"
 
 #include <cstdint>
@@ -41,7 +44,8 @@ enum class TFormulaOp : uint8_t {
     Max,
     Min,
     If,
-    Fill, // a scalar spread over the bars, for a function that needs a series
+    Fill,  // a scalar spread over the bars, for a function that needs a series
+    Round, // a value stored in single precision
     Ma,
     Ema,
     Sma,
@@ -76,15 +80,18 @@ const TFormulaFunction* FindFormulaFunction(std::string_view name);
 struct TFormulaNode {
     TFormulaOp Op = TFormulaOp::Const;
     bool Series = false;
-    double Value = 0; // Const: the value; Param: the parameter's index
+    bool Wide = false; // a series of doubles
+    double Value = 0;  // Const: the value; Param: the parameter's index
     int32_t Args[3] = {-1, -1, -1};
-    int32_t Slot = -1; // series steps: the working series it writes
+    int32_t Slot = -1; // series steps: the working series it writes (of doubles when Wide)
 };
 
 class TFormulaPlan {
 public:
     // Adds (or finds) a node; all-constant elementwise operations fold into a constant.
     int32_t Constant(double value);
+    // The value as stored: in single precision.
+    int32_t Stored(int32_t id);
     int32_t Parameter(std::size_t index);
     int32_t Data(TFormulaOp op);
     int32_t Apply(TFormulaOp op, int32_t a, int32_t b = -1, int32_t c = -1);
@@ -101,6 +108,7 @@ public:
 
     struct TWorkspace {
         std::vector<PFloatArray> Slots;
+        std::vector<std::vector<double>> WideSlots;
         std::vector<std::size_t> Begins;
         std::vector<double> Scalars;
         PFloatArray Zeros;
@@ -119,6 +127,7 @@ private:
     std::vector<int32_t> outputNodes_;
     std::vector<int32_t> steps_; // series nodes in evaluation order
     std::size_t slots_ = 0;
+    std::size_t wideSlots_ = 0;
 };
 
 } // namespace sorvik

@@ -52,7 +52,8 @@ std::vector<TFormulaLine> RunText(const std::string& text, const std::vector<int
 }
 
 // A window function's reference: fn over x[i-w+1 .. i] for every i from begin + w - 1.
-TExpected Windowed(const std::vector<float>& x, std::size_t w, const std::function<double(std::size_t, std::size_t)>& fn) {
+TExpected Windowed(const std::vector<float>& x, std::size_t w,
+                   const std::function<double(std::size_t, std::size_t)>& fn) {
     TExpected e{w - 1, {}};
     for (std::size_t i = w - 1; i < x.size(); ++i) e.Values.push_back(fn(i + 1 - w, i));
     return e;
@@ -89,7 +90,8 @@ TEST_P(FormulaFunctions, MatchAPlainLoop) {
     const TFormulaLine& line = lines[0];
     ASSERT_EQ(line.Values.size(), kBars) << c.Text;
     EXPECT_EQ(line.Begin, e.Begin) << c.Text;
-    for (std::size_t i = 0; i < std::min(e.Begin, kBars); ++i) EXPECT_EQ(line.Values[i], 0.0f) << c.Text << " @" << i;
+    for (std::size_t i = 0; i < std::min(e.Begin, kBars); ++i)
+        EXPECT_EQ(line.Values[i], 0.0f) << c.Text << " @" << i;
     ASSERT_EQ(e.Values.size(), kBars - std::min(e.Begin, kBars)) << c.Text;
     for (std::size_t k = 0; k < e.Values.size(); ++k)
         EXPECT_EQ(line.Values[e.Begin + k], static_cast<float>(e.Values[k])) << c.Text << " @" << e.Begin + k;
@@ -115,7 +117,10 @@ INSTANTIATE_TEST_SUITE_P(
         TFunctionCase{"A:MA(C,3);", [] { return Windowed(C, 3, Mean); }},
         TFunctionCase{"A:MA(C,1);", [] { return Windowed(C, 1, Mean); }},
         TFunctionCase{"A:MA(C,12);", [] { return Windowed(C, 12, Mean); }},
-        TFunctionCase{"A:MA(C,13);", [] { return TExpected{12, {}}; }},
+        TFunctionCase{"A:MA(C,13);",
+                      [] {
+                          return TExpected{12, {}};
+                      }},
         TFunctionCase{"A:EMA(C,4);", [] { return Ema(C, 4); }},
         TFunctionCase{"A:EMA(C,1);", [] { return Ema(C, 1); }},
         TFunctionCase{"A:SMA(C,5,2);",
@@ -136,7 +141,10 @@ INSTANTIATE_TEST_SUITE_P(
                       }},
         TFunctionCase{"A:REF(C,2);", [] { return Each(2, [](std::size_t i) { return double{C[i - 2]}; }); }},
         TFunctionCase{"A:REF(C,0);", [] { return Each(0, [](std::size_t i) { return double{C[i]}; }); }},
-        TFunctionCase{"A:REF(C,12);", [] { return TExpected{12, {}}; }},
+        TFunctionCase{"A:REF(C,12);",
+                      [] {
+                          return TExpected{12, {}};
+                      }},
         TFunctionCase{"A:HHV(C,3);",
                       [] {
                           return Windowed(C, 3, [](std::size_t f, std::size_t hi) {
@@ -161,8 +169,9 @@ INSTANTIATE_TEST_SUITE_P(
                               return double{*std::min_element(C.begin(), C.begin() + i + 1)};
                           });
                       }},
-        TFunctionCase{"A:SUM(C,3);",
-                      [] { return Windowed(C, 3, [](std::size_t f, std::size_t hi) { return Total(C, f, hi); }); }},
+        TFunctionCase{
+            "A:SUM(C,3);",
+            [] { return Windowed(C, 3, [](std::size_t f, std::size_t hi) { return Total(C, f, hi); }); }},
         TFunctionCase{"A:SUM(C,0);", [] { return Each(0, [](std::size_t i) { return Total(C, 0, i); }); }},
         TFunctionCase{"A:COUNT(C>4,3);",
                       [] {
@@ -174,8 +183,8 @@ INSTANTIATE_TEST_SUITE_P(
         TFunctionCase{"A:COUNT(C,0);",
                       [] {
                           return Each(0, [](std::size_t i) {
-                              return static_cast<double>(
-                                  std::count_if(C.begin(), C.begin() + i + 1, [](float v) { return v != 0; }));
+                              return static_cast<double>(std::count_if(C.begin(), C.begin() + i + 1,
+                                                                       [](float v) { return v != 0; }));
                           });
                       }},
         TFunctionCase{"A:CROSS(C,O);",
@@ -184,13 +193,17 @@ INSTANTIATE_TEST_SUITE_P(
                               return C[i - 1] <= O[i - 1] && C[i] > O[i] ? 1.0 : 0.0;
                           });
                       }},
-        TFunctionCase{"A:CROSS(C,4);",
-                      [] { return Each(1, [](std::size_t i) { return C[i - 1] <= 4 && C[i] > 4 ? 1.0 : 0.0; }); }},
+        TFunctionCase{
+            "A:CROSS(C,4);",
+            [] { return Each(1, [](std::size_t i) { return C[i - 1] <= 4 && C[i] > 4 ? 1.0 : 0.0; }); }},
         TFunctionCase{"A:IF(C>O,C,O-1);",
                       [] { return Each(0, [](std::size_t i) { return C[i] > O[i] ? C[i] : O[i] - 1.0; }); }},
-        TFunctionCase{"A:ABS(C-O);", [] { return Each(0, [](std::size_t i) { return std::fabs(C[i] - O[i]); }); }},
-        TFunctionCase{"A:MAX(C,O);", [] { return Each(0, [](std::size_t i) { return std::max(C[i], O[i]); }); }},
-        TFunctionCase{"A:MIN(C,2);", [] { return Each(0, [](std::size_t i) { return std::min(C[i], 2.0f); }); }},
+        TFunctionCase{"A:ABS(C-O);",
+                      [] { return Each(0, [](std::size_t i) { return std::fabs(C[i] - O[i]); }); }},
+        TFunctionCase{"A:MAX(C,O);",
+                      [] { return Each(0, [](std::size_t i) { return std::max(C[i], O[i]); }); }},
+        TFunctionCase{"A:MIN(C,2);",
+                      [] { return Each(0, [](std::size_t i) { return std::min(C[i], 2.0f); }); }},
         TFunctionCase{"A:STD(C,4);",
                       [] {
                           return Windowed(C, 4, [](std::size_t f, std::size_t hi) {
@@ -200,7 +213,8 @@ INSTANTIATE_TEST_SUITE_P(
                               return std::sqrt(s / 3);
                           });
                       }},
-        TFunctionCase{"A:STD(C,1);", [] { return Windowed(C, 1, [](std::size_t, std::size_t) { return 0.0; }); }},
+        TFunctionCase{"A:STD(C,1);",
+                      [] { return Windowed(C, 1, [](std::size_t, std::size_t) { return 0.0; }); }},
         TFunctionCase{"A:AVEDEV(C,4);",
                       [] {
                           return Windowed(C, 4, [](std::size_t f, std::size_t hi) {
@@ -212,12 +226,18 @@ INSTANTIATE_TEST_SUITE_P(
                       }},
         // The first zero close is bar 2: no value before it.
         TFunctionCase{"A:BARSLAST(C=0);",
-                      [] { return TExpected{2, {0, 1, 2, 3, 4, 0, 1, 2, 3, 4}}; }},
-        TFunctionCase{"A:BARSLAST(C>100);", [] { return TExpected{12, {}}; }},
+                      [] {
+                          return TExpected{2, {0, 1, 2, 3, 4, 0, 1, 2, 3, 4}};
+                      }},
+        TFunctionCase{"A:BARSLAST(C>100);",
+                      [] {
+                          return TExpected{12, {}};
+                      }},
         TFunctionCase{"A:EVERY(C>0,3);",
                       [] {
                           return Windowed(C, 3, [](std::size_t f, std::size_t hi) {
-                              return std::all_of(C.begin() + f, C.begin() + hi + 1, [](float v) { return v > 0; })
+                              return std::all_of(C.begin() + f, C.begin() + hi + 1,
+                                                 [](float v) { return v > 0; })
                                          ? 1.0
                                          : 0.0;
                           });
@@ -226,19 +246,24 @@ INSTANTIATE_TEST_SUITE_P(
         TFunctionCase{"A:EXIST(C=0,3);",
                       [] {
                           return Windowed(C, 3, [](std::size_t f, std::size_t hi) {
-                              return std::any_of(C.begin() + f, C.begin() + hi + 1, [](float v) { return v == 0; })
+                              return std::any_of(C.begin() + f, C.begin() + hi + 1,
+                                                 [](float v) { return v == 0; })
                                          ? 1.0
                                          : 0.0;
                           });
                       }},
         // Division by zero gives 0.
-        TFunctionCase{"A:C/O;",
-                      [] { return Each(0, [](std::size_t i) { return O[i] == 0 ? 0.0 : double{C[i]} / O[i]; }); }},
+        TFunctionCase{
+            "A:C/O;",
+            [] { return Each(0, [](std::size_t i) { return O[i] == 0 ? 0.0 : double{C[i]} / O[i]; }); }},
         TFunctionCase{"A:C/0;", [] { return Each(0, [](std::size_t) { return 0.0; }); }},
-        TFunctionCase{"A:NOT C;", [] { return Each(0, [](std::size_t i) { return C[i] == 0 ? 1.0 : 0.0; }); }},
+        TFunctionCase{"A:NOT C;",
+                      [] { return Each(0, [](std::size_t i) { return C[i] == 0 ? 1.0 : 0.0; }); }},
         TFunctionCase{"A:C AND O OR C<0;",
                       [] {
-                          return Each(0, [](std::size_t i) { return (C[i] != 0 && O[i] != 0) || C[i] < 0 ? 1.0 : 0.0; });
+                          return Each(0, [](std::size_t i) {
+                              return (C[i] != 0 && O[i] != 0) || C[i] < 0 ? 1.0 : 0.0;
+                          });
                       }},
         TFunctionCase{"A:(C>=O)+(C<=O)*2+(C=O)*4+(C<>O)*8;",
                       [] {
@@ -248,12 +273,7 @@ INSTANTIATE_TEST_SUITE_P(
                           });
                       }},
         TFunctionCase{"A:-C*0.1+2;",
-                      [] {
-                          return Each(0, [](std::size_t i) {
-                              const float product = static_cast<float>(-double{C[i]} * double{0.1f});
-                              return double{product} + 2;
-                          });
-                      }},
+                      [] { return Each(0, [](std::size_t i) { return -double{C[i]} * double{0.1f} + 2; }); }},
         TFunctionCase{"A:7/2;", [] { return Each(0, [](std::size_t) { return 3.5; }); }},
         // Begin propagates: the later of both operands, a window after its input's first value.
         TFunctionCase{"A:MA(REF(C,2),3);",
@@ -269,14 +289,15 @@ INSTANTIATE_TEST_SUITE_P(
                           return Each(3, [](std::size_t i) {
                               const float a0 = static_cast<float>(Mean(i - 2, i - 1)),
                                           b0 = static_cast<float>(Mean(i - 3, i - 1)),
-                                          a1 = static_cast<float>(Mean(i - 1, i)), b1 = static_cast<float>(Mean(i - 2, i));
+                                          a1 = static_cast<float>(Mean(i - 1, i)),
+                                          b1 = static_cast<float>(Mean(i - 2, i));
                               return a0 <= b0 && a1 > b1 ? 1.0 : 0.0;
                           });
                       }},
-        TFunctionCase{"A:IF(REF(C,1)>0,SUM(C,5),0);",
-                      [] { return Each(4, [](std::size_t i) { return C[i - 1] > 0 ? Total(C, i - 4, i) : 0.0; }); }},
-        TFunctionCase{"A:EMA(REF(C,3),2);",
-                      [] {
+        TFunctionCase{
+            "A:IF(REF(C,1)>0,SUM(C,5),0);",
+            [] { return Each(4, [](std::size_t i) { return C[i - 1] > 0 ? Total(C, i - 4, i) : 0.0; }); }},
+        TFunctionCase{"A:EMA(REF(C,3),2);", [] {
                           const std::vector<float> shifted(C.begin(), C.end() - 3);
                           TExpected e = Ema(shifted, 2);
                           e.Begin = 3;
@@ -317,7 +338,8 @@ INSTANTIATE_TEST_SUITE_P(
         TParamCase{"INPUT:N(3,-2,12);A:REF(C,N)+1;", {-1}, 12, {}},
         TParamCase{"INPUT:N(3,1,12);A:SUM(C,N/2);", {4}, 1, {8, 5, 4, 8, 12, 6, -2, 7, 13, 12, 7.5}},
         TParamCase{"INPUT:N(3,1,12);A:SUM(C,N-1);", {1}, 0, {3, 8, 8, 12, 16, 24, 22, 22, 29, 35, 41, 42.5}},
-        TParamCase{"INPUT:N(2,1,12),M(1,1,12);A:SMA(C,N,M);", {2, 2}, 0, {3, 5, 0, 4, 4, 8, -2, 0, 7, 6, 6, 1.5}},
+        TParamCase{
+            "INPUT:N(2,1,12),M(1,1,12);A:SMA(C,N,M);", {2, 2}, 0, {3, 5, 0, 4, 4, 8, -2, 0, 7, 6, 6, 1.5}},
         TParamCase{"INPUT:N(5,1,20);A:N*2+C;", {}, 0, {13, 15, 10, 14, 14, 18, 8, 10, 17, 16, 16, 11.5}}));
 
 TEST(FormulaRun, SharedSubExpressionsAreComputedOnce) {
@@ -325,17 +347,20 @@ TEST(FormulaRun, SharedSubExpressionsAreComputedOnce) {
         const char* Text;
         std::size_t Steps;
     };
+    // Operators work in double; the stored value (a statement's, a function's argument) is one more step.
     const TStepCase cases[] = {
-        {"A:MA(C,5)+MA(C,5);", 2},
-        {"A:MA(C,5)+MA(C,6);", 3},
-        {"A:MA(close,5);B:ma(C,5)*2;", 2},
-        {"X:=C-O;A:X/X;B:ABS(C-O);", 3},
-        {"INPUT:N(5,1,9);A:MA(C,N)+MA(C,N);", 2},
+        {"A:MA(C,5)+MA(C,5);", 3},
+        {"A:MA(C,5)+MA(C,6);", 4},
+        {"A:MA(close,5);B:ma(C,5)*2;", 3},
+        {"X:=C-O;A:X/X;B:ABS(C-O);", 6},
+        {"INPUT:N(5,1,9);A:MA(C,N)+MA(C,N);", 3},
         // Constants fold: no step at all for them, and none for a bare data name.
         {"A:(1+2)*3;B:C;", 0},
-        {"A:C*(2+3)-C*5;", 2},
+        {"A:C*(2+3)-C*5;", 3},
         // A working value no output reads is not computed.
-        {"X:=EMA(C,9);A:C+1;", 1},
+        {"X:=EMA(C,9);A:C+1;", 2},
+        // A function's result is stored already: no rounding step after it.
+        {"A:MA(C-O,5);", 3},
     };
     for (const TStepCase& c : cases) {
         TFormula f;
