@@ -1,7 +1,7 @@
 cmake_minimum_required(VERSION 3.25)
 # Checks that every source folder includes only its own layer and the layers below it, and that no core
 # file includes a Qt header. Run as: cmake -DSOURCE_DIR=<src> -P CheckLayers.cmake
-set(core platform market comm datacenter analysis screening accounts keys chartmath reports datamanage)
+set(core platform market comm datacenter analysis screening accounts keys chartmath reports datamanage formula)
 set(ui_base ui)
 set(windows charts commui screeningui datamanager tables analysisui infoui reportsui accountsui)
 set(shell shell)

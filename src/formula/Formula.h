@@ -30,6 +30,9 @@ struct TFormulaError {
     int Line = 0;
     int Column = 0;
     std::string Message;
+
+    // "第2行第14列：缺少“)”": the place and the message, as a user reads it.
+    std::string Text() const;
 };
 
 struct TFormulaParam {
@@ -104,6 +107,10 @@ public:
     // How many of the newest bars a run needs to give the last bar's values exactly: 0 when any step
     // reaches back without bound (EMA, SMA, SUM(X,0), BARSLAST, ...), so the whole series is needed.
     std::size_t Reach() const;
+    // The same for the given parameter values (nullptr: the defaults), which set the windows.
+    std::size_t Reach(const int32_t* params) const;
+    // Series loops a run performs: each distinct sub-expression that reads the bars counts once.
+    std::size_t Steps() const;
 
     // Evaluates over bars into lines, one per output in Outputs() order. params holds Params().size()
     // values (nullptr: the defaults); values outside a parameter's range are clamped to it. More than
