@@ -1,6 +1,7 @@
 #include "HistoryFixture.h"
 
 #include "analysis/TechExtension.h"
+#include "formula/FormulaLibrary.h"
 #include "support/Pictures.h"
 
 namespace sorvik::charttest {
@@ -133,6 +134,45 @@ TEST_F(ExtensionPaneTest, VolumeSticksAndHintedLinesFromWhereEachLineBegins) {
     }
     EXPECT_FLOAT_EQ(graph->KLine.TechMax, top);
     EXPECT_FLOAT_EQ(graph->KLine.TechMin, bottom);
+}
+
+// A formula through the library: its line where the value is, its sticks red above and green below zero,
+// nothing of either before the line's first value.
+class FormulaPaneTest : public HistoryGraphTest {};
+
+TEST_F(FormulaPaneTest, AFormulasLineAndSticksAreDrawnFromItsValues) {
+    TFormulaLibrary library(*store_);
+    std::vector<TFormulaProblem> problems;
+    library.Load({{"OSCF", "", "INPUT:N(20,2,99);\nM:MA(C,N);\nD:(C-M)*4,COLORSTICK;\n"}}, problems);
+    ASSERT_TRUE(problems.empty());
+    source_.stocks[600000] = Stock(Wave(60));
+    auto graph = MakeGraph();
+    graph->SetIndicator("OSCF");
+    Paint(*graph);
+    const TKLineGeometry& v = graph->View;
+    ASSERT_EQ(v.FirstVisible, 0);
+    ASSERT_EQ(graph->KLine.IndicatorStarts(), (std::vector<std::size_t>{19, 19}));
+    const TTechValue& lines = *graph->KLine.IndicatorLines();
+    const int y0 = v.TechY(0);
+    int up = 0, down = 0;
+    for (int64_t i = 0; i < 60; ++i) {
+        const std::size_t k = static_cast<std::size_t>(i);
+        const int x = v.BarX(i);
+        const QRect column(x, v.Tech.Top + 1, 1, v.Tech.Bottom - v.Tech.Top - 1);
+        if (i < 19) {
+            EXPECT_EQ(test::CountColor(image_, Slot(RiseColor), column), 0) << i;
+            EXPECT_EQ(test::CountColor(image_, Slot(TechCurve1), column), 0) << i;
+            continue;
+        }
+        EXPECT_TRUE(AnyPixel(QRect(x, v.TechY(lines[0][k]) - 1, 1, 3), Slot(TechCurve1))) << i;
+        const float d = lines[1][k];
+        const int mid = (y0 + v.TechY(d)) / 2;
+        if (std::abs(v.TechY(d) - y0) < 3 || std::abs(v.TechY(lines[0][k]) - mid) < 2) continue;
+        EXPECT_EQ(image_.pixel(x, mid), Slot(d > 0 ? RiseColor : FallColor)) << i;
+        ++(d > 0 ? up : down);
+    }
+    EXPECT_GT(up, 0);
+    EXPECT_GT(down, 0);
 }
 
 } // namespace
