@@ -124,7 +124,8 @@ void TfrmFormulaManager::FillList() {
 
 void TfrmFormulaManager::SetEditing(bool on) {
     editing_ = on;
-    for (QWidget* w : std::initializer_list<QWidget*>{edtName, edtTitle, edtText, btnTest, btnSave, btnCancel})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{edtName, edtTitle, edtText, btnTest, btnSave, btnCancel})
         w->setEnabled(on);
     for (QWidget* w : std::initializer_list<QWidget*>{listFormulas, btnNew, btnEdit, btnDelete})
         w->setEnabled(!on);
@@ -162,8 +163,9 @@ void TfrmFormulaManager::btnDeleteClick() {
     if (row < 0 || static_cast<std::size_t>(row) >= records.size()) return;
     const std::string name = records[static_cast<std::size_t>(row)].Name;
     const QString question = QStringLiteral("确认删除公式“%1”吗？").arg(Q(name));
-    const bool yes = OnConfirm ? OnConfirm(question)
-                               : QMessageBox::question(this, QStringLiteral("确认"), question) == QMessageBox::Yes;
+    const bool yes = OnConfirm
+                         ? OnConfirm(question)
+                         : QMessageBox::question(this, QStringLiteral("确认"), question) == QMessageBox::Yes;
     if (!yes) return;
     const TFormulaStore backup = store_;
     store_.Remove(name);
@@ -179,7 +181,8 @@ void TfrmFormulaManager::btnTestClick() {
     TFormula formula;
     TFormulaError error;
     if (!TFormula::Compile(Edited().Text, formula, error)) {
-        ShowFault(QStringLiteral("第%1行第%2列：%3").arg(error.Line).arg(error.Column).arg(Q(error.Message)), error);
+        ShowFault(QStringLiteral("第%1行第%2列：%3").arg(error.Line).arg(error.Column).arg(Q(error.Message)),
+                  error);
         return;
     }
     THistoryData series;
@@ -189,8 +192,8 @@ void TfrmFormulaManager::btnTestClick() {
     }
     // Every array at the number of dates, whatever the source handed over.
     series.Resize(series.Count());
-    const TFormulaBars bars{series.Count(),       series.Open.data(),   series.High.data(), series.Low.data(),
-                            series.Close.data(),  series.Volume.data(), series.Amount.data()};
+    const TFormulaBars bars{series.Count(),      series.Open.data(),   series.High.data(),  series.Low.data(),
+                            series.Close.data(), series.Volume.data(), series.Amount.data()};
     std::vector<TFormulaLine> lines;
     TFormulaWork work;
     formula.Run(bars, nullptr, lines, work);
@@ -199,9 +202,11 @@ void TfrmFormulaManager::btnTestClick() {
     const std::size_t last = series.Count() - 1;
     for (std::size_t k = 0; k < lines.size() && k < formula.Outputs().size(); ++k) {
         if (lines[k].Values.size() <= last || last < lines[k].Begin) continue;
-        values += QStringLiteral(" %1=%2").arg(Q(formula.Outputs()[k].Name)).arg(lines[k].Values[last], 0, 'f', 2);
+        values +=
+            QStringLiteral(" %1=%2").arg(Q(formula.Outputs()[k].Name)).arg(lines[k].Values[last], 0, 'f', 2);
     }
-    ShowResult(values.isEmpty() ? QStringLiteral("测试通过") : QStringLiteral("测试通过，最新：") + values.trimmed(),
+    ShowResult(values.isEmpty() ? QStringLiteral("测试通过")
+                                : QStringLiteral("测试通过，最新：") + values.trimmed(),
                false);
 }
 

@@ -1008,7 +1008,9 @@ void THistoryGraph::PaintSticks(const PFloatArray& values, int64_t start, bool v
 
 void THistoryGraph::PaintExtensionLines(const TTechValue& lines, const std::vector<TTechLineStyle>& styles) {
     const std::vector<std::size_t>& starts = KLine.IndicatorStarts();
-    auto start = [&](std::size_t k) { return k < starts.size() ? static_cast<int64_t>(starts[k]) : int64_t{0}; };
+    auto start = [&](std::size_t k) {
+        return k < starts.size() ? static_cast<int64_t>(starts[k]) : int64_t{0};
+    };
     const bool sticks = std::any_of(styles.begin(), styles.end(),
                                     [](const TTechLineStyle& s) { return s.Kind != TTechLineKind::Line; });
     if (sticks) PaintZeroLine(Colors[GridDot]);
@@ -1017,7 +1019,8 @@ void THistoryGraph::PaintExtensionLines(const TTechValue& lines, const std::vect
         if (styles[k].Kind != TTechLineKind::Line)
             PaintSticks(lines[k], start(k), styles[k].Kind == TTechLineKind::VolStick);
     for (std::size_t k = 0; k < lines.size() && k < styles.size(); ++k)
-        if (styles[k].Kind == TTechLineKind::Line) PaintTechLine(lines[k], start(k), TechLineColor(k, styles), false);
+        if (styles[k].Kind == TTechLineKind::Line)
+            PaintTechLine(lines[k], start(k), TechLineColor(k, styles), false);
 }
 
 void THistoryGraph::PaintLegends() {

@@ -23,15 +23,17 @@ TTechLineKind KindOf(TFormulaStyle style) {
 
 // The parameter record of a formula; values the user gave a parameter of the same name before (in this
 // run or in the saved user set) are kept within the parameter's range.
-TTechParamData RecordFor(const TFormulaRecord& source, const TFormula& formula, const TTechParamData* previous) {
+TTechParamData RecordFor(const TFormulaRecord& source, const TFormula& formula,
+                         const TTechParamData* previous) {
     TTechParamData record;
     record.Name = source.Name;
     record.FullName = source.Title.empty() ? source.Name : source.Title;
     for (const TFormulaParam& param : formula.Params()) {
         int32_t value = param.Default;
         if (previous) {
-            auto same = std::find_if(previous->ParamSet.begin(), previous->ParamSet.end(),
-                                     [&](const TTechParamValueItem& item) { return item.Title == param.Name; });
+            auto same =
+                std::find_if(previous->ParamSet.begin(), previous->ParamSet.end(),
+                             [&](const TTechParamValueItem& item) { return item.Title == param.Name; });
             if (same != previous->ParamSet.end()) value = std::clamp(same->Value, param.Min, param.Max);
         }
         record.ParamSet.push_back({param.Name, value});
@@ -54,7 +56,8 @@ TFormulaLibrary::~TFormulaLibrary() {
 bool TFormulaLibrary::Check(const TFormulaRecord& record, TFormula& formula, TFormulaProblem& problem) const {
     problem = {record.Name, {}, {}};
     if (!TFormulaStore::ValidName(record.Name)) {
-        problem.Message = "公式名“" + record.Name + "”不合规则：只能用大写字母、数字和下划线，以字母开头，最长16个字符。";
+        problem.Message =
+            "公式名“" + record.Name + "”不合规则：只能用大写字母、数字和下划线，以字母开头，最长16个字符。";
         return false;
     }
     if (IsTechName(record.Name) || TTechParam::IndexOf(record.Name, params_.SystemSet()) >= 0) {
@@ -62,14 +65,15 @@ bool TFormulaLibrary::Check(const TFormulaRecord& record, TFormula& formula, TFo
         return false;
     }
     if (!TFormula::Compile(record.Text, formula, problem.Error)) {
-        problem.Message = "第" + std::to_string(problem.Error.Line) + "行第" + std::to_string(problem.Error.Column) +
-                          "列：" + problem.Error.Message;
+        problem.Message = "第" + std::to_string(problem.Error.Line) + "行第" +
+                          std::to_string(problem.Error.Column) + "列：" + problem.Error.Message;
         return false;
     }
     return true;
 }
 
-void TFormulaLibrary::Load(const std::vector<TFormulaRecord>& records, std::vector<TFormulaProblem>& problems) {
+void TFormulaLibrary::Load(const std::vector<TFormulaRecord>& records,
+                           std::vector<TFormulaProblem>& problems) {
     std::map<std::string, TFormula> fresh;
     std::vector<std::string> names;
     for (const TFormulaRecord& source : records) {
@@ -136,7 +140,8 @@ std::vector<TTechLineStyle> TFormulaLibrary::Styles(const std::string& name) con
     std::vector<TTechLineStyle> styles;
     const TFormula* formula = Find(name);
     if (!formula) return styles;
-    for (const TFormulaOutput& output : formula->Outputs()) styles.push_back({KindOf(output.Style), output.Color});
+    for (const TFormulaOutput& output : formula->Outputs())
+        styles.push_back({KindOf(output.Style), output.Color});
     return styles;
 }
 

@@ -34,7 +34,8 @@ void TControlCenter::ShowFormulaManager() {
         out = holder->HistoryGraph->KLine.Shown;
         return out.Count() > 0;
     };
-    auto* dialog = new TfrmFormulaManager(MainForm, *Formulas, *FormulaLibrary, series, [this] { FormulasChanged(); });
+    auto* dialog =
+        new TfrmFormulaManager(MainForm, *Formulas, *FormulaLibrary, series, [this] { FormulasChanged(); });
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->OnMessage = [this](const QString& text) { Message(text, true); };
     dialog->OnConfirm = [this](const QString& text) { return Confirm(text); };

@@ -1,5 +1,5 @@
-#include "analysis/TechEngine.h"
 #include "analysis/TechExtension.h"
+#include "analysis/TechEngine.h"
 #include "analysis/TechParam.h"
 #include "support/TempDir.h"
 

@@ -178,7 +178,8 @@ TEST_F(FormulaManagerTest, AFaultOfTheTextIsShownWithTheCaretAtItsPlace) {
         {"A:C;\nB:MA(CLOSE ,5;", 2, 14, 18},
         {"{均线}\nA:XYZ+1;", 2, 3, 7},
         {"{注释}A:C#;", 1, 8, 7},
-        {"{\xF0\x9F\x98\x80}A:C#;", 1, 7, 7}, // a character outside the basic plane is two units in the editor
+        {"{\xF0\x9F\x98\x80}A:C#;", 1, 7,
+         7}, // a character outside the basic plane is two units in the editor
     };
     for (const Case& c : cases) {
         for (QPushButton* button : {dialog->btnTest, dialog->btnSave}) {
@@ -198,7 +199,8 @@ TEST_F(FormulaManagerTest, AFaultOfTheTextIsShownWithTheCaretAtItsPlace) {
 }
 
 TEST_F(FormulaManagerTest, NamesThatCannotBeSavedAreRefusedBeforeTheFileIsWritten) {
-    const std::string existing = formulas->Records().empty() ? std::string() : formulas->Records().front().Name;
+    const std::string existing =
+        formulas->Records().empty() ? std::string() : formulas->Records().front().Name;
     ASSERT_FALSE(existing.empty()) << "the shipped examples seed the file";
     for (const std::string& name : {std::string("MACD"), std::string("VMA"), std::string("my"), existing}) {
         dialog->btnNew->click();
@@ -230,7 +232,8 @@ TEST_F(FormulaManagerTest, AFileThatCannotBeWrittenIsReportedAndNothingChanges) 
     formulas = std::make_unique<TFormulaStore>(dir.File("missing/folder") + "/");
     std::string error;
     ASSERT_TRUE(formulas->Load(error));
-    dialog = std::make_unique<TfrmFormulaManager>(nullptr, *formulas, *library, nullptr, [this] { ++changes; });
+    dialog =
+        std::make_unique<TfrmFormulaManager>(nullptr, *formulas, *library, nullptr, [this] { ++changes; });
     dialog->OnMessage = [this](const QString& text) { messages.push_back(text); };
     dialog->btnNew->click();
     Write("LOST", "", "A:C;");

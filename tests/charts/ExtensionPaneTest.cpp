@@ -16,8 +16,8 @@ public:
     static constexpr int32_t kHint = 0x0000ff;
 
     bool Knows(const std::string& name) const override { return name == "MYMACD" || name == "VOLX"; }
-    void Calc(const std::string& name, const THistoryData& data, const TTechParamData& record, TTechValue& result,
-              std::vector<std::size_t>& starts) override {
+    void Calc(const std::string& name, const THistoryData& data, const TTechParamData& record,
+              TTechValue& result, std::vector<std::size_t>& starts) override {
         if (name == "VOLX") {
             result = {data.Volume, data.Close};
             for (float& c : result[1]) c *= 100;
@@ -125,7 +125,9 @@ TEST_F(ExtensionPaneTest, VolumeSticksAndHintedLinesFromWhereEachLineBegins) {
     const QColor hint = QColor::fromRgb(PaneExtension::kHint);
     EXPECT_GT(test::CountColor(image_, hint, pane), 0);
     EXPECT_EQ(test::CountColor(image_, Slot(TechCurve1), pane), 0);
-    EXPECT_EQ(test::CountColor(image_, hint, QRect(pane.left(), pane.top(), v.BarX(9) - pane.left(), pane.height())), 0);
+    EXPECT_EQ(test::CountColor(image_, hint,
+                               QRect(pane.left(), pane.top(), v.BarX(9) - pane.left(), pane.height())),
+              0);
     // The value axis from the lines' values where they begin: the top volume down to the lowest close line.
     float top = 0, bottom = 1e9f;
     for (std::size_t i = 10; i < 60; ++i) {

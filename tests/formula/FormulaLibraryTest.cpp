@@ -13,7 +13,8 @@
 namespace sorvik {
 namespace {
 
-const TFormulaRecord kTwoAverages{"TWOMA", "双均线", "INPUT:S(5,1,50),LONG(10,2,100);\nA:MA(C,S);\nB:MA(C,LONG)-MA(C,S),COLORSTICK;\n"};
+const TFormulaRecord kTwoAverages{
+    "TWOMA", "双均线", "INPUT:S(5,1,50),LONG(10,2,100);\nA:MA(C,S);\nB:MA(C,LONG)-MA(C,S),COLORSTICK;\n"};
 const TFormulaRecord kVolume{"VOLUP", "", "V5:MA(V,5);\n"};
 
 bool Listed(const TTechParam& store, const std::string& name) {
@@ -85,8 +86,12 @@ TEST_F(FormulaLibraryTest, RecordsThatCannotBeIndicatorsAreRefusedWithAReason) {
         TFormulaRecord record;
         bool placed; // the fault has a line and column in the text
     } cases[] = {
-        {{"MACD", "", "A:C;"}, false},      {{"MA1", "", "A:C;"}, false},   {{"VMA", "", "A:C;"}, false},
-        {{"bad", "", "A:C;"}, false},       {{"1ST", "", "A:C;"}, false},   {{"", "", "A:C;"}, false},
+        {{"MACD", "", "A:C;"}, false},
+        {{"MA1", "", "A:C;"}, false},
+        {{"VMA", "", "A:C;"}, false},
+        {{"bad", "", "A:C;"}, false},
+        {{"1ST", "", "A:C;"}, false},
+        {{"", "", "A:C;"}, false},
         {{"BROKEN", "", "A:C;\nB:MA(C,;"}, true},
     };
     TFormulaLibrary library(*store_);
@@ -160,8 +165,8 @@ TEST_F(FormulaLibraryTest, TheEngineComputesAFormulaWithTheRecordsValues) {
     engine.SetData(data);
 
     auto direct = [&](const std::vector<int32_t>& values, std::vector<TFormulaLine>& lines) {
-        TFormulaBars bars{data.Count(),       data.Open.data(),   data.High.data(), data.Low.data(),
-                          data.Close.data(),  data.Volume.data(), data.Amount.data()};
+        TFormulaBars bars{data.Count(),      data.Open.data(),   data.High.data(),  data.Low.data(),
+                          data.Close.data(), data.Volume.data(), data.Amount.data()};
         TFormulaWork work;
         library.Find("TWOMA")->Run(bars, values.data(), lines, work);
     };

@@ -102,7 +102,8 @@ TEST(FormulaManagerRoute, TheShippedExamplesAreIndicatorsWhileTheMainWindowLives
         EXPECT_NE(store.FindParam(example), nullptr) << example;
         EXPECT_GE(s.main->Combo(TMainCombo::btnTechs)->findText(QString::fromStdString(example)), 0);
     }
-    for (const std::string& name : store.IndicatorNames()) EXPECT_NE(store.GetSystemParam(name).Name, "") << name;
+    for (const std::string& name : store.IndicatorNames())
+        EXPECT_NE(store.GetSystemParam(name).Name, "") << name;
 }
 
 } // namespace
