@@ -76,6 +76,8 @@ public:
     void SetIndicator(const std::string& name);
     // The lines of slot 0; nullptr when there is no slot 0.
     const TTechValue* IndicatorLines() const { return Techs[0] ? &Techs[0]->Lines : nullptr; }
+    // Where each indicator line begins, for indicators beyond the built-in ones; else empty.
+    const std::vector<std::size_t>& IndicatorStarts() const { return Techs[0]->Starts; }
 
     // Window statistics over the shown bars from .. to (clamped to the series; nothing for an empty window).
     void ScanWindow(int64_t from, int64_t to);

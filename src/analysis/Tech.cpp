@@ -152,19 +152,23 @@ void TBaseTech::Recalc(const THistoryData& series) {
     if (!engine_) return;
     engine_->SetData(series);
     // The engine rewrites the whole result for a known name, so the old lines lend it their buffers.
-    if (series.Count() > 0 && IsTechName(Name))
+    if (series.Count() > 0 && engine_->Knows(Name)) {
         engine_->CalcByName(Name, Lines);
-    else
+        Starts = engine_->LineStarts();
+    } else {
         Lines.clear();
+        Starts.clear();
+    }
 }
 
 void TBaseTech::ScanRange(int64_t from, int64_t to, int64_t skip) {
     Max = -10000000.0f;
     Min = 10000000.0f;
-    const int64_t start = std::max(from, skip);
-    for (const PFloatArray& line : Lines) {
-        Max = RangeMax(line, start, to, Max);
-        Min = RangeMin(line, start, to, Min);
+    for (std::size_t k = 0; k < Lines.size(); ++k) {
+        const int64_t start =
+            k < Starts.size() ? std::max(from, static_cast<int64_t>(Starts[k])) : std::max(from, skip);
+        Max = RangeMax(Lines[k], start, to, Max);
+        Min = RangeMin(Lines[k], start, to, Min);
     }
 }
 

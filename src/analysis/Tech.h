@@ -22,10 +22,13 @@ public:
     // Recomputes Lines over series; without an engine nothing changes.
     void Recalc(const THistoryData& series);
     const TTechValue& GetLines() const { return Lines; }
-    // Max and Min of every line over max(from, skip) .. to, from the sentinels -1e7 and 1e7.
+    // Max and Min of every line over max(from, skip) .. to, from the sentinels -1e7 and 1e7; a line with
+    // a known start is scanned from max(from, start) instead.
     void ScanRange(int64_t from, int64_t to, int64_t skip);
 
     TTechValue Lines;
+    // Where each line begins, when the engine knows it (indicators beyond the built-in ones); else empty.
+    std::vector<std::size_t> Starts;
     float Min = 0;
     float Max = 0;
     std::string Name;

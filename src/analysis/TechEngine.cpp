@@ -1,5 +1,6 @@
 #include "analysis/TechEngine.h"
 
+#include "analysis/TechExtension.h"
 #include "analysis/TechParam.h"
 
 #include <array>
@@ -44,9 +45,26 @@ void TStaticTechCalcEngine::SetData(const THistoryData& series) {
     data_.Resize(series.Dates.size());
 }
 
+ITechExtension* TStaticTechCalcEngine::Extension() const {
+    return params_ ? params_->Extension() : nullptr;
+}
+
+bool TStaticTechCalcEngine::Knows(const std::string& name) const {
+    if (FindEntry(name)) return true;
+    const ITechExtension* extension = Extension();
+    return extension && extension->Knows(name);
+}
+
 void TStaticTechCalcEngine::CalcByName(const std::string& name, TTechValue& result) {
     const TTechEntry* entry = FindEntry(name);
-    if (!entry) return;
+    if (!entry) {
+        ITechExtension* extension = Extension();
+        if (!extension || !extension->Knows(name)) return;
+        const TTechParamData* record = params_->FindParam(name);
+        extension->Calc(name, data_, record ? *record : TTechParamData{}, result, starts_);
+        return;
+    }
+    starts_.clear();
     values_.clear();
     if (entry->ParamCount > 0) {
         const TTechParamData* record = params_ ? params_->FindParam(name) : nullptr;

@@ -5,7 +5,9 @@
 #include "platform/DamagedFiles.h"
 #include "platform/FileUtil.h"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <pugixml.hpp>
 #include <sstream>
 #include <utility>
@@ -143,7 +145,44 @@ void TTechParam::Load() {
         SystemSet_.clear();
         UserSet_.clear();
         TFatalError::Fatal(kUnreadableText);
+        return;
     }
+    // Records the shipped set does not have belong to indicators that may no longer exist: aside until
+    // they register.
+    auto extra = std::stable_partition(UserSet_.begin(), UserSet_.end(), [this](const TTechParamData& r) {
+        return IndexOf(r.Name, SystemSet_) >= 0;
+    });
+    stored_.assign(std::make_move_iterator(extra), std::make_move_iterator(UserSet_.end()));
+    UserSet_.erase(extra, UserSet_.end());
+}
+
+bool TTechParam::PutExtra(const TTechParamData& record, const TTechParamData& defaults) {
+    if (record.Name.empty() || IndexOf(record.Name, SystemSet_) >= 0) return false;
+    auto put = [](TTechParamSet& set, const TTechParamData& value) {
+        const int index = IndexOf(value.Name, set);
+        if (index >= 0)
+            set[index] = value;
+        else
+            set.push_back(value);
+    };
+    put(UserSet_, record);
+    TTechParamData named = defaults;
+    named.Name = record.Name;
+    put(extraDefaults_, named);
+    return true;
+}
+
+bool TTechParam::RemoveExtra(const std::string& name) {
+    const int index = IndexOf(name, UserSet_);
+    if (index < 0 || IndexOf(name, SystemSet_) >= 0) return false;
+    UserSet_.erase(UserSet_.begin() + index);
+    const int defaults = IndexOf(name, extraDefaults_);
+    if (defaults >= 0) extraDefaults_.erase(extraDefaults_.begin() + defaults);
+    return true;
+}
+
+const TTechParamData* TTechParam::FindStored(const std::string& name) const {
+    return Find(name, stored_);
 }
 
 int TTechParam::IndexOf(const std::string& name, const TTechParamSet& set) {
@@ -163,6 +202,7 @@ TTechParamData TTechParam::GetParam(const std::string& name) const {
 
 TTechParamData TTechParam::GetSystemParam(const std::string& name) const {
     const TTechParamData* record = Find(name, SystemSet_);
+    if (!record) record = Find(name, extraDefaults_);
     return record ? *record : TTechParamData{};
 }
 

@@ -9,6 +9,8 @@
 
 namespace sorvik {
 
+class ITechExtension;
+
 struct TTechParamValueItem {
     std::string Title;
     int32_t Value = 0;
@@ -54,6 +56,18 @@ public:
     std::string NextName(const std::string& name) const;
     std::string PrevName(const std::string& name) const;
 
+    // Records of indicators the shipped set does not have (the user's formulas), kept after the others in
+    // the user set: PutExtra adds or replaces one with the values its indicator gives by default (what
+    // GetSystemParam answers for it; false for a name of the shipped set), RemoveExtra drops it. They are
+    // saved with the user set; on the next start they wait aside (FindStored) until their indicator
+    // registers again, so a record whose formula is gone never reaches a list.
+    bool PutExtra(const TTechParamData& record, const TTechParamData& defaults);
+    bool RemoveExtra(const std::string& name);
+    const TTechParamData* FindStored(const std::string& name) const;
+    // The indicators beyond the built-in ones, asked by the engine and the chart; not owned.
+    void SetExtension(ITechExtension* extension) { extension_ = extension; }
+    ITechExtension* Extension() const { return extension_; }
+
     // Writes the user set to userparam.xml (UTF-16, indented, atomically); false when it could not.
     bool SaveUser() const;
     TTechParamSet BackupUser() const { return UserSet_; }
@@ -71,6 +85,9 @@ private:
     std::string dir_;
     TTechParamSet SystemSet_;
     TTechParamSet UserSet_;
+    TTechParamSet stored_;
+    TTechParamSet extraDefaults_;
+    ITechExtension* extension_ = nullptr;
 };
 
 class TTechParamFactory {

@@ -1,5 +1,6 @@
 #include "charts/HistoryGraph.h"
 
+#include "analysis/TechEngine.h"
 #include "market/TimeUtils.h"
 #include "platform/GbkText.h"
 #include "ui/DrawUtils.h"
@@ -853,6 +854,10 @@ void THistoryGraph::PaintTechPane() {
 
     const TTechValue* lines = KLine.IndicatorLines();
     if (!lines || lines->empty()) return;
+    if (const std::vector<TTechLineStyle> styles = ExtensionStyles(); !styles.empty()) {
+        PaintExtensionLines(*lines, styles);
+        return;
+    }
     int64_t params[5] = {};
     for (std::size_t i = 0; record && i < 5 && i < record->ParamSet.size(); ++i)
         params[i] = record->ParamSet[i].Value;
@@ -951,6 +956,73 @@ void THistoryGraph::PaintTechPane() {
                       static_cast<int>(k) == plan.DottedLine);
 }
 
+std::vector<TTechLineStyle> THistoryGraph::ExtensionStyles() const {
+    const ITechExtension* extension = Params.Extension();
+    if (!extension || IsTechName(TechName)) return {};
+    return extension->Styles(TechName);
+}
+
+QColor THistoryGraph::TechLineColor(std::size_t k, const std::vector<TTechLineStyle>& styles) const {
+    if (k < styles.size() && styles[k].Color >= 0) return QColor::fromRgb(static_cast<QRgb>(styles[k].Color));
+    return Colors[TechCurve1 + static_cast<int>(k % 5)];
+}
+
+void THistoryGraph::PaintSticks(const PFloatArray& values, int64_t start, bool volumeLike) {
+    if (values.size() <= static_cast<std::size_t>(View.LastVisible)) return;
+    const int y0 = View.TechY(std::clamp<double>(0, View.TechMin, View.TechMax));
+    const bool thin = View.BarPitch < 9 || View.BarWidth == 1;
+    const int w = View.BarWidth, half = w / 2;
+    upRects_.clear();
+    downRects_.clear();
+    for (int64_t i = std::max(start, View.FirstVisible); i <= View.LastVisible; ++i) {
+        const float v = values[static_cast<std::size_t>(i)];
+        const int y = View.TechY(std::clamp<double>(v, View.TechMin, View.TechMax)), x = View.BarX(i);
+        if (!volumeLike) {
+            // Red above zero, green at and below it, as MACD's bars.
+            AddVLine(v > 0 ? upRects_ : downRects_, x, y0, y);
+            continue;
+        }
+        // As the volume pane: a rising bar hollow, a falling one filled.
+        const bool up = BarRising(i);
+        std::vector<QRect>& r = up ? upRects_ : downRects_;
+        const int top = std::min(y, y0), bottom = std::max(y, y0);
+        if (thin)
+            AddVLine(r, x, y0, y);
+        else if (up)
+            AddBox(r, x - half, top, w, bottom);
+        else
+            r.emplace_back(x - half, top, w, bottom - top + 1);
+    }
+    if (volumeLike) {
+        FlushBars(false);
+        return;
+    }
+    QPainter& p = *Canvas;
+    p.setPen(Qt::NoPen);
+    p.setBrush(Colors[RiseColor]);
+    p.drawRects(upRects_.data(), static_cast<int>(upRects_.size()));
+    p.setBrush(Colors[FallColor]);
+    p.drawRects(downRects_.data(), static_cast<int>(downRects_.size()));
+    p.setBrush(Qt::NoBrush);
+}
+
+void THistoryGraph::PaintExtensionLines(const TTechValue& lines, const std::vector<TTechLineStyle>& styles) {
+    const std::vector<std::size_t>& starts = KLine.IndicatorStarts();
+    auto start = [&](std::size_t k) {
+        return k < starts.size() ? static_cast<int64_t>(starts[k]) : int64_t{0};
+    };
+    const bool sticks = std::any_of(styles.begin(), styles.end(),
+                                    [](const TTechLineStyle& s) { return s.Kind != TTechLineKind::Line; });
+    if (sticks) PaintZeroLine(Colors[GridDot]);
+    // Sticks first, so that lines stay visible over them.
+    for (std::size_t k = 0; k < lines.size() && k < styles.size(); ++k)
+        if (styles[k].Kind != TTechLineKind::Line)
+            PaintSticks(lines[k], start(k), styles[k].Kind == TTechLineKind::VolStick);
+    for (std::size_t k = 0; k < lines.size() && k < styles.size(); ++k)
+        if (styles[k].Kind == TTechLineKind::Line)
+            PaintTechLine(lines[k], start(k), TechLineColor(k, styles), false);
+}
+
 void THistoryGraph::PaintLegends() {
     QPainter& p = *Canvas;
     const int64_t index = CursorShown() ? CursorIndex : View.LastVisible;
@@ -992,6 +1064,25 @@ void THistoryGraph::PaintLegends() {
     const TTechParamData* record = Params.FindParam(TechName);
     const TTechValue* lines = KLine.IndicatorLines();
     if (!View.Tech.Shown || !record || !lines) return;
+    if (const std::vector<TTechLineStyle> styles = ExtensionStyles(); !styles.empty()) {
+        // Each line's value from where the line begins.
+        const std::vector<std::size_t>& starts = KLine.IndicatorStarts();
+        const bool crowded = lines->size() >= 5;
+        p.setFont(ClassicFont(kVerdana, crowded ? 7 : 8));
+        int x = View.PaneLeft;
+        for (std::size_t k = 0; k < record->LabelSet.size() && k < lines->size(); ++k) {
+            if (x > View.PaneRight - 120) break;
+            const PFloatArray& values = (*lines)[k];
+            if (values.size() <= at || (k < starts.size() && at < starts[k])) continue;
+            p.setPen(TechLineColor(k, styles));
+            TextOut(p, x, View.Tech.Top - 13,
+                    QStringLiteral("%1: %2")
+                        .arg(QString::fromStdString(record->LabelSet[k].Text))
+                        .arg(values[at], 0, 'f', 2));
+            x += crowded ? 85 : 100;
+        }
+        return;
+    }
     int64_t skip = 0;
     for (const TTechParamValueItem& item : record->ParamSet) skip = std::max<int64_t>(skip, item.Value);
     auto param = [&](std::size_t i) -> int64_t {

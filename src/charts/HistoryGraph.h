@@ -7,6 +7,7 @@
 // graph's non-painting operations so the keys, the mouse, the hit tests and the drawing tools work on the
 // same numbers the painting uses.
 #include "analysis/KLine.h"
+#include "analysis/TechExtension.h"
 #include "analysis/TechParam.h"
 #include "chartmath/KLineDrawInfo.h"
 #include "chartmath/KLineGeometry.h"
@@ -199,6 +200,13 @@ private:
     void PaintTechPane();
     void PaintTechLine(const PFloatArray& values, int64_t start, const QColor& color, bool dotted);
     void PaintZeroLine(const QColor& color);
+    // The lines of an indicator the store's extension computes, each as its style says.
+    void PaintExtensionLines(const TTechValue& lines, const std::vector<TTechLineStyle>& styles);
+    void PaintSticks(const PFloatArray& values, int64_t start, bool volumeLike);
+    // Line k's colour: its own hint or the pane's colour of its position.
+    QColor TechLineColor(std::size_t k, const std::vector<TTechLineStyle>& styles) const;
+    // Styles of the shown indicator when the store's extension computes it; empty for a built-in one.
+    std::vector<TTechLineStyle> ExtensionStyles() const;
     void PaintTechBars(const PFloatArray& open, const PFloatArray& high, const PFloatArray& low,
                        const PFloatArray& close, bool american);
     // Bar pieces batched into upRects_ / downRects_, drawn by FlushBars.

@@ -20,7 +20,9 @@ public:
 
     // Reads the file (seeding it from the examples when missing). False with a Chinese message in error
     // when the file cannot be read or is damaged; the store is then empty and a damaged file is kept
-    // aside as formulas.xml.bad so nothing the user wrote is lost.
+    // aside as formulas.xml.bad (.bad2, ... when that name is taken) so nothing the user wrote is lost.
+    // A file is damaged when it is not XML, has no Formulas root, or holds an ill-formed or repeated name.
+    // When the seeded file cannot be written, Load is false with the message but holds the examples.
     bool Load(std::string& error);
     // Writes every record; false with a Chinese message in error when the file could not be written.
     bool Save(std::string& error) const;
@@ -29,7 +31,8 @@ public:
     const TFormulaRecord* Find(const std::string& name) const;
     // Adds record or replaces the one of the same name.
     void Put(const TFormulaRecord& record);
-    // Renames: replaces the record called oldName by record (its position kept).
+    // Renames: replaces the record called oldName by record (its position kept); another record already
+    // called record.Name is removed. Without a record called oldName, the same as Put.
     void Replace(const std::string& oldName, const TFormulaRecord& record);
     bool Remove(const std::string& name);
 

@@ -128,6 +128,33 @@ void TDayBars::Closes(float* out, std::size_t count) const {
     if (today_.Date != 0 && count == count_) out[count - 1] = today_.Close;
 }
 
+void TDayBars::Columns(std::size_t first, std::size_t count, float* open, float* high, float* low, float* close,
+                       float* volume, float* amount) const {
+    const std::array<float, 65536>& table = PriceTable();
+    const std::size_t end = std::min(first + count, stored_);
+    for (std::size_t i = first; i < end; ++i) {
+        THisStockRecord r;
+        std::memcpy(&r, bytes_.data() + i * sizeof r, sizeof r);
+        const std::size_t k = i - first;
+        open[k] = table[r.Open];
+        high[k] = table[r.High];
+        low[k] = table[r.Low];
+        close[k] = table[r.Close];
+        volume[k] = static_cast<float>(r.Volume);
+        amount[k] = static_cast<float>(r.Amount * 10.0);
+    }
+    // Today's bar replaces the last stored one or follows it.
+    if (today_.Date != 0 && first + count == count_) {
+        const std::size_t k = count - 1;
+        open[k] = today_.Open;
+        high[k] = today_.High;
+        low[k] = today_.Low;
+        close[k] = today_.Close;
+        volume[k] = today_.Volume;
+        amount[k] = today_.Amount;
+    }
+}
+
 int64_t TDayBars::FindFirst(int32_t date) {
     Decode();
     const auto key = static_cast<uint32_t>(date);

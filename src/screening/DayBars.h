@@ -1,5 +1,6 @@
 #pragma once
-// A stock's stored day series as a history screen needs it: the bar dates and, on request, the closes,
+// A stock's stored day series as a history screen needs it: the bar dates and, on request, the closes
+// or every price column,
 // read straight from the day file into buffers kept from one stock to the next, with today's bar laid
 // on as the data center does. Only A-share files (two-decimal prices) are read. A scan opens thousands of
 // files in a row, so each costs as few system calls as it can: opened relative to the history folder,
@@ -40,13 +41,18 @@ public:
     // The closes of bars 0 .. count - 1 into out.
     void Closes(float* out, std::size_t count) const;
 
+    // Bars first .. first + count - 1, decoded as the data center decodes them, today's bar laid on.
+    void Columns(std::size_t first, std::size_t count, float* open, float* high, float* low, float* close,
+                 float* volume, float* amount) const;
+    // The date of bar i.
+    uint32_t DateAt(std::size_t i) const;
+
     // The first bar dated exactly date, or -1.
     int64_t FindFirst(int32_t date);
     // The last bar dated exactly date, searched from the newest down, or -1.
     int64_t FindLast(int32_t date) const;
 
 private:
-    uint32_t DateAt(std::size_t i) const;
     void Decode();
 
     int folder_ = -1;      // data/his, opened once

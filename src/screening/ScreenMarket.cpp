@@ -12,9 +12,10 @@
 
 namespace sorvik {
 
-TTodayBar TScreenMarket::TodayBarOf(int32_t tradeDate, float open, float high, float low, float last) {
+TTodayBar TScreenMarket::TodayBarOf(int32_t tradeDate, float open, float high, float low, float last,
+                                    float amount, float volume) {
     if (open == 0 || high == 0 || low == 0 || last == 0 || high < low) return {};
-    return {tradeDate, last};
+    return {tradeDate, last, open, high, low, volume / 100, amount / 100};
 }
 
 void TScreenMarket::SortEvents(TQuanData& events) {
@@ -76,7 +77,8 @@ TScreenMarket TScreenMarket::FromDataCenter(TDataCenter& center) {
             if (!IsScreened(from.Kind)) continue;
             s.Name = TScreenItems::NameText(from.Name, sizeof from.Name);
             s.Events = from.Quans;
-            s.Today = TodayBarOf(tradeDate, from.Now.Open, from.Now.High, from.Now.Low, from.Now.Last);
+            s.Today = TodayBarOf(tradeDate, from.Now.Open, from.Now.High, from.Now.Low, from.Now.Last,
+                                 from.Now.Amount, from.Now.Volume);
         }
     }
     TIndexData index;

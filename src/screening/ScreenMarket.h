@@ -17,6 +17,11 @@ class TDataCenter;
 struct TTodayBar {
     int32_t Date = 0;
     float Close = 0;
+    float Open = 0;
+    float High = 0;
+    float Low = 0;
+    float Volume = 0; // hands, as the day files hold it
+    float Amount = 0;
 };
 
 struct TScreenStock {
@@ -31,8 +36,10 @@ class TScreenMarket {
 public:
     // Only Shenzhen A shares (kind 0) and Shanghai A shares (kind 10) are screened.
     static bool IsScreened(int32_t kind) { return kind == 0 || kind == 10; }
-    // Today's bar of a snapshot, or none when its prices are not a real bar (the data center's test).
-    static TTodayBar TodayBarOf(int32_t tradeDate, float open, float high, float low, float last);
+    // Today's bar of a snapshot, or none when its prices are not a real bar (the data center's test);
+    // volume and amount in the snapshot's units, scaled as the data center lays them on a day series.
+    static TTodayBar TodayBarOf(int32_t tradeDate, float open, float high, float low, float last,
+                                float amount = 0, float volume = 0);
     // Events in date order; events of one date keep their order.
     static void SortEvents(TQuanData& events);
 

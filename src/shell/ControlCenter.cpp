@@ -9,6 +9,8 @@
 #include "commui/fmLogin.h"
 #include "datacenter/DataCenter.h"
 #include "datamanager/fmDataMan.h"
+#include "formula/FormulaLibrary.h"
+#include "formula/FormulaStore.h"
 #include "infoui/fmChart.h"
 #include "infoui/fmHotInfo.h"
 #include "platform/AppDir.h"

@@ -29,6 +29,9 @@ namespace sorvik {
 
 class TConfig;
 class TFigureStore;
+class TFormulaLibrary;
+class TFormulaStore;
+class TfrmFormulaManager;
 class TfrmDataMan;
 class TDataCenter;
 class TfrmBaseMDI;
@@ -236,6 +239,20 @@ public:
     bool Confirm(const QString& text);
     // The remembered figures while 保存画线 is on.
     std::unique_ptr<TFigureStore> FigureStore;
+
+    // --- the user's formulas ---
+    // Reads the formula file and registers the formulas as indicators of the process's parameter store;
+    // a file that cannot be read is reported. UnloadFormulas takes them out again (the main window's end).
+    void LoadFormulas();
+    void UnloadFormulas();
+    // The dialog 公式管理, modal over the main window.
+    void ShowFormulaManager();
+    // After the formulas changed: the indicator lists are filled again, and the K-line chart recomputes
+    // (MACD when its indicator is gone).
+    void FormulasChanged();
+    std::function<void(TfrmFormulaManager&)> OnShowFormulaManager;
+    std::unique_ptr<TFormulaStore> Formulas;
+    std::unique_ptr<TFormulaLibrary> FormulaLibrary;
 
     // The data center's queue dropped and the holder's requests for what it shows; the chart repaints.
     void ResumeAndRequest();

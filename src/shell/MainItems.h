@@ -35,7 +35,7 @@ namespace sorvik {
     X(mnuHistory_DisplayMode_KVT) X(mnuHistory_DisplayMode_KV) X(mnuHistory_DisplayMode_K) \
     X(mnuHistory_DisplayMode_KT) X(mnuHistory_DisplayMode_T) \
     X(mnuHistory_KLineCandle) X(mnuHistory_KLineAmerican) X(mnuHistory_KLineSingleLine) \
-    X(mnuHistory_MAConfig) X(mnuTech_ParamConfig) X(btnParamConfig) X(mnuTech_Custom) \
+    X(mnuHistory_MAConfig) X(mnuTech_ParamConfig) X(btnParamConfig) X(mnuTech_Custom) X(mnuTech_FormulaManager) \
     X(mnuHistory_Chips) X(mnuHistory_Quans) X(btnChips) X(btnQuanDirection) X(btnAutoQuan) \
     X(btnCrossCursor) X(btnResetKLine) X(btnFullOccupy) \
     X(btnDrawSelect) X(btnDrawLine) X(btnDrawPLine) X(btnDrawGoldLine) X(btnDrawGanLine) X(btnDrawText) \
@@ -86,6 +86,8 @@ public:
     virtual void GroupListFilled() = 0;
     // New reports arrived: the "新报告" label starts blinking.
     virtual void NewReportArrived() = 0;
+    // The indicator box is filled again from the parameter store (the user's formulas changed).
+    virtual void FillIndicators() = 0;
 };
 
 } // namespace sorvik

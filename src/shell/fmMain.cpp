@@ -147,6 +147,8 @@ TfrmMain::TfrmMain(TDataCenter* dataCenter, TConfig* config)
     connect(&tmrNewReport, &QTimer::timeout, this, &TfrmMain::NewReportTick);
     OnTerminate = [] { QApplication::exit(1); };
 
+    // The user's formulas join the indicator lists before the first list is filled.
+    CtrlCenter->LoadFormulas();
     FillIndicators();
     TKeyCenter& keys = GetKeyCenter();
     keys.SetCmdTable(&DataCenter->CmdTable());
@@ -206,6 +208,7 @@ TfrmMain::~TfrmMain() {
     if (CtrlCenter->ExpertWindow && CtrlCenter->ExpertWindow->parent() == this)
         CtrlCenter->ExpertWindow = nullptr;
     if (CtrlCenter->MainForm == this) {
+        CtrlCenter->UnloadFormulas();
         CtrlCenter->MainForm = nullptr;
         CtrlCenter->Main = nullptr;
         CtrlCenter->OnKeyDown = nullptr;
@@ -402,6 +405,7 @@ void TfrmMain::CreateItems() {
     AddItem(mnuTech_ParamConfig, Text("修改参数"), [&c] { c.ConfigureIndicator("MACD"); });
     AddItem(btnParamConfig, Text("参数设置"), [&c] { c.ConfigureIndicator("MACD"); });
     AddItem(mnuTech_Custom, Text("自定义指标"), [] {})->setEnabled(false);
+    AddItem(mnuTech_FormulaManager, Text("公式管理"), [&c] { c.ShowFormulaManager(); });
 
     AddCheckItem(mnuHistory_Chips, Text("筹码分布"), [&c](bool) { c.ToggleChips(); })->setChecked(true);
     AddCheckItem(btnChips, Text("筹码"), [&c](bool) { c.ToggleChips(); })->setChecked(true);
@@ -573,7 +577,7 @@ void TfrmMain::CreateMenus() {
                                      [this, name] { CtrlCenter->SelectIndicator(name); });
         }
     });
-    add(techs, {kSep, mnuTech_ParamConfig, kSep, mnuTech_Custom});
+    add(techs, {kSep, mnuTech_ParamConfig, kSep, mnuTech_Custom, mnuTech_FormulaManager});
     add(history, {mnuHistory_Chips});
     QMenu* quans = history->addMenu(Text("复权除权"));
     SetItem(mnuHistory_Quans, quans->menuAction());
@@ -739,10 +743,12 @@ void TfrmMain::SetToolIcons() {
 void TfrmMain::FillIndicators() {
     QComboBox* techs = Combo(TMainCombo::btnTechs);
     tbTech_->setUpdatesEnabled(false);
+    // A refill after the formulas changed keeps the indicator shown.
+    const QString current = techs->currentText();
     techs->clear();
     for (const std::string& name : TTechParamFactory::GetTechParam().IndicatorNames())
         if (!QString::fromStdString(name).trimmed().isEmpty()) techs->addItem(QString::fromStdString(name));
-    techs->setCurrentIndex(0);
+    techs->setCurrentIndex(std::max(0, techs->findText(current)));
     tbTech_->setUpdatesEnabled(true);
 }
 

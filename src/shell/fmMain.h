@@ -58,6 +58,7 @@ public:
     QWidget* Bar(int index) const override;
     QAction* Item(TMainItem item) const override;
     QComboBox* Combo(TMainCombo combo) const override;
+    void FillIndicators() override;
     void SetSystemCheckRunning(bool on) override;
     void GroupListFilled() override;
     void SetSplash(TfrmSplash* splash) { splash_ = splash; }
@@ -106,7 +107,6 @@ private:
     QAction* AddCheckItem(TMainItem item, const QString& caption, std::function<void(bool)> run);
     QComboBox* AddCombo(TMainCombo which, TMainItem item, const QString& caption, const QStringList& entries,
                         int width);
-    void FillIndicators();
     void GroupChosen(int index);
     void StripPaint(QPainter& painter);
     void StripClick(int x);

@@ -606,6 +606,7 @@ public:
     void SetSystemCheckRunning(bool) override {}
     void GroupListFilled() override {}
     void NewReportArrived() override {}
+    void FillIndicators() override {}
 
     std::array<QAction*, kMainItemCount> items{};
     std::array<QComboBox*, kMainComboCount> combos{};

@@ -157,8 +157,10 @@ inline TGeneratedMarket WriteScreenMarket(const std::filesystem::path& root, int
                     price = std::max(0.3, (price - e.Dividend + e.Price * e.Rights / 10) /
                                               (1 + e.Bonus / 10 + e.Transfer / 10 + e.Rights / 10));
             const uint16_t c = Cents(price);
+            // Volume bursts on a fixed rhythm per stock, so volume conditions hit on some days.
+            const uint32_t volume = (i + static_cast<std::size_t>(r)) % 29 == 0 ? 20000 : 5000 + 100 * (i % 7);
             records.push_back({market.Calendar[i], c, static_cast<uint16_t>(c + 5), static_cast<uint16_t>(c > 5 ? c - 5 : 0),
-                               c, 1000, 5000});
+                               c, 1000, volume});
         }
         if (r == 9) records[market.FallFrom].Close = 0;      // a zero close on the start of the fall
         if (r == 13) records[100].Close = 0;                 // an early zero close
