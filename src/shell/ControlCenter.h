@@ -36,6 +36,7 @@ class TfrmDayLine;
 class TfrmExpert;
 class TfrmFall;
 class TfrmFindStock;
+class TfrmFormulaScreen;
 class TfrmLong;
 class TfrmWeak;
 class TfrmGrid;
@@ -198,6 +199,7 @@ public:
     TfrmWeak* WeakWindow = nullptr;
     TfrmLong* LongWindow = nullptr;
     TfrmFindStock* FindStockWindow = nullptr;
+    TfrmFormulaScreen* FormulaScreenWindow = nullptr;
     // The report window of the main window; null without one.
     TfrmExpert* ExpertWindow = nullptr;
     TDataCenter* DataCenter = nullptr;
