@@ -13,6 +13,10 @@
 // Data OPEN/O HIGH/H LOW/L CLOSE/C VOL/V AMOUNT, numbers, parameters; + - * /, > < >= <= = <>, AND OR NOT,
 // unary minus; functions MA EMA SMA(X,N,M) WMA REF HHV LLV SUM COUNT CROSS IF ABS MAX MIN STD AVEDEV
 // BARSLAST EVERY EXIST.
+// Operators compute in double and a value is rounded to single where it is stored (a statement's value, a
+// function's argument). Division by zero gives 0; comparisons, AND, OR, NOT and CROSS give 1 or 0.
+// CROSS(A,B) is 1 where A <= B on the bar before and A > B on this one. SUM, COUNT, HHV, LLV, EVERY and
+// EXIST with a window of 0 run from the first bar; EMA and SMA start from their input's first value.
 #include "market/TypeDefs.h"
 
 #include <cstddef>

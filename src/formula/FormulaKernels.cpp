@@ -17,11 +17,27 @@ double WindowTotal(const float* x, std::size_t i, std::size_t w) {
     return sum;
 }
 
+// Calls done(i, total) for i = from .. n-1, total the sum of x[i-w+1 .. i] in element order as
+// WindowTotal adds it. Eight windows go side by side, so their chains of additions overlap.
+template <class Done>
+void ForEachWindowTotal(const float* x, std::size_t from, std::size_t n, std::size_t w, Done done) {
+    constexpr std::size_t kLanes = 8;
+    std::size_t i = from;
+    for (; i + kLanes <= n; i += kLanes) {
+        double totals[kLanes] = {};
+        const float* window = x + i + 1 - w;
+        for (std::size_t m = 0; m < w; ++m)
+            for (std::size_t j = 0; j < kLanes; ++j) totals[j] += window[m + j];
+        for (std::size_t j = 0; j < kLanes; ++j) done(i + j, totals[j]);
+    }
+    for (; i < n; ++i) done(i, WindowTotal(x, i, w));
+}
+
 } // namespace
 
 void FormulaMa(const float* x, std::size_t from, std::size_t n, std::size_t w, float* out) {
     const double divisor = static_cast<double>(w);
-    for (std::size_t i = from; i < n; ++i) out[i] = F(WindowTotal(x, i, w) / divisor);
+    ForEachWindowTotal(x, from, n, w, [&](std::size_t i, double total) { out[i] = F(total / divisor); });
 }
 
 void FormulaWma(const float* x, std::size_t from, std::size_t n, std::size_t w, float* out) {
@@ -43,7 +59,7 @@ void FormulaSum(const float* x, std::size_t from, std::size_t n, std::size_t w, 
         }
         return;
     }
-    for (std::size_t i = from; i < n; ++i) out[i] = F(WindowTotal(x, i, w));
+    ForEachWindowTotal(x, from, n, w, [&](std::size_t i, double total) { out[i] = F(total); });
 }
 
 void FormulaCount(const float* x, std::size_t from, std::size_t n, std::size_t w, float* out) {
@@ -130,6 +146,21 @@ void FormulaEma(const float* x, std::size_t from, std::size_t n, std::size_t w, 
     if (from >= n) return;
     ExponentialAverages(x + from, n - from,
                         {TEmaChain{out + from, ExponentialFactor(static_cast<int32_t>(w))}});
+}
+
+void FormulaEmas(const float* x, std::size_t from, std::size_t n, const std::size_t* windows,
+                 float* const* outs, std::size_t count) {
+    if (from >= n) return;
+    auto chain = [&](std::size_t k) {
+        return TEmaChain{outs[k] + from, ExponentialFactor(static_cast<int32_t>(windows[k]))};
+    };
+    if (count == 2) {
+        ExponentialAverages(x + from, n - from, {chain(0), chain(1)});
+    } else if (count == 3) {
+        ExponentialAverages(x + from, n - from, {chain(0), chain(1), chain(2)});
+    } else {
+        ExponentialAverages(x + from, n - from, {chain(0), chain(1), chain(2), chain(3)});
+    }
 }
 
 void FormulaSma(const float* x, std::size_t from, std::size_t n, std::size_t w, std::size_t m, float* out) {

@@ -24,6 +24,10 @@ void FormulaStd(const float* x, std::size_t from, std::size_t n, std::size_t w, 
 void FormulaAvedev(const float* x, std::size_t from, std::size_t n, std::size_t w, float* out);
 // out[from] = x[from], then the indicator engine's exponential recurrence with k = 2 / (w + 1).
 void FormulaEma(const float* x, std::size_t from, std::size_t n, std::size_t w, float* out);
+// FormulaEma of count (2 to 4) windows over the same x in one pass: each average's arithmetic is that of
+// FormulaEma, but their chains of dependent steps overlap.
+void FormulaEmas(const float* x, std::size_t from, std::size_t n, const std::size_t* windows,
+                 float* const* outs, std::size_t count);
 // out[from] = x[from], then (m·x + (w-m)·previous) / w.
 void FormulaSma(const float* x, std::size_t from, std::size_t n, std::size_t w, std::size_t m, float* out);
 void FormulaRef(const float* x, std::size_t from, std::size_t n, std::size_t w, float* out);

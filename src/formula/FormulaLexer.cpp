@@ -16,6 +16,19 @@ bool InName(unsigned char c) {
     return StartsName(c) || (c >= '0' && c <= '9');
 }
 
+// Full-width punctuation (；，（）：“”) typed in place of the ASCII signs: reported, not read as a name.
+bool IsWidePunctuation(std::string_view text, std::size_t at) {
+    const auto byte = [&](std::size_t k) {
+        return at + k < text.size() ? static_cast<unsigned char>(text[at + k]) : 0U;
+    };
+    if ((byte(0) & 0xF0) != 0xE0 || !IsContinuation(static_cast<unsigned char>(byte(1))) ||
+        !IsContinuation(static_cast<unsigned char>(byte(2))))
+        return false;
+    const unsigned code = ((byte(0) & 0x0FU) << 12) | ((byte(1) & 0x3FU) << 6) | (byte(2) & 0x3FU);
+    return (code >= 0x2010 && code <= 0x205F) || (code >= 0x3000 && code <= 0x303F) ||
+           (code >= 0xFF00 && code <= 0xFF65);
+}
+
 bool IsDigit(unsigned char c) {
     return c >= '0' && c <= '9';
 }
@@ -39,6 +52,7 @@ public:
         }
     }
     std::size_t Pos() const { return pos_; }
+    std::string_view Text() const { return text_; }
     int Line() const { return line_; }
     int Column() const { return column_; }
     std::string_view From(std::size_t start) const { return text_.substr(start, pos_ - start); }
@@ -103,8 +117,12 @@ std::vector<TFormulaToken> TFormulaLexer::Split(std::string_view text) {
                 t.Kind = single;
             }
         };
+        if (IsWidePunctuation(at.Text(), start)) {
+            error(t.Line, t.Column, "无法识别的字符“" + std::string(at.Text().substr(start, 3)) + "”");
+            return tokens;
+        }
         if (StartsName(c)) {
-            while (!at.AtEnd() && InName(at.Peek())) at.Advance();
+            while (!at.AtEnd() && InName(at.Peek()) && !IsWidePunctuation(at.Text(), at.Pos())) at.Advance();
             t.Kind = K::Name;
         } else if (IsDigit(c) || (c == '.' && IsDigit(at.Peek(1)))) {
             while (IsDigit(at.Peek())) at.Advance();

@@ -124,6 +124,35 @@ struct TScalarRead {
 };
 using TRead = std::variant<TSeriesRead<float>, TSeriesRead<double>, TScalarRead>;
 
+// out[from .. n-1] = op(a, b, c), each value computed in double and stored as T.
+template <class T>
+void RunElementwise(Op op, const TRead& a, const TRead& b, const TRead& c, std::size_t from, std::size_t n,
+                    T* out) {
+    WithElementwise(op, [&](auto o) {
+        constexpr Op O = decltype(o)::value;
+        if constexpr (ElementwiseArity(O) == 1) {
+            std::visit(
+                [&](auto ra) {
+                    for (std::size_t i = from; i < n; ++i) out[i] = static_cast<T>(Elem<O>(ra[i], 0, 0));
+                },
+                a);
+        } else if constexpr (ElementwiseArity(O) == 2) {
+            std::visit(
+                [&](auto ra, auto rb) {
+                    for (std::size_t i = from; i < n; ++i) out[i] = static_cast<T>(Elem<O>(ra[i], rb[i], 0));
+                },
+                a, b);
+        } else {
+            std::visit(
+                [&](auto ra, auto rb, auto rc) {
+                    for (std::size_t i = from; i < n; ++i)
+                        out[i] = static_cast<T>(Elem<O>(ra[i], rb[i], rc[i]));
+                },
+                a, b, c);
+        }
+    });
+}
+
 // A whole number of bars from a scalar, or -1 when the scalar is not one (below minimum, fractional, huge).
 int64_t WindowOf(double v, int minimum) {
     if (!(v >= minimum) || v > std::numeric_limits<int32_t>::max() || v != std::floor(v)) return -1;
@@ -228,6 +257,28 @@ void TFormulaPlan::Finish(std::vector<TFormulaParam> params, std::vector<TFormul
         for (int32_t arg : nodes_[id].Args)
             if (arg >= 0) needed[static_cast<std::size_t>(arg)] = true;
     }
+    // An operator whose one reader stores it writes singles itself, and the rounding step goes.
+    std::vector<int> readers(nodes_.size(), 0);
+    for (std::size_t id = 0; id < nodes_.size(); ++id) {
+        if (!needed[id]) continue;
+        for (int32_t arg : nodes_[id].Args)
+            if (arg >= 0) ++readers[static_cast<std::size_t>(arg)];
+    }
+    std::vector<int32_t> stands(nodes_.size(), -1);
+    for (std::size_t id = 0; id < nodes_.size(); ++id) {
+        TFormulaNode& node = nodes_[id];
+        for (int32_t& arg : node.Args)
+            if (arg >= 0 && stands[static_cast<std::size_t>(arg)] >= 0)
+                arg = stands[static_cast<std::size_t>(arg)];
+        if (!needed[id] || node.Op != Op::Round || !node.Series) continue;
+        TFormulaNode& value = nodes_[static_cast<std::size_t>(node.Args[0])];
+        if (readers[static_cast<std::size_t>(node.Args[0])] != 1) continue;
+        value.Wide = false;
+        stands[id] = node.Args[0];
+        needed[id] = false;
+    }
+    for (int32_t& id : outputNodes_)
+        if (stands[static_cast<std::size_t>(id)] >= 0) id = stands[static_cast<std::size_t>(id)];
     const std::size_t end = nodes_.size();
     std::vector<std::size_t> lastUse(nodes_.size(), 0);
     for (std::size_t id = 0; id < nodes_.size(); ++id) {
@@ -260,6 +311,44 @@ void TFormulaPlan::Finish(std::vector<TFormulaParam> params, std::vector<TFormul
             }
         }
     }
+    FindEmaRuns();
+}
+
+void TFormulaPlan::FindEmaRuns() {
+    // Averages of one series next to each other in the plan: the later ones read the same series, so no
+    // slot is freed between them and all can be written at the first one's turn.
+    emaRuns_.assign(steps_.size(), 1);
+    for (std::size_t s = 0; s < steps_.size(); ++s) {
+        const TFormulaNode& first = Node(steps_[s]);
+        if (first.Op != Op::Ema) continue;
+        std::size_t count = 1;
+        while (count < 4 && s + count < steps_.size() && Node(steps_[s + count]).Op == Op::Ema &&
+               Node(steps_[s + count]).Args[0] == first.Args[0])
+            emaRuns_[s + count++] = 0;
+        emaRuns_[s] = static_cast<uint8_t>(count);
+        s += count - 1;
+    }
+}
+
+void TFormulaPlan::RunEmas(std::size_t s, std::size_t count, std::size_t n, const float* x,
+                           TWorkspace& work) const {
+    const std::size_t from = work.Begins[static_cast<std::size_t>(Node(steps_[s]).Args[0])];
+    std::size_t windows[4];
+    float* outs[4];
+    std::size_t valid = 0;
+    for (std::size_t k = s; k < s + count; ++k) {
+        const TFormulaNode& node = Node(steps_[k]);
+        float* out = work.Slots[static_cast<std::size_t>(node.Slot)].data();
+        const int64_t w = WindowOf(work.Scalars[static_cast<std::size_t>(node.Args[1])], 1);
+        const std::size_t begin = w < 0 ? n : std::min(from, n);
+        std::fill(out, out + begin, 0.0f);
+        work.Begins[static_cast<std::size_t>(steps_[k])] = begin;
+        if (w < 0) continue;
+        windows[valid] = static_cast<std::size_t>(w);
+        outs[valid++] = out;
+    }
+    if (valid == 1) FormulaEma(x, from, n, windows[0], outs[0]);
+    if (valid > 1) FormulaEmas(x, from, n, windows, outs, valid);
 }
 
 void TFormulaPlan::Scalars(const int32_t* params, std::vector<double>& scalars) const {
@@ -370,36 +459,28 @@ void TFormulaPlan::Run(const TFormulaBars& bars, const int32_t* params, std::vec
     auto beginOf = [&](int32_t id) {
         return id < 0 ? std::size_t{0} : work.Begins[static_cast<std::size_t>(id)];
     };
-    for (int32_t id : steps_) {
+    for (std::size_t s = 0; s < steps_.size(); ++s) {
+        const int32_t id = steps_[s];
         const TFormulaNode& node = Node(id);
         const int32_t a = node.Args[0];
+        if (emaRuns_[s] > 1) {
+            RunEmas(s, emaRuns_[s], n, series(a), work);
+            s += emaRuns_[s] - 1;
+            continue;
+        }
         std::size_t begin = std::max({beginOf(a), beginOf(node.Args[1]), beginOf(node.Args[2])});
-        if (node.Wide) {
-            double* result = wide(id);
+        if (Elementwise(node.Op)) {
             const std::size_t from = std::min(begin, n);
-            WithElementwise(node.Op, [&](auto o) {
-                constexpr Op O = decltype(o)::value;
-                if constexpr (ElementwiseArity(O) == 1) {
-                    std::visit(
-                        [&](auto ra) {
-                            for (std::size_t i = from; i < n; ++i) result[i] = Elem<O>(ra[i], 0, 0);
-                        },
-                        read(a));
-                } else if constexpr (ElementwiseArity(O) == 2) {
-                    std::visit(
-                        [&](auto ra, auto rb) {
-                            for (std::size_t i = from; i < n; ++i) result[i] = Elem<O>(ra[i], rb[i], 0);
-                        },
-                        read(a), read(node.Args[1]));
-                } else {
-                    std::visit(
-                        [&](auto ra, auto rb, auto rc) {
-                            for (std::size_t i = from; i < n; ++i) result[i] = Elem<O>(ra[i], rb[i], rc[i]);
-                        },
-                        read(a), read(node.Args[1]), read(node.Args[2]));
-                }
-            });
-            std::fill(result, result + from, 0.0);
+            const TRead ra = read(a), rb = read(node.Args[1]), rc = read(node.Args[2]);
+            if (node.Wide) {
+                double* result = wide(id);
+                RunElementwise(node.Op, ra, rb, rc, from, n, result);
+                std::fill(result, result + from, 0.0);
+            } else {
+                float* result = work.Slots[static_cast<std::size_t>(node.Slot)].data();
+                RunElementwise(node.Op, ra, rb, rc, from, n, result);
+                std::fill(result, result + from, 0.0f);
+            }
             work.Begins[static_cast<std::size_t>(id)] = from;
             continue;
         }

@@ -119,6 +119,9 @@ public:
 private:
     int32_t Add(const TFormulaNode& node);
     void Scalars(const int32_t* params, std::vector<double>& scalars) const;
+    void FindEmaRuns();
+    // Runs the averages of steps_[s .. s+count-1]: a run found by FindEmaRuns.
+    void RunEmas(std::size_t s, std::size_t count, std::size_t n, const float* x, TWorkspace& work) const;
 
     std::vector<TFormulaNode> nodes_;
     std::map<std::tuple<TFormulaOp, int32_t, int32_t, int32_t, uint64_t>, int32_t> known_;
@@ -126,6 +129,9 @@ private:
     std::vector<TFormulaOutput> outputs_;
     std::vector<int32_t> outputNodes_;
     std::vector<int32_t> steps_; // series nodes in evaluation order
+    // For each step: how many steps from it on are exponential averages of the same series (up to 4),
+    // computed in one pass; 0 for the later members of such a run.
+    std::vector<uint8_t> emaRuns_;
     std::size_t slots_ = 0;
     std::size_t wideSlots_ = 0;
 };

@@ -82,6 +82,22 @@ TEST(FormulaEngine, ExponentialAverageIsTheEnginesBitForBit) {
     }
 }
 
+TEST(FormulaEngine, AveragesOfOneSeriesComputedTogetherAreEachTheEngines) {
+    // Four averages of the close side by side run in one pass; the fourth's window is no whole number.
+    const THistoryData d = Walk(kBars);
+    const std::vector<TFormulaLine> lines =
+        RunFormula("INPUT:N1(3,1,200),N2(12,1,200),N3(50,1,200),N4(7,1,200);"
+                   "A:EMA(C,N1);B:EMA(C,N2);D:EMA(C,N3);E:EMA(C,N4/2);F:EMA(C,N4);",
+                   d, {3, 12, 50, 7});
+    ASSERT_EQ(lines.size(), 5U);
+    const int32_t windows[] = {3, 12, 50};
+    for (std::size_t k = 0; k < 3; ++k)
+        EXPECT_EQ(lines[k].Values, RunEngine(CalcEXPMA, d, {windows[k], windows[k]})[0]) << windows[k];
+    EXPECT_EQ(lines[3].Begin, kBars);
+    EXPECT_EQ(lines[3].Values, PFloatArray(kBars, 0.0f));
+    EXPECT_EQ(lines[4].Values, RunEngine(CalcEXPMA, d, {7, 7})[0]);
+}
+
 TEST(FormulaEngine, MacdMatchesTheEngineOnceTheSeedsHaveDecayed) {
     // The engine's signal line is the simple average of DIF and its bar line DIF - DEA; its two averages
     // start from the mean of their first bars where EMA starts from the first close. By bar 400 the seed's

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sorvik {
@@ -347,20 +348,20 @@ TEST(FormulaRun, SharedSubExpressionsAreComputedOnce) {
         const char* Text;
         std::size_t Steps;
     };
-    // Operators work in double; the stored value (a statement's, a function's argument) is one more step.
+    // Operators work in double. An operator read only where its value is stored writes singles itself;
+    // one that is also read elsewhere keeps doubles and its stored value is a step of its own.
     const TStepCase cases[] = {
-        {"A:MA(C,5)+MA(C,5);", 3},
-        {"A:MA(C,5)+MA(C,6);", 4},
-        {"A:MA(close,5);B:ma(C,5)*2;", 3},
-        {"X:=C-O;A:X/X;B:ABS(C-O);", 6},
-        {"INPUT:N(5,1,9);A:MA(C,N)+MA(C,N);", 3},
+        {"A:MA(C,5)+MA(C,5);", 2},
+        {"A:MA(C,5)+MA(C,6);", 3},
+        {"A:MA(close,5);B:ma(C,5)*2;", 2},
+        {"X:=C-O;A:X/X;B:ABS(C-O);", 4},
+        {"INPUT:N(5,1,9);A:MA(C,N)+MA(C,N);", 2},
         // Constants fold: no step at all for them, and none for a bare data name.
         {"A:(1+2)*3;B:C;", 0},
-        {"A:C*(2+3)-C*5;", 3},
+        {"A:C*(2+3)-C*5;", 2},
         // A working value no output reads is not computed.
-        {"X:=EMA(C,9);A:C+1;", 2},
-        // A function's result is stored already: no rounding step after it.
-        {"A:MA(C-O,5);", 3},
+        {"X:=EMA(C,9);A:C+1;", 1},
+        {"A:MA(C-O,5);", 2},
     };
     for (const TStepCase& c : cases) {
         TFormula f;
@@ -426,6 +427,52 @@ TEST(FormulaRun, ASecondRunReusesTheWorkAndGivesTheSameLines) {
         EXPECT_EQ(first[k].Begin, second[k].Begin);
         EXPECT_EQ(first[k].Values, second[k].Values);
     }
+}
+
+} // namespace
+} // namespace sorvik
+
+namespace sorvik {
+namespace {
+
+TEST(FormulaRun, SharingASubExpressionDoesNotChangeAValue) {
+    // Fractions make every rounding visible: the first line of each pair must come out the same whether
+    // its sub-expressions are shared with another line or not.
+    const std::pair<const char*, const char*> pairs[] = {
+        {"A:(C-O)*0.3;", "A:(C-O)*0.3;B:C-O;"},
+        {"A:MA(C*0.7,3)+C*0.7;", "X:=C*0.7;A:MA(X,3)+C*0.7;"},
+        {"A:EMA(C/3,4)-EMA(C/3,6);", "A:EMA(C/3,4)-EMA(C/3,6);B:EMA(C/3,6);D:C/3;"},
+        {"A:IF(C>O,C/7,O/7)*3;", "A:IF(C>O,C/7,O/7)*3;B:C/7;D:IF(C>O,C/7,O/7);"},
+    };
+    for (const auto& [alone, shared] : pairs) {
+        const std::vector<TFormulaLine> a = RunText(alone), b = RunText(shared);
+        ASSERT_FALSE(a.empty());
+        ASSERT_FALSE(b.empty());
+        EXPECT_EQ(a[0].Begin, b[0].Begin) << shared;
+        EXPECT_EQ(a[0].Values, b[0].Values) << shared;
+    }
+}
+
+TEST(FormulaRun, ACopyKeepsItsPlanWhenTheOriginalIsCompiledAgain) {
+    TFormula original;
+    TFormulaError err;
+    ASSERT_TRUE(TFormula::Compile("A:C+1;", original, err));
+    const TFormula copy = original;
+    TFormula moved = std::move(original);
+    ASSERT_TRUE(TFormula::Compile("A:C+2;B:C;", original, err));
+    ASSERT_EQ(original.Outputs().size(), 2U);
+    EXPECT_EQ(copy.Outputs().size(), 1U);
+    EXPECT_EQ(moved.Outputs().size(), 1U);
+    TFixtureBars bars;
+    std::vector<TFormulaLine> lines;
+    TFormulaWork work;
+    copy.Run(bars.Bars, nullptr, lines, work);
+    ASSERT_EQ(lines.size(), 1U);
+    EXPECT_EQ(lines[0].Values[0], kClose[0] + 1);
+    // A default formula has nothing to draw.
+    TFormula none;
+    none.Run(bars.Bars, nullptr, lines, work);
+    EXPECT_TRUE(lines.empty());
 }
 
 } // namespace
