@@ -3,7 +3,6 @@
 #include "datacenter/DataCenter.h"
 #include "formula/FormulaStore.h"
 #include "market/TypeDefs.h"
-#include "platform/WorkerPool.h"
 #include "screening/FormulaScreen.h"
 #include "screeningui/fmMakeGroup.h"
 #include "ui/IControlCenter.h"
@@ -243,7 +242,7 @@ void TfrmFormulaScreen::btnStartClick() {
     barProgress->setValue(0);
     barProgress->show();
     runner_.Start([this](TScreenProgress& progress) {
-        return TFormulaScreen(market_, TWorkerPool::Shared())
+        return TFormulaScreen(market_, pool_)
             .Run(formula_, date_, inGroup_ ? &groupCodes_ : nullptr, &progress);
     });
 }

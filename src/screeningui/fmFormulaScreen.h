@@ -4,6 +4,7 @@
 // its progress shown and can be stopped; the hits are listed with the date of their bar, open the K-line
 // chart with that date marked, and are saved as a group through the create-group dialog.
 #include "formula/Formula.h"
+#include "platform/WorkerPool.h"
 #include "screening/ScreenMarket.h"
 #include "screening/ScreenScan.h"
 #include "screeningui/ScreenRunner.h"
@@ -81,6 +82,9 @@ private:
     int32_t date_ = 0;
     std::string formulaName_;
     TScreenMarket market_;
+    // The window's own workers, one per core: a scan never waits for, or holds up, another user of a
+    // shared pool. Declared before the runner, which stops and joins its scan first.
+    TWorkerPool pool_;
     TScreenRunner runner_;
 };
 
