@@ -18,6 +18,7 @@
 #include "reportsui/fmExpert.h"
 #include "screeningui/fmFall.h"
 #include "screeningui/fmFindStock.h"
+#include "screeningui/fmFormulaScreen.h"
 #include "screeningui/fmLong.h"
 #include "screeningui/fmWeak.h"
 #include "shell/fmGrid.h"
@@ -417,8 +418,8 @@ void TControlCenter::CycleRanking() {
 }
 
 void TControlCenter::ShowScreening(int which) {
-    QWidget* windows[] = {FallWindow, WeakWindow, LongWindow, FindStockWindow};
-    if (which < 0 || which > 3 || !windows[which]) return;
+    QWidget* windows[] = {FallWindow, WeakWindow, LongWindow, FindStockWindow, FormulaScreenWindow};
+    if (which < 0 || which > 4 || !windows[which]) return;
     windows[which]->show();
     windows[which]->raise();
     windows[which]->activateWindow();
@@ -449,6 +450,7 @@ void TControlCenter::SetScreeningDate(int32_t yyyymmdd) {
     if (FallWindow) FallWindow->SetAnalysisDate(yyyymmdd);
     if (WeakWindow) WeakWindow->SetAnalysisDate(yyyymmdd);
     if (LongWindow) LongWindow->SetAnalysisDate(yyyymmdd);
+    if (FormulaScreenWindow) FormulaScreenWindow->SetAnalysisDate(yyyymmdd);
 }
 
 void TControlCenter::RegisterCommands() {

@@ -39,6 +39,7 @@ class TfrmDayLine;
 class TfrmExpert;
 class TfrmFall;
 class TfrmFindStock;
+class TfrmFormulaScreen;
 class TfrmLong;
 class TfrmWeak;
 class TfrmGrid;
@@ -201,6 +202,7 @@ public:
     TfrmWeak* WeakWindow = nullptr;
     TfrmLong* LongWindow = nullptr;
     TfrmFindStock* FindStockWindow = nullptr;
+    TfrmFormulaScreen* FormulaScreenWindow = nullptr;
     // The report window of the main window; null without one.
     TfrmExpert* ExpertWindow = nullptr;
     TDataCenter* DataCenter = nullptr;

@@ -47,7 +47,7 @@ namespace sorvik {
     X(mnuSoftwareUpgrade) X(mmuQMV) X(mnuTools_Convert) \
     X(mnuHelp_UserGuide) X(mnuHelp_KeysList) X(mnuHelp_Techs) X(btnSystemHelp) X(mnuHelp_Manual) X(mnuHelp_About) \
     X(btnNewReport) X(btnPeriods) X(btnTechs) X(btnKLineDisplayMode) X(mnuGroupList) \
-    X(mnuSelect_Fall) X(mnuSelect_Weak) X(mnuSelect_Long) X(mnuInfo_FindStock)
+    X(mnuSelect_Fall) X(mnuSelect_Weak) X(mnuSelect_Long) X(mnuInfo_FindStock) X(mnuSelect_Formula)
 // clang-format on
 
 enum class TMainItem : int {

@@ -9,6 +9,7 @@
 #include "reportsui/fmExpert.h"
 #include "screeningui/fmFall.h"
 #include "screeningui/fmFindStock.h"
+#include "screeningui/fmFormulaScreen.h"
 #include "screeningui/fmLong.h"
 #include "screeningui/fmWeak.h"
 #include "shell/ControlCenter.h"
@@ -127,6 +128,7 @@ TfrmMain::TfrmMain(TDataCenter* dataCenter, TConfig* config)
     CtrlCenter->WeakWindow = new TfrmWeak(this, DataCenter);
     CtrlCenter->LongWindow = new TfrmLong(this, DataCenter);
     CtrlCenter->FindStockWindow = new TfrmFindStock(this, DataCenter);
+    CtrlCenter->FormulaScreenWindow = new TfrmFormulaScreen(this, DataCenter);
     const int32_t tradeDate = DataCenter->TradeDate();
     CtrlCenter->SetScreeningDate(tradeDate > 0 ? tradeDate : TTimeUtil::DateToInt(TTimeUtil::Now()));
     // The report window lives as long as the main window and polls the report host while logged in.
@@ -204,6 +206,7 @@ TfrmMain::~TfrmMain() {
         CtrlCenter->WeakWindow = nullptr;
         CtrlCenter->LongWindow = nullptr;
         CtrlCenter->FindStockWindow = nullptr;
+        CtrlCenter->FormulaScreenWindow = nullptr;
     }
     if (CtrlCenter->ExpertWindow && CtrlCenter->ExpertWindow->parent() == this)
         CtrlCenter->ExpertWindow = nullptr;
@@ -456,6 +459,7 @@ void TfrmMain::CreateItems() {
     AddItem(mnuSelect_Weak, Text("弱势选股"), [&c] { c.ShowScreening(1); });
     AddItem(mnuSelect_Long, Text("强势选股器"), [&c] { c.ShowScreening(2); });
     AddItem(mnuInfo_FindStock, Text("基本面选股"), [&c] { c.ShowScreening(3); });
+    AddItem(mnuSelect_Formula, Text("条件选股"), [&c] { c.ShowScreening(4); });
     AddItem(btnDataMan, Text("数据管理"), [&c] { c.ShowDataMan(); });
     AddItem(btnAccountMan, Text("权益管理"), [&c] {
         c.ShowChildWindow(TChildWindowType::cwtAccount);
@@ -588,7 +592,7 @@ void TfrmMain::CreateMenus() {
     add(history->addMenu(Text("主图类型")),
         {mnuHistory_KLineCandle, mnuHistory_KLineAmerican, mnuHistory_KLineSingleLine});
 
-    add(bar->addMenu(Text("选股(&X)")), {mnuSelect_Fall, mnuSelect_Weak, kSep, mnuSelect_Long});
+    add(bar->addMenu(Text("选股(&X)")), {mnuSelect_Fall, mnuSelect_Weak, kSep, mnuSelect_Long, kSep, mnuSelect_Formula});
 
     QMenu* info = bar->addMenu(Text("基本面分析(&I)"));
     add(info, {mnuInfo_StockInfo, mnuInfo_FinanceReport, mnuInfo_FindStock, mnuInfo_StockComments, kSep,

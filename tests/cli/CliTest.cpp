@@ -2,12 +2,15 @@
 // hand-built day files, and the quote service's real payloads.
 #include "analysis/TechEngine.h"
 #include "analysis/TechParam.h"
+#include "formula/Formula.h"
 #include "market/CodeTable.h"
 #include "market/DataConvert.h"
 #include "market/TimeUtils.h"
 #include "platform/GbkText.h"
 #include "platform/ZipReader.h"
 #include "support/ByteBuilder.h"
+#include "platform/WorkerPool.h"
+#include "screening/FormulaScreen.h"
 #include "screening/ScreenScan.h"
 #include "support/QuotedProcess.h"
 #include "support/ScreenMarketFiles.h"
@@ -317,7 +320,7 @@ TEST_F(CliTest, DecodeRefusesFilesOfTheWrongLengthOrKind) {
 }
 
 TEST_F(CliTest, EveryCommandHasHelp) {
-    for (const char* command : {"decode", "series", "indicator"}) {
+    for (const char* command : {"decode", "series", "indicator", "formula"}) {
         SCOPED_TRACE(command);
         const TRun run = Run({command, "--help"});
         EXPECT_EQ(run.Status, 0);
@@ -1010,6 +1013,185 @@ TEST_F(CliScreenTest, MisusedOptionsFail) {
         SCOPED_TRACE(args.size() > 1 ? args[1] : args[0]);
         ExpectFailure(Run(args));
     }
+}
+
+// ---- formula ------------------------------------------------------------------------------------------
+
+class CliFormulaTest : public CliTest {
+protected:
+    void SetUp() override {
+        CliTest::SetUp();
+        root_ = dir_.File("root");
+        dir_.Write("root/data/his/600000.day", StockHistoryFile(SixtyDays()));
+        // Ten bonus shares per ten on the twentieth bar.
+        dir_.Write("root/data/sys/quan.dat", "600000\n1\n" + std::to_string(SixtyDays()[20].Stamp) + ",10,0,0,0,0\n");
+    }
+
+    TRun Formula(const std::string& text, const std::vector<std::string>& options = {}) {
+        std::vector<std::string> args = {"formula", "--expr", text, "--code", "600000", "--root", root_};
+        args.insert(args.end(), options.begin(), options.end());
+        return Run(args);
+    }
+
+    std::string root_;
+};
+
+TEST_F(CliFormulaTest, PrintsOneColumnPerOutputLineWithEmptyWarmUps) {
+    const std::string text = "M5:MA(C,5);W:=C*2;UP:W>REF(W,1);S:SUM(V,0);";
+    const TRun run = Formula(text);
+    ASSERT_EQ(run.Status, 0) << run.Err;
+
+    TFormula formula;
+    TFormulaError error;
+    ASSERT_TRUE(TFormula::Compile(text, formula, error));
+    const THistoryData series = SeriesOf(SixtyDays());
+    const TFormulaBars bars{series.Count(),      series.Open.data(),   series.High.data(), series.Low.data(),
+                            series.Close.data(), series.Volume.data(), series.Amount.data()};
+    std::vector<TFormulaLine> lines;
+    TFormulaWork work;
+    formula.Run(bars, nullptr, lines, work);
+    ASSERT_EQ(lines.size(), 3u);
+
+    const auto rows = CsvCells(run.Out);
+    ASSERT_EQ(rows.size(), series.Count() + 1);
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"date", "M5", "UP", "S"}));
+    EXPECT_EQ(lines[0].Begin, 4u);
+    for (std::size_t i = 0; i < series.Count(); ++i) {
+        SCOPED_TRACE(i);
+        const auto& row = rows[i + 1];
+        ASSERT_EQ(row.size(), 4u);
+        EXPECT_EQ(row[0], std::to_string(series.Dates[i]));
+        for (std::size_t k = 0; k < 3; ++k) {
+            if (i < lines[k].Begin)
+                EXPECT_EQ(row[k + 1], "");
+            else
+                EXPECT_EQ(std::strtof(row[k + 1].c_str(), nullptr), lines[k].Values[i]) << row[k + 1];
+        }
+    }
+}
+
+TEST_F(CliFormulaTest, PeriodsAndAdjustmentsGiveTheSeriesCommandsBars) {
+    const std::vector<std::vector<std::string>> options = {
+        {},
+        {"--period", "week"},
+        {"--period", "month", "--adjust", "up"},
+        {"--adjust", "down"},
+        {"--period", "week", "--adjust", "down", "--adjust-date", std::to_string(SixtyDays()[10].Stamp)},
+    };
+    for (const std::vector<std::string>& o : options) {
+        std::string trace;
+        for (const std::string& a : o) trace += a + " ";
+        SCOPED_TRACE(trace);
+        const TRun formula = Formula("O1:O;H1:H;L1:L;C1:C;V1:V;A1:AMOUNT;", o);
+        std::vector<std::string> args = {"series", root_ + "/data/his/600000.day", "--quan",
+                                         root_ + "/data/sys/quan.dat", "--code", "600000"};
+        args.insert(args.end(), o.begin(), o.end());
+        const TRun series = Run(args);
+        ASSERT_EQ(formula.Status, 0) << formula.Err;
+        ASSERT_EQ(series.Status, 0) << series.Err;
+        const std::string header = "date,O1,H1,L1,C1,V1,A1\n";
+        ASSERT_EQ(formula.Out.rfind(header, 0), 0u) << formula.Out;
+        EXPECT_EQ(formula.Out.substr(header.size()), series.Out.substr(series.Out.find('\n') + 1));
+    }
+}
+
+TEST_F(CliFormulaTest, FormulaFileReadsLikeTheExpression) {
+    const std::string text = "{均线}\nM:MA(CLOSE,3);\r\nX:CROSS(C,M);\n";
+    const std::string file = Fixture("f.txt", "\xEF\xBB\xBF" + text);
+    const TRun fromFile = Run({"formula", "--file", file, "--code", "600000", "--root", root_});
+    const TRun fromExpr = Formula(text);
+    EXPECT_EQ(fromFile.Status, 0) << fromFile.Err;
+    EXPECT_EQ(fromFile.Out, fromExpr.Out);
+    EXPECT_EQ(fromFile.Out.rfind("date,M,X\n", 0), 0u) << fromFile.Out;
+}
+
+TEST_F(CliFormulaTest, FormulaErrorsNameTheirLineAndColumn) {
+    for (const char* text : {"M:MA(C,;", "X:C;\nY:=C+;", "X:NOSUCH(C);"}) {
+        SCOPED_TRACE(text);
+        TFormula formula;
+        TFormulaError error;
+        ASSERT_FALSE(TFormula::Compile(text, formula, error));
+        const TRun run = Formula(text);
+        ExpectFailure(run);
+        const std::string place =
+            "line " + std::to_string(error.Line) + ", column " + std::to_string(error.Column) + ": ";
+        EXPECT_NE(run.Err.find(place + error.Message), std::string::npos) << run.Err;
+    }
+}
+
+TEST_F(CliFormulaTest, MisusedOptionsFail) {
+    const std::vector<std::vector<std::string>> runs = {
+        {"formula", "--code", "600000", "--root", root_},
+        {"formula", "--expr", "X:C;", "--file", root_ + "/x", "--code", "600000", "--root", root_},
+        {"formula", "--expr", "X:C;", "--root", root_},
+        {"formula", "--expr", "X:C;", "--code", "600001", "--root", root_},
+        {"formula", "--expr", "X:C;", "--code", "6000", "--root", root_},
+        {"formula", "--expr", "X:C;", "--code", "600000", "--period", "year", "--root", root_},
+        {"formula", "--expr", "X:C;", "--code", "600000", "--date", "20240105", "--root", root_},
+        {"formula", "--file", root_ + "/missing.txt", "--code", "600000", "--root", root_},
+        {"formula", "--screen", "--expr", "X:C>O;", "--code", "600000", "--root", root_},
+        {"formula", "--screen", "--expr", "X:C>O;", "--root", root_},
+        {"formula", "--screen", "--expr", "X:C>O;", "--date", "2024", "--root", root_},
+        {"formula", "extra", "--expr", "X:C;", "--code", "600000", "--root", root_},
+    };
+    for (const std::vector<std::string>& args : runs) {
+        std::string trace;
+        for (const std::string& a : args) trace += a + " ";
+        SCOPED_TRACE(trace);
+        ExpectFailure(Run(args));
+    }
+}
+
+class CliFormulaScreenTest : public CliTest {
+protected:
+    void SetUp() override {
+        CliTest::SetUp();
+        root_ = dir_.File("market");
+        market_ = test::WriteScreenMarket(root_, 60, 300);
+    }
+
+    std::string Expected(const std::string& text, int32_t date) const {
+        TFormula formula;
+        TFormulaError error;
+        EXPECT_TRUE(TFormula::Compile(text, formula, error));
+        const TScreenMarket market = TScreenMarket::FromRoot(root_);
+        TWorkerPool pool(2);
+        std::string csv = "code,name\n";
+        for (const TScreenHit& h : TFormulaScreen(market, pool).Run(formula, date).Hits)
+            csv += DisplayCode(market.Stocks[h.Row].Code) + "," + market.Stocks[h.Row].Name + "\n";
+        return csv;
+    }
+
+    std::string root_;
+    test::TGeneratedMarket market_;
+};
+
+TEST_F(CliFormulaScreenTest, PrintsTheCoresHitsInCodeTableOrder) {
+    const std::string text = "M:=MA(C,10);X:C>M AND REF(C,1)<REF(M,1);";
+    for (int32_t date : {0, market_.Calendar[150], market_.Calendar.back()}) {
+        SCOPED_TRACE(date);
+        std::vector<std::string> args = {"formula", "--screen", "--expr", text, "--root", root_};
+        if (date) args.insert(args.end(), {"--date", std::to_string(date)});
+        const TRun run = Run(args);
+        EXPECT_EQ(run.Status, 0) << run.Err;
+        const std::string expected = Expected(text, date);
+        EXPECT_EQ(run.Out, expected);
+        EXPECT_GT(std::count(expected.begin(), expected.end(), '\n'), 1);
+    }
+    // Six-digit codes, Shenzhen ones too.
+    const TRun all = Run({"formula", "--screen", "--expr", "X:C>0;", "--root", root_});
+    EXPECT_NE(all.Out.find("\n000001,"), std::string::npos) << all.Out;
+    EXPECT_NE(all.Out.find("\n600001,"), std::string::npos) << all.Out;
+    // A date without bars hits nothing.
+    const TRun none = Run({"formula", "--screen", "--expr", "X:C>0;", "--date", "19990104", "--root", root_});
+    EXPECT_EQ(none.Status, 0) << none.Err;
+    EXPECT_EQ(none.Out, "code,name\n");
+}
+
+TEST_F(CliFormulaScreenTest, ALastLineThatIsNoConditionIsRefused) {
+    const TRun run = Run({"formula", "--screen", "--expr", "X:C>O;M:MA(C,5);", "--root", root_});
+    ExpectFailure(run);
+    EXPECT_NE(run.Err.find("not a condition"), std::string::npos) << run.Err;
 }
 
 } // namespace

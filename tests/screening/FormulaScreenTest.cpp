@@ -175,20 +175,37 @@ TEST_F(FormulaScreenTest, StopKeepsTheHitsOfTheRowsScreenedBeforeIt) {
     EXPECT_EQ(none.RowsScreened, 0);
     EXPECT_TRUE(none.Hits.empty());
 
+    const auto prefixOf = [&all](int32_t rows) {
+        std::vector<TScreenHit> prefix;
+        for (const TScreenHit& h : all)
+            if (h.Row < rows) prefix.push_back(h);
+        return prefix;
+    };
+    const auto rows = static_cast<int32_t>(market.Stocks.size());
+    ASSERT_GT(rows, static_cast<int32_t>(TFormulaScreen::kChunkRows));
+
+    // One worker: a stop asked after the first chunk ends the scan right before the second.
+    TWorkerPool single(1);
     TScreenProgress stopAfterFirstChunk;
-    int32_t reported = 0;
-    stopAfterFirstChunk.OnRows = [&](int32_t rows) {
-        reported = std::max(reported, rows);
+    std::vector<int32_t> reported;
+    stopAfterFirstChunk.OnRows = [&](int32_t done) {
+        reported.push_back(done);
         stopAfterFirstChunk.Stop = true;
     };
-    const TScreenResult part = TFormulaScreen(market, pool).Run(formula, 0, nullptr, &stopAfterFirstChunk);
+    const TScreenResult part = TFormulaScreen(market, single).Run(formula, 0, nullptr, &stopAfterFirstChunk);
     EXPECT_TRUE(part.Stopped);
-    EXPECT_GE(part.RowsScreened, static_cast<int32_t>(TFormulaScreen::kChunkRows));
-    EXPECT_GT(reported, 0);
-    std::vector<TScreenHit> prefix;
-    for (const TScreenHit& h : all)
-        if (h.Row < part.RowsScreened) prefix.push_back(h);
-    EXPECT_EQ(part.Hits, prefix);
+    EXPECT_EQ(part.RowsScreened, static_cast<int32_t>(TFormulaScreen::kChunkRows));
+    EXPECT_EQ(reported, std::vector<int32_t>{static_cast<int32_t>(TFormulaScreen::kChunkRows)});
+    EXPECT_EQ(part.Hits, prefixOf(part.RowsScreened));
+
+    // Two workers: wherever the stop finds the other one, the hits are those of the rows before the first
+    // row left out.
+    TScreenProgress racing;
+    racing.OnRows = [&racing](int32_t) { racing.Stop = true; };
+    const TScreenResult raced = TFormulaScreen(market, pool).Run(formula, 0, nullptr, &racing);
+    EXPECT_LE(raced.RowsScreened, rows);
+    EXPECT_EQ(raced.Stopped, raced.RowsScreened < rows);
+    EXPECT_EQ(raced.Hits, prefixOf(raced.RowsScreened));
 }
 
 TEST(FormulaScreen, EmptyMarketHasNoHits) {

@@ -12,6 +12,7 @@
 #include "market/DataConvert.h"
 #include "screeningui/fmFall.h"
 #include "screeningui/fmFindStock.h"
+#include "screeningui/fmFormulaScreen.h"
 #include "screeningui/fmLong.h"
 #include "screeningui/fmWeak.h"
 #include "shell/ControlCenter.h"
@@ -156,7 +157,8 @@ TEST(MainWindow, ScreeningWindowsOpenFromTheMenuAndTheCommandTable) {
     const std::pair<TMainItem, QWidget*> items[] = {{TMainItem::mnuSelect_Fall, s.Cc().FallWindow},
                                                     {TMainItem::mnuSelect_Weak, s.Cc().WeakWindow},
                                                     {TMainItem::mnuSelect_Long, s.Cc().LongWindow},
-                                                    {TMainItem::mnuInfo_FindStock, s.Cc().FindStockWindow}};
+                                                    {TMainItem::mnuInfo_FindStock, s.Cc().FindStockWindow},
+                                                    {TMainItem::mnuSelect_Formula, s.Cc().FormulaScreenWindow}};
     for (const auto& [item, window] : items) {
         ASSERT_NE(window, nullptr) << NameOf(item);
         EXPECT_FALSE(window->isVisible());

@@ -52,6 +52,16 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path, std::size_t maxBytes
     throw TCliError("cannot read file: " + path);
 }
 
+std::string CsvField(const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+    std::string field = "\"";
+    for (char c : text) {
+        if (c == '"') field += '"';
+        field += c;
+    }
+    return field + '"';
+}
+
 std::string FormatNumber(float value) {
     if (value == 0) return "0"; // also folds -0
     // The fewest digits that read back as the same float, written without an exponent while the integer

@@ -41,6 +41,9 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path, std::size_t maxBytes
 // The shortest text (at most nine significant digits) that reads back as the same 32-bit float.
 std::string FormatNumber(float value);
 
+// text as one CSV field: quoted, quotes doubled, when it holds a comma, a quote or a line break.
+std::string CsvField(const std::string& text);
+
 // Documents keep their keys in the order they were added.
 using TJson = nlohmann::ordered_json;
 

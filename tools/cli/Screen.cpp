@@ -44,23 +44,12 @@ const char* ListName(TScreenList list) {
     }
 }
 
-// A name as one CSV field: quoted, quotes doubled, when it holds a comma, a quote or a line break.
-std::string NameField(const std::string& name) {
-    if (name.find_first_of(",\"\r\n") == std::string::npos) return name;
-    std::string field = "\"";
-    for (char c : name) {
-        if (c == '"') field += '"';
-        field += c;
-    }
-    return field + '"';
-}
-
 // Lines end with "\n" like every CSV of this program.
 void PrintHits(const TScreenMarket& market, const std::vector<TScreenHit>& hits) {
     std::string out = "list,code,name,date\n";
     for (const TScreenHit& hit : hits) {
         const TScreenStock& stock = market.Stocks[static_cast<std::size_t>(hit.Row)];
-        out += std::string(ListName(hit.List)) + ',' + DisplayCode(stock.Code) + ',' + NameField(stock.Name) + ',' +
+        out += std::string(ListName(hit.List)) + ',' + DisplayCode(stock.Code) + ',' + CsvField(stock.Name) + ',' +
                std::to_string(hit.Date) + '\n';
     }
     std::fwrite(out.data(), 1, out.size(), stdout);

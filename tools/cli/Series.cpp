@@ -66,23 +66,23 @@ int32_t DateOf(const std::string& text) {
     return date;
 }
 
-TSeriesRequest RequestOf(const TArgs& a, std::size_t fileAt) {
-    TSeriesRequest r;
-    r.File = a.Positional[fileAt];
-    r.Index = a.Has("index");
-    if (a.Values.count("code")) {
-        const std::string text = a.Value("code");
-        const int32_t key = IntOfText(text, 0);
-        if (text.size() != 6 || key <= 0) throw TCliError("not a six-digit code: " + text);
-        r.Code = QuanCodeOfKey(key);
-    }
-    r.QuanFile = a.Value("quan");
-    if (!r.QuanFile.empty() && r.Code == 0) throw TCliError("--quan needs --code");
+// --period, --adjust and --adjust-date.
+void ReadShownOptions(const TArgs& a, TSeriesRequest& r) {
     r.Period = PeriodOf(a.Value("period", "day"));
     r.Adjust = a.Value("adjust", "none");
     if (r.Adjust != "none" && r.Adjust != "up" && r.Adjust != "down")
         throw TCliError("unknown adjustment: " + r.Adjust);
     if (a.Values.count("adjust-date")) r.AdjustDate = DateOf(a.Value("adjust-date"));
+}
+
+TSeriesRequest RequestOf(const TArgs& a, std::size_t fileAt) {
+    TSeriesRequest r;
+    r.File = a.Positional[fileAt];
+    r.Index = a.Has("index");
+    if (a.Values.count("code")) r.Code = CodeOfText(a.Value("code"));
+    r.QuanFile = a.Value("quan");
+    if (!r.QuanFile.empty() && r.Code == 0) throw TCliError("--quan needs --code");
+    ReadShownOptions(a, r);
     const std::string format = a.Value("format", "csv");
     if (format != "csv" && format != "json") throw TCliError("unknown format: " + format);
     r.Json = format == "json";
@@ -125,6 +125,32 @@ void Prepare(const TSeriesRequest& r, TBaseKLine& kline) {
     }
     kline.SetSeries(series);
 }
+
+} // namespace
+
+int32_t CodeOfText(const std::string& text) {
+    const int32_t key = IntOfText(text, 0);
+    if (text.size() != 6 || key <= 0) throw TCliError("not a six-digit code: " + text);
+    return QuanCodeOfKey(key);
+}
+
+THistoryData RootSeries(const std::string& root, int32_t code, const TArgs& a) {
+    TSeriesRequest r;
+    r.Code = code;
+    ReadShownOptions(a, r);
+    r.Index = IsIndexCode(code);
+    const THistoryDataCenter files(root);
+    r.File = r.Period >= TBaseKLine::kFiveMinutes ? files.MinuteFile(code) : files.DayFile(code);
+    if (!std::filesystem::exists(r.File)) throw TCliError("no history of " + DisplayCode(code) + ": " + r.File);
+    const std::string quan = root + "data/sys/quan.dat";
+    if (std::filesystem::exists(quan)) r.QuanFile = quan;
+    const TTechParam params{TTechParamSet{}};
+    TBaseKLine kline(params);
+    Prepare(r, kline);
+    return kline.Shown;
+}
+
+namespace {
 
 // A private copy of the parameter file: the store writes its user file beside the file it reads, and
 // that must never land next to the user's own file.

@@ -3,6 +3,7 @@
 #include "CliCommon.h"
 #include "Decode.h"
 #include "Fetch.h"
+#include "Formula.h"
 #include "Screen.h"
 #include "Series.h"
 
@@ -23,6 +24,7 @@ constexpr const char* kUsage = "usage: sorvik-cli COMMAND ...\n"
                                "  fetch --server HOST[:PORT] now|min|deals|his|info CODE\n"
                                "                                    one answer of a quote server as JSON\n"
                                "  screen fall|weak|long [options]   the history screens over a data root as CSV\n"
+                               "  formula --expr TEXT|--file F ...  a user formula's lines, or a screen, as CSV\n"
                                "Run sorvik-cli COMMAND --help for the options of a command.\n";
 
 int Fail(const std::string& message) {
@@ -56,6 +58,8 @@ int main(int argc, char** argv) {
             status = RunIndicator(args);
         } else if (command == "screen") {
             status = RunScreen(args);
+        } else if (command == "formula") {
+            status = RunFormula(args);
         } else if (command == "fetch") {
             status = RunFetch(args);
         } else {
