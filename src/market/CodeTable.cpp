@@ -350,6 +350,19 @@ void TCmdTable::LoadFromText(const std::string& gbkText) {
         SetField(entry.Caption, sizeof entry.Caption, caption);
         entries_.push_back(std::move(entry));
     }
+    fileRows_ = entries_.size();
+}
+
+void TCmdTable::SetExtraRows(std::vector<TExtraRow> rows) {
+    entries_.resize(fileRows_);
+    for (TExtraRow& row : rows) {
+        if (row.Key.empty() || row.Key.size() > sizeof(TCmdEntry::Key) || FindRow(row.Key) >= 0) continue;
+        TCmdEntry entry;
+        CopyText(entry.Key, sizeof entry.Key, row.Key);
+        SetField(entry.Caption, sizeof entry.Caption, row.Caption);
+        entry.Handler = std::move(row.Handler);
+        entries_.push_back(std::move(entry));
+    }
 }
 
 TCmdEntry TCmdTable::EntryAt(int32_t row) const {

@@ -136,8 +136,19 @@ public:
     void Bind(const std::string& key, TCmdHandler handler);
     void Execute(const std::string& key);
 
+    struct TExtraRow {
+        std::string Key;
+        std::string Caption; // GBK
+        TCmdHandler Handler;
+    };
+    // Rows the client adds after the file's rows (the user's formulas), replacing those it added before.
+    // A key that is empty, longer than a key field or already taken is left out, so a row never takes over
+    // a command of the file; captions are cut at a whole character.
+    void SetExtraRows(std::vector<TExtraRow> rows);
+
 private:
     std::vector<TCmdEntry> entries_;
+    std::size_t fileRows_ = 0; // rows from the file; extra rows follow them
 };
 
 } // namespace sorvik

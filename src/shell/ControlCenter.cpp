@@ -496,13 +496,15 @@ void TControlCenter::RegisterCommands() {
     }
     static const char* const themeKeys[] = {"C1", "C2", "C3", "C4"};
     for (int theme = 0; theme < 4; ++theme) bind(themeKeys[theme], [this, theme] { SetColorTheme(theme); });
+    RegisterFormulaCommands();
     std::vector<std::string> names = TTechParamFactory::GetTechParam().Names();
     names.emplace_back("MA0"); // the moving-average set without averages
     for (const std::string& name : names) {
         if (name.empty()) continue;
         bind(name.c_str(), [this, name] {
             if (CurrentWindow != TChildWindowType::cwtGraph) return;
-            if (name.size() == 3 && name.compare(0, 2, "MA") == 0)
+            // MA0 .. MA5 are the average sets; a formula may be called MAD.
+            if (name.size() == 3 && name.compare(0, 2, "MA") == 0 && name[2] >= '0' && name[2] <= '5')
                 SetMAMode(name[2] - '0');
             else
                 SelectIndicator(name);

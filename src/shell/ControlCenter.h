@@ -171,6 +171,8 @@ public:
 
     // --- commands, keys and data notices ---
     void RegisterCommands();
+    // The wizard's rows of the user's formulas, replaced whenever the formulas change.
+    void RegisterFormulaCommands();
     // Key-down of the main window and every child window: to the wizard, unless the chart's text tool
     // is writing.
     void KeyDown(uint16_t& key, TShiftState shift) override;

@@ -5,9 +5,12 @@
 #include "analysisui/fmFormulaManager.h"
 #include "charts/GraphHolder.h"
 #include "charts/HistoryGraph.h"
+#include "datacenter/DataCenter.h"
 #include "formula/FormulaLibrary.h"
 #include "formula/FormulaStore.h"
+#include "market/CodeTable.h"
 #include "platform/AppDir.h"
+#include "platform/GbkText.h"
 
 namespace sorvik {
 
@@ -45,7 +48,24 @@ void TControlCenter::ShowFormulaManager() {
         dialog->open();
 }
 
+void TControlCenter::RegisterFormulaCommands() {
+    if (!DataCenter) return;
+    std::vector<TCmdTable::TExtraRow> rows;
+    if (Formulas && FormulaLibrary)
+        for (const TFormulaRecord& record : Formulas->Records()) {
+            if (!FormulaLibrary->Find(record.Name)) continue;
+            // The wizard types at most a key field's bytes: a longer name is reached by its beginning.
+            std::string key = record.Name.substr(0, sizeof(TCmdEntry::Key));
+            rows.push_back({std::move(key), Utf8ToGbk(record.Title.empty() ? record.Name : record.Title),
+                            [this, name = record.Name](TCmdTable&, const std::string&) {
+                                if (CurrentWindow == TChildWindowType::cwtGraph) SelectIndicator(name);
+                            }});
+        }
+    DataCenter->CmdTable().SetExtraRows(std::move(rows));
+}
+
 void TControlCenter::FormulasChanged() {
+    RegisterFormulaCommands();
     if (Main) Main->FillIndicators();
     if (TGraphHolder* holder = GraphHolder()) {
         // A formula deleted while the chart shows it gives way to the first indicator.

@@ -234,6 +234,41 @@ TEST(CmdTable, ParsesLinesAndDispatches) {
     EXPECT_FALSE(table.EntryAt(3).Handler); // only the first entry with the key is bound
 }
 
+TEST(CmdTable, ExtraRowsFollowTheFileAndReplaceEachOther) {
+    TCmdTable table("/nonexistent/none.dat");
+    table.LoadFromText("61,one\nMACD,two\n");
+    std::vector<std::string> calls;
+    auto handler = [&calls](const char* tag) {
+        return [&calls, tag](TCmdTable&, const std::string& key) { calls.push_back(key + tag); };
+    };
+    table.Bind("MACD", handler(":file"));
+    table.SetExtraRows({{"MYF", Utf8ToGbk("我的公式甲乙丙丁戊己"), handler(":mine")},
+                        {"MACD", "taken by the file", handler(":thief")},
+                        {"", "no key", handler(":empty")},
+                        {"TOOLONG8", "longer than a key", handler(":long")},
+                        {"MYF", "taken by the row before", handler(":second")},
+                        {"ABCDEFG", "x", {}}});
+    ASSERT_EQ(table.Count(), 4);
+    EXPECT_EQ(table.EntryAt(2).KeyText(), "MYF");
+    // Cut at a whole character: seven of the ten fit the fifteen bytes.
+    EXPECT_EQ(GbkToUtf8(table.EntryAt(2).CaptionText()), "我的公式甲乙丙");
+    EXPECT_EQ(table.EntryAt(3).KeyText(), "ABCDEFG");
+    table.Execute("MYF");
+    table.Execute("MACD");
+    table.Execute("ABCDEFG");
+    EXPECT_EQ(calls, (std::vector<std::string>{"MYF:mine", "MACD:file"}));
+
+    table.SetExtraRows({{"NEW", "n", {}}});
+    ASSERT_EQ(table.Count(), 3);
+    EXPECT_EQ(table.FindRow("MYF"), -1);
+    EXPECT_EQ(table.FindRow("NEW"), 2);
+    EXPECT_EQ(table.FindRow("61"), 0);
+
+    // Loading the file again drops the extra rows.
+    table.LoadFromText("DAY,d\n");
+    EXPECT_EQ(table.Count(), 1);
+}
+
 TEST(CmdTable, ShippedFileHoldsTheControlCenterCommands) {
     const char* source = std::getenv("SORVIK_SOURCE_DIR");
     ASSERT_NE(source, nullptr);

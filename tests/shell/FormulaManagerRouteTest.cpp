@@ -5,6 +5,8 @@
 #include "charts/GraphHolder.h"
 #include "charts/fmGraph.h"
 #include "formula/FormulaStore.h"
+#include "market/CodeTable.h"
+#include "platform/GbkText.h"
 #include "shell/ControlCenter.h"
 #include "support/MainStand.h"
 
@@ -64,7 +66,12 @@ TEST(FormulaManagerRoute, SavesReachTheIndicatorBoxTheMenuAndTheChart) {
     EXPECT_TRUE(Offered(s).contains(name));
     EXPECT_EQ(techs->currentText(), QStringLiteral("MACD")) << "the box still shows the chart's indicator";
 
-    s.Cc().SelectIndicator(name.toStdString());
+    // The wizard offers it by name with its title, and choosing it shows it.
+    TCmdTable& commands = s.center->CmdTable();
+    const int32_t row = commands.FindRow("ROUNDT");
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(GbkToUtf8(commands.EntryAt(row).CaptionText()), "往返");
+    commands.Execute("ROUNDT");
     EXPECT_EQ(s.graph->Holder->Indicator(), name.toStdString());
     const TTechParam& store = TTechParamFactory::GetTechParam();
     ASSERT_NE(store.FindParam("ROUNDT"), nullptr);
@@ -87,6 +94,7 @@ TEST(FormulaManagerRoute, SavesReachTheIndicatorBoxTheMenuAndTheChart) {
     EXPECT_FALSE(Offered(s).contains(name));
     EXPECT_EQ(store.FindParam("ROUNDT"), nullptr);
     EXPECT_EQ(s.graph->Holder->Indicator(), "MACD");
+    EXPECT_EQ(commands.FindRow("ROUNDT"), -1);
     EXPECT_EQ(techs->currentText(), QStringLiteral("MACD"));
     delete dialog;
 }
