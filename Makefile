@@ -90,13 +90,15 @@ bench: deps
 	@for b in build-bench/bench/bench_*; do echo "== $$b"; $$b; done
 
 # Charts, chart windows, the quote table, the main window, the ranking board and the information windows
-# from the local quote service, as PNGs in build/screenshots/
+# from the local quote service, as PNGs in build/screenshots/; the main window, the K-line chart and the quote
+# table also at device-pixel ratio 2 (*@2x.png)
 screenshots: build
 	QT_QPA_PLATFORM=offscreen SORVIK_SOURCE_DIR=$(CURDIR) build/tests/charts/test_charts --gtest_filter='*Screenshots.*'
 	QT_QPA_PLATFORM=offscreen SORVIK_SOURCE_DIR=$(CURDIR) build/tests/shell/test_shell --gtest_filter='Screenshots*'
 	QT_QPA_PLATFORM=offscreen SORVIK_SOURCE_DIR=$(CURDIR) build/tests/infoui/test_infoui --gtest_filter='Screenshots*'
 	QT_QPA_PLATFORM=offscreen SORVIK_SOURCE_DIR=$(CURDIR) build/tests/reportsui/test_reportsui --gtest_filter='Screenshots*'
 	QT_QPA_PLATFORM=offscreen SORVIK_SOURCE_DIR=$(CURDIR) build/tests/accountsui/test_accountsui --gtest_filter='Screenshots*'
+	QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=2 SORVIK_SOURCE_DIR=$(CURDIR) build/tests/hidpi/test_hidpi --gtest_filter='HighDpi.*Resolution'
 	@ls -1 build/screenshots/*.png
 
 format:

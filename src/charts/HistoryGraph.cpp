@@ -1219,9 +1219,15 @@ void THistoryGraph::PaintDataBoxFrame() {
     const std::array<QColor, 6> colors = {Colors[InfoBoxFill],   Colors[InfoBoxFrame],
                                           Colors[InfoBoxShadow], Colors[InfoBoxTitleFill],
                                           Colors[LabelText],     Colors[FrameLine]};
-    if (!dataBoxFrame_.isNull() && colors == dataBoxColors_) return;
+    // Kept at the canvas's device-pixel ratio: a picture of fewer pixels would be stretched, its text
+    // and lines blurred, on a high-density screen.
+    const qreal ratio = Canvas->device()->devicePixelRatioF();
+    if (!dataBoxFrame_.isNull() && colors == dataBoxColors_ && dataBoxFrame_.devicePixelRatio() == ratio)
+        return;
     dataBoxColors_ = colors;
-    dataBoxFrame_ = QImage(kDataBoxWidth + 3, kDataBoxHeight + 3, QImage::Format_ARGB32_Premultiplied);
+    const QSize logical(kDataBoxWidth + 3, kDataBoxHeight + 3);
+    dataBoxFrame_ = QImage((QSizeF(logical) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    dataBoxFrame_.setDevicePixelRatio(ratio);
     dataBoxFrame_.fill(Qt::transparent);
     QPainter p(&dataBoxFrame_);
     const int right = kDataBoxWidth, bottom = kDataBoxHeight;

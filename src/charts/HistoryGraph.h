@@ -243,7 +243,7 @@ private:
     TIndexData marketRec_;
     bool dirty_ = true;
     bool reloaded_ = false; // the last load gave the K-line a new series
-    // The data box without its numbers, and the colours it was drawn in.
+    // The data box without its numbers at the canvas's device-pixel ratio, and the colours it was drawn in.
     QImage dataBoxFrame_;
     std::array<QColor, 6> dataBoxColors_;
 };

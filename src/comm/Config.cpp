@@ -139,6 +139,7 @@ bool TConfig::Read(std::span<const uint8_t> bytes) {
     ReportArchivePassword = passwordOr(reports.child("ArchivePassword"), kDefaultReportArchivePassword);
     ReportTablePassword = passwordOr(reports.child("TablePassword"), kDefaultReportTablePassword);
     SaveDrawings = YesNo(root.child("Charts").child("SaveDrawings"));
+    DecimalPoint = YesNo(root.child("Display").child("DecimalPoint"));
     return true;
 }
 
@@ -158,6 +159,7 @@ void TConfig::ResetToDefaults() {
     ReportArchivePassword = kDefaultReportArchivePassword;
     ReportTablePassword = kDefaultReportTablePassword;
     SaveDrawings = false;
+    DecimalPoint = false;
 }
 
 bool TConfig::Save() const {
@@ -206,6 +208,9 @@ bool TConfig::Save() const {
 
     pugi::xml_node charts = root.append_child("Charts");
     AddText(charts, "SaveDrawings", yesNo(SaveDrawings));
+
+    pugi::xml_node display = root.append_child("Display");
+    AddText(display, "DecimalPoint", yesNo(DecimalPoint));
 
     StringWriter writer;
     doc.save(writer, "\t", pugi::format_default | pugi::format_write_bom, pugi::encoding_utf16_le);

@@ -82,6 +82,8 @@ public:
     std::string ReportTablePassword = kDefaultReportTablePassword;
     // The K-line chart's figures are remembered across runs.
     bool SaveDrawings = false;
+    // Numbers drawn with a decimal point instead of underlined decimals.
+    bool DecimalPoint = false;
 
 private:
     // The values of the config.xml the program ships with.

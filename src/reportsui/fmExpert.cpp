@@ -14,6 +14,7 @@
 #include <QDateTime>
 #include <QEvent>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
@@ -48,10 +49,19 @@ bool Exists(const std::string& path) {
     return fs::exists(path, ec);
 }
 
+// A 16×16 picture at the screens' highest device-pixel ratio: drawn at 1× it would be stretched, blurred,
+// on a high-density screen.
+QPixmap IconCanvas() {
+    const qreal ratio = qGuiApp->devicePixelRatio();
+    QPixmap pixmap((QSizeF(16, 16) * ratio).toSize());
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    return pixmap;
+}
+
 // The tree's pictures, drawn here so they look the same on every desktop.
 QIcon FolderIcon(bool open) {
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
+    QPixmap pixmap = IconCanvas();
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QColor(150, 110, 20));
@@ -72,8 +82,7 @@ QIcon FolderIcon(bool open) {
 }
 
 QIcon ReportIcon(bool read) {
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
+    QPixmap pixmap = IconCanvas();
     QPainter p(&pixmap);
     p.setPen(QColor(90, 90, 90));
     p.setBrush(Qt::white);

@@ -23,6 +23,7 @@
 #include "screeningui/fmWeak.h"
 #include "shell/fmGrid.h"
 #include "tables/fmDayLine.h"
+#include "ui/DrawUtils.h"
 #include "ui/MsgDefs.h"
 #include "ui/fmBaseMDI.h"
 
@@ -165,6 +166,24 @@ void TControlCenter::SetColorTheme(int theme) {
         SetItemChecked(items[theme], true);
     }
     RefreshCurrent();
+    RefreshStatusBar();
+}
+
+void TControlCenter::SetDecimalPoint(bool on) {
+    if (Config) {
+        Config->DecimalPoint = on;
+        if (!Config->Save()) Message(QStringLiteral("设置无法保存到配置文件。"), true);
+    }
+    ApplyDecimalPoint();
+}
+
+void TControlCenter::ApplyDecimalPoint() {
+    const bool on = Config && Config->DecimalPoint;
+    SetItemChecked(TMainItem::mnuDecimalPoint, on);
+    if (on == DecimalPointShown()) return;
+    SetDecimalPointShown(on);
+    for (TfrmBaseMDI* window : windows_)
+        if (window) PostMessage(window, WM_CHILD_REPAINT);
     RefreshStatusBar();
 }
 

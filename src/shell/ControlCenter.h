@@ -133,6 +133,10 @@ public:
     // Opens or closes the figure store for the setting and hands it to the chart; a damaged store is
     // reported.
     void ApplySaveDrawings();
+    // 小数点显示: the setting stored, then applied.
+    void SetDecimalPoint(bool on);
+    // Numbers follow the setting in every open window and the ticker, repainted at once.
+    void ApplyDecimalPoint();
     // 图片另存为…: the chart window's picture written as a PNG file the user names.
     void SaveChartPicture();
     void ConfigureIndicator(const std::string& name) override;

@@ -25,6 +25,7 @@ void TGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     if (!row || row->Empty() || cell < 0) return; // a code missing from the code table shows nothing
     const TGridModel::TCellKind kind = TGridModel::Column(column).Kind;
     const int right = r.x() + r.width(); // the far edge, one past the last pixel
+    const int room = r.width() - 4;       // for a number: two pixels clear of either edge
     switch (kind) {
     case TGridModel::ckText:
         painter->setFont(font_);
@@ -33,7 +34,7 @@ void TGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
         return;
     case TGridModel::ckPrevClose:
         numbers_.DrawNumber(*painter, right - 2, r.y() + 1, row->Value(cell), colors_[GridText],
-                            ThreeDecimals);
+                            ThreeDecimals, room);
         return;
     case TGridModel::ckPrice: {
         const double value = row->Value(cell);
@@ -41,13 +42,13 @@ void TGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
         const QColor& color =
             value == 0 ? colors_[FlatColor]
                        : ColorOfChange(colors_, static_cast<float>(value), static_cast<float>(prevClose));
-        numbers_.DrawNumber(*painter, right - 2, r.y() + 1, value, color, ThreeDecimals);
+        numbers_.DrawNumber(*painter, right - 2, r.y() + 1, value, color, ThreeDecimals, room);
         return;
     }
     case TGridModel::ckChange: {
         const double value = row->Value(cell);
         numbers_.DrawNumber(*painter, right - 2, r.y() + 1, value,
-                            ColorOfChange(colors_, static_cast<float>(value), 0), ThreeDecimals);
+                            ColorOfChange(colors_, static_cast<float>(value), 0), ThreeDecimals, room);
         return;
     }
     case TGridModel::ckWhole:

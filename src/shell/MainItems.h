@@ -39,7 +39,7 @@ namespace sorvik {
     X(mnuHistory_Chips) X(mnuHistory_Quans) X(btnChips) X(btnQuanDirection) X(btnAutoQuan) \
     X(btnCrossCursor) X(btnResetKLine) X(btnFullOccupy) \
     X(btnDrawSelect) X(btnDrawLine) X(btnDrawPLine) X(btnDrawGoldLine) X(btnDrawGanLine) X(btnDrawText) \
-    X(mnuColor_Black) X(mnuColor_Yellow) X(mnuColor_White) X(mnuColor_BW) \
+    X(mnuColor_Black) X(mnuColor_Yellow) X(mnuColor_White) X(mnuColor_BW) X(mnuDecimalPoint) \
     X(btnSystemToolBar) X(btnTechAnalysisToolBar) \
     X(btnDataMan) X(btnAccountMan) X(mnuExperts_Report) \
     X(mnuInfo_StockComments) X(btnRealTimeComments) X(mnuInfo_MarketReport) X(mnuInfo_Gossips) \

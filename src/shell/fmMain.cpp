@@ -162,6 +162,7 @@ TfrmMain::TfrmMain(TDataCenter* dataCenter, TConfig* config)
     center.Main = this;
     center.DataCenter = DataCenter;
     center.Config = Config;
+    center.ApplyDecimalPoint();
     center.KeyCenter = &keys;
     center.RegisterCommands();
     center.SetKLineToolsEnabled(false);
@@ -443,6 +444,7 @@ void TfrmMain::CreateItems() {
     for (int theme = 0; theme < 4; ++theme)
         AddItem(themeItems[theme], Text(themeCaptions[theme]), [&c, theme] { c.SetColorTheme(theme); });
     radio({mnuColor_Black, mnuColor_Yellow, mnuColor_White, mnuColor_BW});
+    AddCheckItem(mnuDecimalPoint, Text("小数点显示"), [&c](bool on) { c.SetDecimalPoint(on); });
 
     AddCheckItem(btnSystemToolBar, Text("系统工具条"), [this, &c](bool) {
         tbSystem_->setVisible(!tbSystem_->isVisible());
@@ -604,6 +606,7 @@ void TfrmMain::CreateMenus() {
     QMenu* tools = bar->addMenu(Text("工具(&T)"));
     add(tools, {btnDataMan, btnAccountMan, kSep});
     add(tools->addMenu(Text("颜色配置")), {mnuColor_Black, mnuColor_Yellow, mnuColor_White, mnuColor_BW});
+    add(tools, {mnuDecimalPoint});
     tools->addSeparator();
     add(tools->addMenu(Text("显示工具条")), {btnSystemToolBar, btnTechAnalysisToolBar});
     add(tools, {kSep, mnuSoftwareUpgrade, mnuTools_Convert});

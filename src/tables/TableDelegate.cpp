@@ -44,8 +44,9 @@ void TTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
         numbers_.DrawText(*painter, r.x() + 2, r.y() + 2, model->TimeText(row, column), color);
         return;
     case TTableModel::ckPrice:
+        // Two pixels clear of either edge of the cell.
         numbers_.DrawNumber(*painter, right - 2, r.y() + 1, model->Value(row, column), color,
-                            model->ThreeDecimals);
+                            model->ThreeDecimals, r.width() - 4);
         return;
     case TTableModel::ckWhole:
         numbers_.DrawWhole(*painter, right - 2, r.y() + 2, std::llround(model->Value(row, column)), color);

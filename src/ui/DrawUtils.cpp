@@ -6,6 +6,7 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -17,6 +18,8 @@ namespace sorvik {
 namespace {
 
 const QString kSong = QStringLiteral("宋体");
+
+std::atomic<bool> decimalPointShown{false};
 const QString kVerdana = QStringLiteral("Verdana");
 const QString kArial = QStringLiteral("Arial");
 
@@ -60,6 +63,24 @@ struct NumberFonts {
     int DecimalSize;
 };
 
+// A number as text with its point, in the decimals' size without underline: the integer part's font with a
+// point is wider than the classic form, and the charts' places leave no room for more. Top keeps the
+// integer part's baseline.
+struct PointText {
+    QString Text;
+    const CachedFont& Font;
+    int Width;
+    int Top;
+};
+
+PointText WithPoint(const TNumberParts& parts, const NumberFonts& fonts, int y) {
+    const CachedFont& big = Cached(fonts.Family, fonts.IntegerSize, false);
+    const CachedFont& plain = Cached(fonts.Family, fonts.DecimalSize, false);
+    QString text = parts.IntegerPart + QLatin1Char('.') + parts.Decimals;
+    const int width = WidthOf(plain, text);
+    return {std::move(text), plain, width, y + big.Metrics.ascent() - plain.Metrics.ascent()};
+}
+
 // Right-aligned at x: integer, underlined decimals, then the optional "%" in the integer size.
 void DrawNumberRight(QPainter& canvas, int x, int y, double value, const QColor& color, bool threeDecimals,
                      bool percent, const NumberFonts& fonts, int decimalsDy) {
@@ -68,11 +89,16 @@ void DrawNumberRight(QPainter& canvas, int x, int y, double value, const QColor&
     const CachedFont& small = Cached(fonts.Family, fonts.DecimalSize, true);
     const QString pct = QStringLiteral("%");
     int wPct = percent ? WidthOf(big, pct) + 1 : 0;
-    int wd = WidthOf(small, parts.Decimals);
     canvas.setPen(color);
     canvas.setBrush(Qt::NoBrush);
-    DrawTextAt(canvas, big, x - wd - wPct - WidthOf(big, parts.IntegerPart), y, parts.IntegerPart);
-    DrawTextAt(canvas, small, x - wd - wPct + 1, y + decimalsDy, parts.Decimals);
+    if (DecimalPointShown()) {
+        const PointText point = WithPoint(parts, fonts, y);
+        DrawTextAt(canvas, point.Font, x - wPct + 1 - point.Width, point.Top, point.Text);
+    } else {
+        const int wd = WidthOf(small, parts.Decimals);
+        DrawTextAt(canvas, big, x - wd - wPct - WidthOf(big, parts.IntegerPart), y, parts.IntegerPart);
+        DrawTextAt(canvas, small, x - wd - wPct + 1, y + decimalsDy, parts.Decimals);
+    }
     if (percent) DrawTextAt(canvas, big, x - wPct + 3, y, pct);
 }
 
@@ -271,6 +297,14 @@ void DrawArrow(QPainter& canvas, int x, int y, bool pointRight, const QColor& co
     canvas.drawLines(lines, 3);
 }
 
+void SetDecimalPointShown(bool on) {
+    decimalPointShown = on;
+}
+
+bool DecimalPointShown() {
+    return decimalPointShown;
+}
+
 TNumberParts SplitNumber(double value, bool threeDecimals, bool percent) {
     const bool two = percent || !threeDecimals;
     const int64_t scale = two ? 100 : 1000;
@@ -305,8 +339,13 @@ void DrawNumberSmall(QPainter& canvas, int x, int y, double value, const QColor&
     int wd = WidthOf(small, parts.Decimals);
     canvas.setPen(color);
     canvas.setBrush(Qt::NoBrush);
-    DrawTextAt(canvas, big, x - wd - g - 1 - WidthOf(big, parts.IntegerPart), y, parts.IntegerPart);
-    DrawTextAt(canvas, small, x - wd - g, y, parts.Decimals);
+    if (DecimalPointShown()) {
+        const PointText point = WithPoint(parts, {kVerdana, 9, 7}, y);
+        DrawTextAt(canvas, point.Font, x - g - point.Width, point.Top, point.Text);
+    } else {
+        DrawTextAt(canvas, big, x - wd - g - 1 - WidthOf(big, parts.IntegerPart), y, parts.IntegerPart);
+        DrawTextAt(canvas, small, x - wd - g, y, parts.Decimals);
+    }
     if (percent) DrawTextAt(canvas, sign, x - g + 1, y, pct);
 }
 
@@ -315,10 +354,16 @@ void DrawNumberSmallLeft(QPainter& canvas, int x, int y, double value, const QCo
     TNumberParts parts = SplitNumber(value, threeDecimals, percent);
     const CachedFont& big = Cached(kVerdana, 9, false);
     const CachedFont& small = Cached(kVerdana, 7, true);
-    int wi = WidthOf(big, parts.IntegerPart);
-    int wd = WidthOf(small, parts.Decimals);
     canvas.setPen(color);
     canvas.setBrush(Qt::NoBrush);
+    if (DecimalPointShown()) {
+        const PointText point = WithPoint(parts, {kVerdana, 9, 7}, y);
+        DrawTextAt(canvas, point.Font, x, point.Top, point.Text);
+        if (percent) DrawTextAt(canvas, big, x + point.Width, y, QStringLiteral("%"));
+        return;
+    }
+    int wi = WidthOf(big, parts.IntegerPart);
+    int wd = WidthOf(small, parts.Decimals);
     DrawTextAt(canvas, big, x, y, parts.IntegerPart);
     DrawTextAt(canvas, small, x + wi + 1, y, parts.Decimals);
     if (percent) DrawTextAt(canvas, big, x + wi + wd + 1, y, QStringLiteral("%"));

@@ -56,6 +56,14 @@ struct TNumberParts {
 // Two decimals when percent is set or threeDecimals clear, else three; rounding ties to even.
 TNumberParts SplitNumber(double value, bool threeDecimals, bool percent);
 
+// 小数点显示: every number drawn by the functions below and by TNumberPainter as one text with its decimal
+// point instead of the classic form, ending where the decimals end (beginning at x when left-aligned), in
+// the decimals' size without underline on the integer part's baseline: the places of the charts are laid
+// out for the classic width. Table cells with room use the integer part's font (TNumberPainter). Off at
+// start; set on the GUI thread.
+void SetDecimalPointShown(bool on);
+bool DecimalPointShown();
+
 // The integer part large, the decimals smaller and underlined (no decimal point), optionally "%".
 void DrawNumberSong(QPainter& canvas, int x, int y, double value, const QColor& color, bool threeDecimals,
                     bool percent);

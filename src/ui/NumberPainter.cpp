@@ -14,12 +14,20 @@ namespace sorvik {
 
 namespace {
 
-constexpr char kGlyphChars[] = "0123456789-:";
+constexpr char kGlyphChars[] = "0123456789-:.";
 
 int GlyphSlot(char c) {
     if (c >= '0' && c <= '9') return c - '0';
-    if (c == '-') return 10;
-    return c == ':' ? 11 : -1;
+    switch (c) {
+    case '-':
+        return 10;
+    case ':':
+        return 11;
+    case '.':
+        return 12;
+    default:
+        return -1;
+    }
 }
 
 } // namespace
@@ -96,7 +104,8 @@ void TNumberPainter::DigitFont::Draw(QPainter& painter, qreal x, int y, std::str
 
 TNumberPainter::TNumberPainter(const QFont& font)
     : whole_(font, false), integer_(ClassicFont(QStringLiteral("宋体"), 11), false),
-      decimals_(ClassicFont(QStringLiteral("宋体"), 9, true), true) {}
+      decimals_(ClassicFont(QStringLiteral("宋体"), 9, true), true),
+      plainDecimals_(ClassicFont(QStringLiteral("宋体"), 9), false) {}
 
 int TNumberPainter::RowHeight() const {
     return std::max({2 + whole_.Metrics.height(), 1 + integer_.Metrics.height(), 2 + decimals_.Metrics.height()}) +
@@ -104,7 +113,7 @@ int TNumberPainter::RowHeight() const {
 }
 
 void TNumberPainter::DrawNumber(QPainter& painter, int x, int y, double value, const QColor& color,
-                                bool threeDecimals) const {
+                                bool threeDecimals, int room) const {
     // The split of SplitNumber: ties to even, the sign on the integer part even when it rounds to 0.
     const int64_t scale = threeDecimals ? 1000 : 100;
     const auto n = static_cast<int64_t>(std::nearbyint(std::fabs(value) * static_cast<double>(scale)));
@@ -115,8 +124,21 @@ void TNumberPainter::DrawNumber(QPainter& painter, int x, int y, double value, c
                                              static_cast<long long>(n % scale));
     const std::string_view integerText(integer, static_cast<std::size_t>(integerLength));
     const std::string_view decimalsText(decimals, static_cast<std::size_t>(decimalsLength));
-    const int wd = decimals_.Width(decimalsText);
     painter.setPen(color);
+    if (DecimalPointShown()) {
+        char joined[48];
+        const int length = std::snprintf(joined, sizeof joined, "%s.%s", integer, decimals);
+        const std::string_view text(joined, static_cast<std::size_t>(length));
+        const int width = integer_.Width(text);
+        if (width <= room) {
+            integer_.Draw(painter, x + 1 - width, y, text);
+            return;
+        }
+        const int top = y + integer_.Metrics.ascent() - plainDecimals_.Metrics.ascent();
+        plainDecimals_.Draw(painter, x + 1 - plainDecimals_.Width(text), top, text);
+        return;
+    }
+    const int wd = decimals_.Width(decimalsText);
     integer_.Draw(painter, x - wd - integer_.Width(integerText), y, integerText);
     decimals_.Draw(painter, x - wd + 1, y + 1, decimalsText);
 }

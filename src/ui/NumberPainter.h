@@ -1,6 +1,6 @@
 #pragma once
 // Draws the numbers and time texts of table cells as glyph runs from a per-font table of the glyphs of
-// "0123456789-:", laid out exactly as DrawNumberSong, TextOut and TextOutRight lay them out. A screen of
+// "0123456789-:.", laid out exactly as DrawNumberSong, TextOut and TextOutRight lay them out. A screen of
 // a table holds hundreds of numbers, and shaping each one as text costs most of a repaint. A text with
 // any other character, or a font that lacks one of the glyphs, goes through the text path.
 #include <QFont>
@@ -25,12 +25,16 @@ public:
     // font) at top + 2: each down to the bottom of its font's line, and a pixel under.
     int RowHeight() const;
     // False when a font lacks one of the glyphs: everything then goes through the text path.
-    bool DrawsGlyphRuns() const { return whole_.Usable && integer_.Usable && decimals_.Usable; }
+    bool DrawsGlyphRuns() const {
+        return whole_.Usable && integer_.Usable && decimals_.Usable && plainDecimals_.Usable;
+    }
 
     // As DrawNumberSong(painter, x, y, value, color, threeDecimals, false): right-aligned at x, the integer
-    // part large, the decimals small and underlined one pixel lower.
-    void DrawNumber(QPainter& painter, int x, int y, double value, const QColor& color,
-                    bool threeDecimals) const;
+    // part large, the decimals small and underlined one pixel lower. With DecimalPointShown() the number
+    // with its point, ending where the decimals end: in the integer part's font where it is no wider than
+    // room (the cell's width left of x), else in the decimals' size without underline, on one baseline.
+    void DrawNumber(QPainter& painter, int x, int y, double value, const QColor& color, bool threeDecimals,
+                    int room) const;
     // As TextOutRight in the table's font.
     void DrawWhole(QPainter& painter, int x, int y, long long value, const QColor& color) const;
     // As TextOut in the table's font.
@@ -55,13 +59,14 @@ private:
         qreal UnderlineOffset = 0; // below the baseline
         qreal UnderlineWidth = 1;
         bool Usable = true;
-        std::array<quint32, 12> Glyphs{};
-        std::array<qreal, 12> Advances{};
+        std::array<quint32, 13> Glyphs{};
+        std::array<qreal, 13> Advances{};
     };
 
     DigitFont whole_;   // the table's font
     DigitFont integer_; // the integer part of prices
     DigitFont decimals_;
+    DigitFont plainDecimals_; // the decimals' size without underline, for numbers with their point
 };
 
 } // namespace sorvik

@@ -1,11 +1,16 @@
 #include "ui/DrawUtils.h"
+#include "support/Pictures.h"
 #include "ui/ColorTheme.h"
 
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
 
 namespace sorvik {
 namespace {
@@ -17,6 +22,15 @@ QImage Canvas(int w = 200, int h = 60) {
     image.fill(kWhite);
     return image;
 }
+
+// The decimal-point setting for one scope; the classic form is back when it ends.
+class DecimalPoint {
+public:
+    explicit DecimalPoint(bool on) { SetDecimalPointShown(on); }
+    ~DecimalPoint() { SetDecimalPointShown(false); }
+    DecimalPoint(const DecimalPoint&) = delete;
+    DecimalPoint& operator=(const DecimalPoint&) = delete;
+};
 
 // Columns holding a pixel that is not the background.
 std::pair<int, int> InkColumns(const QImage& image) {
@@ -108,16 +122,18 @@ TEST(DrawUtils, SplitNumberRounding) {
 // A right-aligned percentage ends at its x, "%" included (the data box's border and the multi-chart
 // title's arrow stand right after it).
 TEST(DrawUtils, SmallPercentEndsAtItsX) {
+    for (bool point : {false, true})
     for (double value : {-9.87, 0.5, 12.34}) {
+        const DecimalPoint setting(point);
         QImage image = Canvas();
         {
             QPainter p(&image);
             DrawNumberSmall(p, 150, 10, value, Qt::black, false, true);
         }
         const auto [first, last] = InkColumns(image);
-        ASSERT_GE(first, 0) << value;
-        EXPECT_LE(last, 150) << value;
-        EXPECT_GE(last, 145) << value << ": the sign reaches its x";
+        ASSERT_GE(first, 0) << value << " point " << point;
+        EXPECT_LE(last, 150) << value << " point " << point;
+        EXPECT_GE(last, 145) << value << " point " << point << ": the sign reaches its x";
     }
 }
 
@@ -225,27 +241,30 @@ TEST(DrawUtils, NumbersAreRightAlignedAtX) {
         {"large", DrawNumberLarge, false},
         {"song %", DrawNumberSong, true},
     };
-    for (const Case& c : cases) {
+    for (bool point : {false, true}) {
+        const DecimalPoint setting(point);
+        for (const Case& c : cases) {
+            QImage image = Canvas(200, 40);
+            {
+                QPainter p(&image);
+                c.draw(p, 150, 5, -12.34, Qt::black, false, c.percent);
+            }
+            auto [first, last] = InkColumns(image);
+            ASSERT_GE(first, 0) << c.what << " point " << point;
+            EXPECT_LT(first, 140) << c.what << " point " << point;
+            // The decimals start one pixel right of their measured place; "%" a few pixels past its room.
+            EXPECT_LE(last, c.percent ? 160 : 151) << c.what << " point " << point;
+            EXPECT_GE(last, 140) << c.what << " point " << point;
+        }
         QImage image = Canvas(200, 40);
         {
             QPainter p(&image);
-            c.draw(p, 150, 5, -12.34, Qt::black, false, c.percent);
+            DrawNumberSmallLeft(p, 20, 5, 8.5, Qt::black, false, false);
         }
         auto [first, last] = InkColumns(image);
-        ASSERT_GE(first, 0) << c.what;
-        EXPECT_LT(first, 140) << c.what;
-        // The decimals start one pixel right of their measured place; "%" a few pixels past its room.
-        EXPECT_LE(last, c.percent ? 160 : 151) << c.what;
-        EXPECT_GE(last, 140) << c.what;
+        EXPECT_GE(first, 20) << point;
+        EXPECT_LT(first, 24) << point;
     }
-    QImage image = Canvas(200, 40);
-    {
-        QPainter p(&image);
-        DrawNumberSmallLeft(p, 20, 5, 8.5, Qt::black, false, false);
-    }
-    auto [first, last] = InkColumns(image);
-    EXPECT_GE(first, 20);
-    EXPECT_LT(first, 24);
 }
 
 TEST(DrawUtils, DecimalsAreUnderlined) {
@@ -264,6 +283,109 @@ TEST(DrawUtils, DecimalsAreUnderlined) {
         }
     }
     EXPECT_GE(longestRun, 8);
+}
+
+// With the setting on, each helper draws exactly what drawText draws of the number with its point, ending
+// where the classic decimals end (beginning at x for the left-aligned form), in the decimals' size on the
+// integer part's baseline; no underline is left and the number's ink stays within two pixels of the classic
+// number's (glyph bearings differ between the sizes), so it needs no more room than the places give.
+TEST(DrawUtils, DecimalPointNumbersAreTheirTextInTheClassicRoom) {
+    using Draw = void (*)(QPainter&, int, int, double, const QColor&, bool, bool);
+    struct Helper {
+        const char* what;
+        Draw draw;
+        const char* family;
+        int integerSize;
+        int decimalSize;
+        int x;
+        int rightEnd; // one past the text's right end, where the classic decimals end; 0: left-aligned at x
+    };
+    const Helper helpers[] = {
+        {"song", DrawNumberSong, "宋体", 11, 9, 150, 151},
+        {"large", DrawNumberLarge, "Arial", 18, 14, 150, 151},
+        {"small", DrawNumberSmall, "Verdana", 9, 7, 150, 150},
+        {"small left", DrawNumberSmallLeft, "Verdana", 9, 7, 20, 0},
+    };
+    struct Number {
+        double value;
+        bool three;
+        const char* text;
+    };
+    const Number numbers[] = {
+        {12.34, false, "12.34"},       {-9.87, false, "-9.87"},  {0.512, true, "0.512"},
+        {1234.5675, true, "1234.568"}, {-0.004, false, "-0.00"}, {10234.56, false, "10234.56"},
+    };
+    const QColor ink(230, 40, 40);
+    constexpr int kTop = 5;
+    auto draw = [&](const Helper& h, const Number& n, bool point) {
+        const DecimalPoint setting(point);
+        QImage image(200, 50, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        h.draw(p, h.x, kTop, n.value, ink, n.three, false);
+        return image;
+    };
+    auto text = [&](const Helper& h, const Number& n, int size) {
+        QImage image(200, 50, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        const QFont font = ClassicFont(QString::fromUtf8(h.family), size);
+        const QString s = QString::fromLatin1(n.text);
+        const int baseline = kTop + QFontMetrics(ClassicFont(QString::fromUtf8(h.family), h.integerSize)).ascent();
+        p.setFont(font);
+        p.setPen(ink);
+        p.drawText(h.rightEnd ? h.rightEnd - QFontMetrics(font).horizontalAdvance(s) : h.x, baseline, s);
+        return image;
+    };
+    for (const Helper& h : helpers)
+        for (const Number& n : numbers) {
+            const QImage drawn = draw(h, n, true);
+            EXPECT_TRUE(drawn == text(h, n, h.decimalSize)) << h.what << " " << n.text;
+            const auto [first, last] = InkColumns(drawn);
+            const auto [classicFirst, classicLast] = InkColumns(draw(h, n, false));
+            EXPECT_GE(first, classicFirst - 2) << h.what << " " << n.text;
+            EXPECT_LE(last, classicLast + 2) << h.what << " " << n.text;
+        }
+}
+
+// With the setting off every helper draws today's classic numbers, pixel for pixel: a sheet of them
+// against the picture kept with the tests.
+TEST(DrawUtils, ClassicNumbersAreUnchanged) {
+    using Draw = void (*)(QPainter&, int, int, double, const QColor&, bool, bool);
+    const Draw helpers[] = {DrawNumberSong, DrawNumberLarge, DrawNumberSmall, DrawNumberSmallLeft};
+    struct Number {
+        double value;
+        bool three;
+        bool percent;
+    };
+    const Number numbers[] = {{12.34, false, false}, {-9.87, false, false}, {0.512, true, false},
+                              {1234.5675, true, false}, {-0.004, false, false}, {3.21, false, true}};
+    const DecimalPoint setting(false);
+    QImage sheet(4 * 150, 6 * 30, QImage::Format_RGB32);
+    sheet.fill(Qt::black);
+    {
+        QPainter p(&sheet);
+        for (int column = 0; column < 4; ++column)
+            for (int row = 0; row < 6; ++row) {
+                const Number& n = numbers[row];
+                const int x = column == 3 ? column * 150 + 10 : column * 150 + 130;
+                helpers[column](p, x, row * 30 + 3, n.value, QColor(230, 40, 40), n.three, n.percent);
+            }
+    }
+    const char* source = std::getenv("SORVIK_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    const QString path = QString::fromUtf8(source) + QStringLiteral("/tests/charts/pictures/classic-numbers.png");
+    const QImage kept = QImage(path).convertToFormat(QImage::Format_RGB32);
+    const bool sameSize = kept.size() == sheet.size();
+    int differing = sameSize ? 0 : sheet.width() * sheet.height();
+    for (int y = 0; sameSize && y < sheet.height(); ++y)
+        for (int x = 0; x < sheet.width(); ++x) differing += sheet.pixel(x, y) != kept.pixel(x, y);
+    if (differing != 0) {
+        const QString drawn = test::ShotPath(QStringLiteral("classic-numbers-drawn.png"));
+        sheet.save(drawn);
+        ADD_FAILURE() << differing << " pixels differ from " << path.toStdString()
+                      << "; the sheet as drawn: " << drawn.toStdString();
+    }
 }
 
 TEST(DrawUtils, ClassicFontsResolveToInstalledFaces) {

@@ -134,6 +134,7 @@ TEST_F(ConfigTest, AbsentElementsGiveEmptyValuesAndDefaultHosts) {
     EXPECT_EQ(config->ReportHost, TConfig::kDefaultHost);
     EXPECT_EQ(config->ReportArchivePassword, "60817");
     EXPECT_EQ(config->ReportTablePassword, "97082");
+    EXPECT_FALSE(config->DecimalPoint) << "underlined decimals unless the file says otherwise";
     EXPECT_FALSE(std::filesystem::exists(key)); // reading never makes a key
 }
 
@@ -219,6 +220,7 @@ TEST_F(ConfigTest, SaveWritesAnIndentedUtf16DocumentWithProtectedPasswords) {
     config->PortalHost = "127.0.0.9";
     config->ReportArchivePassword = "Archive#3";
     config->SaveDrawings = true;
+    config->DecimalPoint = true;
     ASSERT_TRUE(config->Save());
 
     std::string bytes = ReadAll(path);
@@ -249,7 +251,7 @@ TEST_F(ConfigTest, SaveWritesAnIndentedUtf16DocumentWithProtectedPasswords) {
         "Proxy/Authentication", "Proxy/UserName",   "Proxy/Password",          "Login/UserName",
         "Login/Password",       "Login/ServerAddr", "Login/RememberPassword",  "Hosts/AccountHost",
         "Hosts/PortalHost",     "Hosts/ReportHost", "Reports/ArchivePassword", "Reports/TablePassword",
-        "Charts/SaveDrawings"};
+        "Charts/SaveDrawings",  "Display/DecimalPoint"};
     EXPECT_EQ(order, expected);
     EXPECT_STREQ(doc.document_element().first_child().attribute("Date").value(), "2024-06-01");
     EXPECT_EQ(doc.select_node("/Config/Proxy/ServerType").node().text().as_string(), std::string("Socks5"));
@@ -262,6 +264,7 @@ TEST_F(ConfigTest, SaveWritesAnIndentedUtf16DocumentWithProtectedPasswords) {
     EXPECT_EQ(again.ProxyPort, 1080);
     EXPECT_TRUE(again.ProxyAuthentication);
     EXPECT_TRUE(again.SaveDrawings);
+    EXPECT_TRUE(again.DecimalPoint);
     EXPECT_EQ(again.ProxyUserName, "bob");
     EXPECT_EQ(again.ProxyPassword, "Proxy&Secret#1");
     EXPECT_EQ(again.UserName(), "张三");

@@ -21,6 +21,7 @@
 #include "shell/fmGrid.h"
 #include "shell/fmMain.h"
 #include "support/MainStand.h"
+#include "ui/DrawUtils.h"
 #include "ui/MsgDefs.h"
 
 #include <httplib.h>
@@ -44,6 +45,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <thread>
 
 namespace sorvik {
@@ -715,11 +717,11 @@ TEST(ControlCenter, RankingButtonCyclesItsKeys) {
     EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 3, 0}));
 }
 
-// A window that counts the repaint requests it receives.
+// Counts the repaint requests each watched window receives (the ticker's for the main window).
 class RepaintCounter : public QObject {
 public:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (IsMessage(event, WM_CHILD_REPAINT)) ++counts[watched];
+        if (IsMessage(event, WM_CHILD_REPAINT) || IsMessage(event, WM_STATUS_REPAINT)) ++counts[watched];
         return false;
     }
     std::map<QObject*, int> counts;
@@ -744,6 +746,45 @@ TEST(ControlCenter, DataNoticesRepaintOnlyTheWindowInFront) {
     EXPECT_EQ(counter.counts[s.grid], 1);
     EXPECT_EQ(counter.counts[s.graph], 0);
     EXPECT_EQ(counter.counts[s.multi], 0);
+}
+
+TEST(MainWindow, DecimalPointIsASettingEveryOpenWindowRepaintsFor) {
+    MainStand s(nullptr);
+    QAction* item = s.Item(TMainItem::mnuDecimalPoint);
+    EXPECT_FALSE(item->isChecked()) << "off by default";
+    EXPECT_FALSE(DecimalPointShown());
+    const std::vector<QObject*> windows = {s.grid,     s.multi,   s.graph, s.deal,   s.indexDeal,
+                                           s.dayLine, s.ranking, s.f10,   s.account};
+    RepaintCounter counter;
+    for (QObject* window : windows) {
+        ASSERT_NE(window, nullptr);
+        window->installEventFilter(&counter);
+    }
+    s.main->installEventFilter(&counter);
+    for (bool on : {true, false}) {
+        counter.counts.clear();
+        item->trigger();
+        Pump();
+        EXPECT_EQ(item->isChecked(), on);
+        EXPECT_EQ(DecimalPointShown(), on);
+        EXPECT_EQ(s.config->DecimalPoint, on);
+        TConfig reread(s.dir.File("data/sys/config.xml"), s.dir.File("secret.key"));
+        EXPECT_EQ(reread.DecimalPoint, on) << "kept in config.xml";
+        for (QObject* window : windows)
+            EXPECT_GE(counter.counts[window], 1) << window->metaObject()->className() << " on " << on;
+        EXPECT_GE(counter.counts[s.main.get()], 1) << "the ticker, on " << on;
+    }
+}
+
+// Start-up applies what config.xml holds: the item checked and the numbers drawn with points.
+TEST(MainWindow, DecimalPointFromConfigIsAppliedAtStart) {
+    MainStand s(nullptr);
+    for (bool on : {true, false}) {
+        s.config->DecimalPoint = on;
+        s.Cc().ApplyDecimalPoint();
+        EXPECT_EQ(s.Item(TMainItem::mnuDecimalPoint)->isChecked(), on);
+        EXPECT_EQ(DecimalPointShown(), on);
+    }
 }
 
 // The minute periods from the wizard, the K线周期 menu and the period box; each shows in the other two,

@@ -1,10 +1,12 @@
 // The glyph-run painter of the table cells against the shared drawing helpers it stands in for: each
 // number and time text must come out pixel for pixel as DrawNumberSong, TextOut and TextOutRight draw it,
-// also where a text holds a character outside the glyph table and goes through the text path.
+// also where a text holds a character outside the glyph table and goes through the text path. Numbers with
+// their decimal point against the text drawn whole.
 #include "ui/NumberPainter.h"
 #include "ui/ColorTheme.h"
 #include "ui/DrawUtils.h"
 
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 
@@ -46,7 +48,7 @@ TEST(NumberPainter, DrawsAsTheSharedHelpers) {
     };
     auto number = [&](double value, bool three) {
         return [&numbers, &color, value, three](QPainter& p) {
-            numbers.DrawNumber(p, kRight, 1, value, color, three);
+            numbers.DrawNumber(p, kRight, 1, value, color, three, kRight);
         };
     };
     auto text = [&](const char* t) {
@@ -57,6 +59,7 @@ TEST(NumberPainter, DrawsAsTheSharedHelpers) {
         {"negative change", number(-9.9, false), song(-9.9, false)},
         {"rounds to -0.01", number(-0.005, false), song(-0.005, false)},
         {"three decimals", number(0.512, true), song(0.512, true)},
+        {"four-digit fund price", number(1234.5675, true), song(1234.5675, true)},
         {"whole", [&](QPainter& p) { numbers.DrawWhole(p, kRight, 2, 1234568, color); },
          textOut("1234568", true)},
         {"negative whole", [&](QPainter& p) { numbers.DrawWhole(p, kRight, 2, -42, color); },
@@ -88,6 +91,54 @@ TEST(NumberPainter, DrawsAsTheSharedHelpers) {
         EXPECT_EQ(differing, 0) << c.name;
         EXPECT_GT(inked, 0) << c.name;
     }
+}
+
+// With the setting on a number is its text with the point, ending where the decimals end: in the prices'
+// integer font where the room allows it, else in the decimals' size on the same baseline.
+TEST(NumberPainter, DecimalPointNumbersAreTheirTextInTheRoomTheyHave) {
+    RegisterFontSubstitutes();
+    QFont font(QStringLiteral("宋体"));
+    font.setPixelSize(15);
+    const TNumberPainter numbers(font);
+    const QColor color(255, 80, 80);
+    constexpr int kRight = 118, kTop = 1;
+    struct Case {
+        double value;
+        bool three;
+        int room;
+        const char* text;
+        int pointSize; // of the font the text is expected in
+    } cases[] = {
+        {10.57, false, 100, "10.57", 11},   {-9.9, false, 100, "-9.90", 11}, {0.512, true, 100, "0.512", 11},
+        {12345.678, true, 100, "12345.678", 11}, {-0.004, false, 100, "-0.00", 11},
+        {10.57, false, 20, "10.57", 9},     {12345.678, true, 60, "12345.678", 9},
+    };
+    SetDecimalPointShown(true);
+    const QFont integerFont = ClassicFont(QStringLiteral("宋体"), 11);
+    const QSize canvas(120, 40);
+    for (const Case& c : cases) {
+        QImage painted(canvas, QImage::Format_RGB32), expected(canvas, QImage::Format_RGB32);
+        painted.fill(Qt::black);
+        expected.fill(Qt::black);
+        {
+            QPainter p(&painted);
+            numbers.DrawNumber(p, kRight, kTop, c.value, color, c.three, c.room);
+        }
+        {
+            QPainter p(&expected);
+            const QFont textFont = ClassicFont(QStringLiteral("宋体"), c.pointSize);
+            const QString text = QString::fromLatin1(c.text);
+            p.setFont(textFont);
+            p.setPen(color);
+            p.drawText(kRight + 1 - QFontMetrics(textFont).horizontalAdvance(text),
+                       kTop + QFontMetrics(integerFont).ascent(), text);
+        }
+        int differing = 0;
+        for (int y = 0; y < canvas.height(); ++y)
+            for (int x = 0; x < canvas.width(); ++x) differing += painted.pixel(x, y) != expected.pixel(x, y);
+        EXPECT_EQ(differing, 0) << c.text << " in " << c.room;
+    }
+    SetDecimalPointShown(false);
 }
 
 } // namespace
