@@ -322,21 +322,20 @@ void TMinuteGraph::PaintVolumeBars() {
     if (MaxVolume == 0 || Elapsed < 0) return;
     const int h3 = PlotHeight() / 3;
     const int yb = Bottom - 16;
-    lines_.clear();
+    barRects_.clear();
     const int last = std::min(Elapsed, kMinutesPerDay - 1);
     for (int i = 0; i <= last; ++i) {
         if (Volumes[i] == 0) continue;
         int top = std::clamp(yb - Rnd(static_cast<double>(Volumes[i]) / MaxVolume * h3), yb - h3 - 1, yb);
         if (top == yb) continue;
-        int x = MinuteX(i);
-        lines_.emplace_back(x, top, x, yb);
+        // The pixels of a flat-capped line from top down to yb, which leaves yb out: filled, not stroked.
+        barRects_.emplace_back(MinuteX(i), top, 1, yb - top);
     }
     QPainter& p = *Canvas;
-    QPen pen(Colors[VolumeBar], 1);
-    pen.setCosmetic(true);
-    pen.setCapStyle(Qt::FlatCap);
-    p.setPen(pen);
-    p.drawLines(lines_.data(), static_cast<int>(lines_.size()));
+    p.setPen(Qt::NoPen);
+    p.setBrush(Colors[VolumeBar]);
+    p.drawRects(barRects_.data(), static_cast<int>(barRects_.size()));
+    p.setBrush(Qt::NoBrush);
 }
 
 void TMinuteGraph::PaintCursor() {
