@@ -4,7 +4,6 @@
 #include "platform/GbkText.h"
 #include "ui/DrawUtils.h"
 
-#include <QFontMetrics>
 
 #include <algorithm>
 #include <cmath>
@@ -158,7 +157,7 @@ void TMinuteGraph::PaintTitle() {
     p.setPen(Colors[TitleText]);
     TextOut(p, Left + 62, Top + 4, text);
     if (index || LastPrice() == 0) return;
-    if (QFontMetrics(font).horizontalAdvance(text) + 72 >= Right - 233) return;
+    if (TextWidth(font, text) + 72 >= Right - 233) return;
     const double ratio = LimitRatio(name);
     if (ratio == 0) return;
     const double prev = PrevClose();

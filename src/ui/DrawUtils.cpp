@@ -202,6 +202,10 @@ void TextOut(QPainter& canvas, int x, int y, const QString& text) {
     canvas.drawStaticText(x, y, LaidOut(canvas.font(), text).Layout);
 }
 
+int TextWidth(const QFont& font, const QString& text) {
+    return LaidOut(font, text).Width;
+}
+
 void TextOutRight(QPainter& canvas, int x, int y, const QString& text) {
     if (!MapsPixelsOneToOne(canvas, canvas.pen().color())) {
         QFontMetrics metrics(canvas.font());
