@@ -70,7 +70,7 @@ void TBaseKLine::Recalc() {
 }
 
 void TBaseKLine::RecalcPriceAverages() {
-    for (TPMA& ma : PriceMAs) ma.Calc(ma.Period < 1 ? empty_ : Shown.Close);
+    SimpleAverages(Shown.Close, PriceMAs);
 }
 
 void TBaseKLine::RecalcIndicators() {
@@ -89,7 +89,7 @@ void TBaseKLine::ReadVolumePeriods() {
 }
 
 void TBaseKLine::CalcVolumeAverages() {
-    for (TPMA& ma : VolumeMAs) ma.Calc(ma.Period < 1 ? empty_ : Shown.Volume);
+    SimpleAverages(Shown.Volume, VolumeMAs);
 }
 
 void TBaseKLine::Clear() {
