@@ -4,7 +4,6 @@
 #include "platform/GbkText.h"
 #include "ui/DrawUtils.h"
 
-
 #include <algorithm>
 #include <cmath>
 

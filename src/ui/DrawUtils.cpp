@@ -2,9 +2,9 @@
 
 #include <QFontMetrics>
 #include <QHash>
-#include <QStaticText>
 #include <QImage>
 #include <QPaintEngine>
+#include <QStaticText>
 #include <QTransform>
 
 #include <algorithm>

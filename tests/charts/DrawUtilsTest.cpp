@@ -209,18 +209,18 @@ TEST(DrawUtils, LinesAndOutlinesSetThePixelsOfTheirStroke) {
         bool antialias, clip;
     };
     const Case cases[] = {
-        {HLine, 5, 7, 60, 0, {}, 1, false, false},   {HLine, 60, 8, 5, 0, {}, 1, false, false},
-        {HLine, 5, 9, 6, 0, {3, 2}, 1, false, true}, {VLine, 9, 2, 50, 0, {}, 1, false, false},
-        {VLine, 9, 50, 2, 0, {}, 1, false, false},   {VLine, 11, 4, 5, 0, {-2, 1}, 1, false, true},
-        {Outline, 10, 10, 60, 40, {}, 1, false, false}, {Outline, 10, 10, 11, 11, {}, 1, false, false},
-        {Outline, 10, 10, 11, 30, {}, 1, false, false}, {Outline, 10, 10, 40, 11, {}, 1, false, false},
-        {Outline, 10, 10, 12, 12, {}, 1, false, false}, {Outline, 10, 10, 40, 13, {}, 1, false, false},
+        {HLine, 5, 7, 60, 0, {}, 1, false, false},         {HLine, 60, 8, 5, 0, {}, 1, false, false},
+        {HLine, 5, 9, 6, 0, {3, 2}, 1, false, true},       {VLine, 9, 2, 50, 0, {}, 1, false, false},
+        {VLine, 9, 50, 2, 0, {}, 1, false, false},         {VLine, 11, 4, 5, 0, {-2, 1}, 1, false, true},
+        {Outline, 10, 10, 60, 40, {}, 1, false, false},    {Outline, 10, 10, 11, 11, {}, 1, false, false},
+        {Outline, 10, 10, 11, 30, {}, 1, false, false},    {Outline, 10, 10, 40, 11, {}, 1, false, false},
+        {Outline, 10, 10, 12, 12, {}, 1, false, false},    {Outline, 10, 10, 40, 13, {}, 1, false, false},
         {Outline, 5, 5, 150, 55, {4, -3}, 1, false, true}, {Outline, 10, 10, 60, 40, {}, 1.5, false, false},
-        {HLine, 5, 7, 60, 0, {}, 2, false, false},   {VLine, 9, 2, 50, 0, {}, 1, true, false},
+        {HLine, 5, 7, 60, 0, {}, 2, false, false},         {VLine, 9, 2, 50, 0, {}, 1, true, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " " << c.x1 << "," << c.y1 << " " << c.x2 << ","
-                                        << c.y2 << " scale " << c.scale);
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " " << c.x1 << "," << c.y1 << " " << c.x2
+                                        << "," << c.y2 << " scale " << c.scale);
         QImage got = Canvas(200, 60), want = Canvas(200, 60);
         auto prepare = [&c](QPainter& p) {
             p.translate(c.translate);
@@ -262,9 +262,9 @@ TEST(DrawUtils, TextsSetThePixelsOfDrawText) {
         bool underline, right;
         qreal scale;
     } cases[] = {
-        {"09:30", "Verdana", 7, false, false, 1},   {"浦发银行[600000]∶分时走势", "宋体", 11, false, false, 1},
-        {"12.34%", "Verdana", 9, false, true, 1},   {"56", "Verdana", 7, true, true, 1},
-        {"涨停:", "宋体", 11, false, false, 1.25},   {"", "Arial", 14, false, true, 1},
+        {"09:30", "Verdana", 7, false, false, 1},  {"浦发银行[600000]∶分时走势", "宋体", 11, false, false, 1},
+        {"12.34%", "Verdana", 9, false, true, 1},  {"56", "Verdana", 7, true, true, 1},
+        {"涨停:", "宋体", 11, false, false, 1.25}, {"", "Arial", 14, false, true, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
