@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <emmintrin.h>
 
 namespace sorvik {
 namespace {
@@ -69,7 +70,7 @@ void TBaseKLine::Recalc() {
 }
 
 void TBaseKLine::RecalcPriceAverages() {
-    for (TPMA& ma : PriceMAs) ma.Calc(ma.Period < 1 ? empty_ : Shown.Close);
+    SimpleAverages(Shown.Close, PriceMAs);
 }
 
 void TBaseKLine::RecalcIndicators() {
@@ -88,7 +89,7 @@ void TBaseKLine::ReadVolumePeriods() {
 }
 
 void TBaseKLine::CalcVolumeAverages() {
-    for (TPMA& ma : VolumeMAs) ma.Calc(ma.Period < 1 ? empty_ : Shown.Volume);
+    SimpleAverages(Shown.Volume, VolumeMAs);
 }
 
 void TBaseKLine::Clear() {
@@ -159,18 +160,54 @@ void TBaseKLine::ApplyEvent(const TQuanItem& event, bool sortedDates) {
     const double rightsScale = rightsFactor;
     float* prices[] = {Shown.Open.data(), Shown.High.data(), Shown.Low.data(), Shown.Close.data()};
     float* volume = Shown.Volume.data();
+    // Four bars at a time in vector registers, each lane taking the same single and double operations in the
+    // same order as the one-bar loop that finishes the range.
+    const __m128 d4 = _mm_set1_ps(d), bonus4 = _mm_set1_ps(bonus), transfer4 = _mm_set1_ps(transfer),
+                 factor4 = _mm_set1_ps(rightsFactor);
+    const __m128d scale2 = _mm_set1_pd(rightsScale), cost2 = _mm_set1_pd(rightsCost);
+    // Lanes 0-1 and 2-3 widened to double, put through f, and narrowed back.
+    auto inDouble = [](__m128 x, auto f) {
+        const __m128 low = _mm_cvtpd_ps(f(_mm_cvtps_pd(x)));
+        const __m128 high = _mm_cvtpd_ps(f(_mm_cvtps_pd(_mm_movehl_ps(x, x))));
+        return _mm_movelh_ps(low, high);
+    };
+    const std::size_t from = AdjustMode == 0 ? b : 0, to = AdjustMode == 0 ? dates.size() : b;
+    const std::size_t vectorEnd = from + (to - from) / 4 * 4;
     if (AdjustMode == 0) {
-        const std::size_t from = b, to = dates.size();
-        for (float* p : prices)
-            for (std::size_t i = from; i < to; ++i)
+        for (float* p : prices) {
+            std::size_t i = from;
+            for (; i < vectorEnd; i += 4) {
+                const __m128 x =
+                    _mm_mul_ps(_mm_mul_ps(_mm_add_ps(_mm_loadu_ps(p + i), d4), bonus4), transfer4);
+                _mm_storeu_ps(
+                    p + i, inDouble(x, [&](__m128d v) { return _mm_sub_pd(_mm_mul_pd(v, scale2), cost2); }));
+            }
+            for (; i < to; ++i)
                 p[i] = static_cast<float>(((p[i] + d) * bonus) * transfer * rightsScale - rightsCost);
-        for (std::size_t i = from; i < to; ++i) volume[i] = volume[i] / bonus / transfer / rightsFactor;
+        }
+        std::size_t i = from;
+        for (; i < vectorEnd; i += 4)
+            _mm_storeu_ps(
+                volume + i,
+                _mm_div_ps(_mm_div_ps(_mm_div_ps(_mm_loadu_ps(volume + i), bonus4), transfer4), factor4));
+        for (; i < to; ++i) volume[i] = volume[i] / bonus / transfer / rightsFactor;
     } else {
-        const std::size_t to = b;
-        for (float* p : prices)
-            for (std::size_t i = 0; i < to; ++i)
+        for (float* p : prices) {
+            std::size_t i = from;
+            for (; i < vectorEnd; i += 4) {
+                const __m128 x = inDouble(
+                    _mm_loadu_ps(p + i), [&](__m128d v) { return _mm_div_pd(_mm_add_pd(cost2, v), scale2); });
+                _mm_storeu_ps(p + i, _mm_sub_ps(_mm_div_ps(_mm_div_ps(x, bonus4), transfer4), d4));
+            }
+            for (; i < to; ++i)
                 p[i] = static_cast<float>((rightsCost + p[i]) / rightsScale) / bonus / transfer - d;
-        for (std::size_t i = 0; i < to; ++i) volume[i] = volume[i] * rightsFactor * bonus * transfer;
+        }
+        std::size_t i = from;
+        for (; i < vectorEnd; i += 4)
+            _mm_storeu_ps(
+                volume + i,
+                _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(volume + i), factor4), bonus4), transfer4));
+        for (; i < to; ++i) volume[i] = volume[i] * rightsFactor * bonus * transfer;
     }
 }
 

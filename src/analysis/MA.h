@@ -4,6 +4,8 @@
 // when it lands in the series, not after every operator.
 #include "market/TypeDefs.h"
 
+#include <span>
+
 namespace sorvik {
 
 class TBaseMA {
@@ -30,6 +32,9 @@ public:
     void Calc(const PFloatArray& input, const PFloatArray& second) override;
 };
 
+// What Calc(input) gives each of averages, the windows run side by side in one pass over input.
+void SimpleAverages(const PFloatArray& input, std::span<TPMA> averages);
+
 // Exponential average seeded with the first value; needs Period >= 3 and Period + 2 values.
 class TEMA : public TBaseMA {
 public:
@@ -38,7 +43,8 @@ public:
     void Calc(const PFloatArray& input, const PFloatArray& second) override;
 };
 
-// Running-window average of values[s..last] into out[s+n-1..last]; out below s+n-1 is left alone.
+// Running-window average of values[s..last] into out[s+n-1..last] (another series than values); out below
+// s+n-1 is left alone.
 // Empties out when the window does not fit (s + n > last), on empty input or output, or n < 1.
 void SimpleAverageInto(const PFloatArray& values, PFloatArray& out, int32_t n, int32_t s, int32_t last);
 

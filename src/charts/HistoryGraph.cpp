@@ -503,7 +503,7 @@ void THistoryGraph::PaintCaption() {
     QPainter& p = *Canvas;
     const QString text = CaptionText();
     p.setFont(ClassicFont(kSong, 9));
-    const int w = p.fontMetrics().horizontalAdvance(text);
+    const int w = TextWidth(p.font(), text);
     FillRectColor(p, RectOf(Left + 1, Top + 1, std::min(Left + 4 + w, Right - 61), Top + 16),
                   Colors[TitleFill]);
     p.setPen(Colors[TitleText]);
@@ -1040,7 +1040,7 @@ void THistoryGraph::PaintLegends() {
             if (ma.Period <= 1 || ma.Period >= index || ma.Values.size() <= at) continue;
             const QString text =
                 QStringLiteral("%1MA: %2  ").arg(ma.Period).arg(ma.Values[at], 0, 'f', three ? 3 : 2);
-            if (x + p.fontMetrics().horizontalAdvance(text) <= View.PaneRight) {
+            if (x + TextWidth(p.font(), text) <= View.PaneRight) {
                 p.setPen(Colors[MainCurve1 + static_cast<int>(k)]);
                 TextOut(p, x, y, text);
             }
@@ -1270,7 +1270,7 @@ void THistoryGraph::PaintDataBox() {
     const TDataBoxValues v = DataBoxValues(CursorIndex);
     p.setFont(ClassicFont(kSong, 9));
     p.setPen(Colors[InfoBoxText]);
-    const int dateWidth = p.fontMetrics().horizontalAdvance(v.DateText);
+    const int dateWidth = TextWidth(p.font(), v.DateText);
     TextOut(p, x + 1 + std::max(0, (103 - dateWidth) / 2), y + 5, v.DateText);
 
     const int vx = x + 100;

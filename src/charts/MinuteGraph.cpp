@@ -4,8 +4,6 @@
 #include "platform/GbkText.h"
 #include "ui/DrawUtils.h"
 
-#include <QFontMetrics>
-
 #include <algorithm>
 #include <cmath>
 
@@ -158,7 +156,7 @@ void TMinuteGraph::PaintTitle() {
     p.setPen(Colors[TitleText]);
     TextOut(p, Left + 62, Top + 4, text);
     if (index || LastPrice() == 0) return;
-    if (QFontMetrics(font).horizontalAdvance(text) + 72 >= Right - 233) return;
+    if (TextWidth(font, text) + 72 >= Right - 233) return;
     const double ratio = LimitRatio(name);
     if (ratio == 0) return;
     const double prev = PrevClose();
@@ -322,21 +320,20 @@ void TMinuteGraph::PaintVolumeBars() {
     if (MaxVolume == 0 || Elapsed < 0) return;
     const int h3 = PlotHeight() / 3;
     const int yb = Bottom - 16;
-    lines_.clear();
+    barRects_.clear();
     const int last = std::min(Elapsed, kMinutesPerDay - 1);
     for (int i = 0; i <= last; ++i) {
         if (Volumes[i] == 0) continue;
         int top = std::clamp(yb - Rnd(static_cast<double>(Volumes[i]) / MaxVolume * h3), yb - h3 - 1, yb);
         if (top == yb) continue;
-        int x = MinuteX(i);
-        lines_.emplace_back(x, top, x, yb);
+        // The pixels of a flat-capped line from top down to yb, which leaves yb out: filled, not stroked.
+        barRects_.emplace_back(MinuteX(i), top, 1, yb - top);
     }
     QPainter& p = *Canvas;
-    QPen pen(Colors[VolumeBar], 1);
-    pen.setCosmetic(true);
-    pen.setCapStyle(Qt::FlatCap);
-    p.setPen(pen);
-    p.drawLines(lines_.data(), static_cast<int>(lines_.size()));
+    p.setPen(Qt::NoPen);
+    p.setBrush(Colors[VolumeBar]);
+    p.drawRects(barRects_.data(), static_cast<int>(barRects_.size()));
+    p.setBrush(Qt::NoBrush);
 }
 
 void TMinuteGraph::PaintCursor() {

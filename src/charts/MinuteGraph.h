@@ -5,7 +5,6 @@
 #include "chartmath/MinuteGeometry.h"
 #include "charts/BaseGraph.h"
 
-#include <QLine>
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -98,7 +97,7 @@ private:
 
     // Buffers kept between paints so a frame allocates nothing.
     std::vector<QPoint> points_;
-    std::vector<QLine> lines_;
+    std::vector<QRect> barRects_;
     std::vector<QRect> riseRects_;
     std::vector<QRect> fallRects_;
     std::array<float, kMinutesPerDay> bars_{};

@@ -1,8 +1,10 @@
 #include "ui/DrawUtils.h"
 
 #include <QFontMetrics>
+#include <QHash>
 #include <QImage>
 #include <QPaintEngine>
+#include <QStaticText>
 #include <QTransform>
 
 #include <algorithm>
@@ -32,29 +34,68 @@ QPen Pen(const QColor& color) {
     return pen;
 }
 
-// Fonts and their metrics are built once per size: number drawing runs many times per frame.
-struct CachedFont {
-    QFont Font;
-    QFontMetrics Metrics;
-    explicit CachedFont(const QFont& font) : Font(font), Metrics(font) {}
-};
-
-const CachedFont& Cached(const QString& family, int pointSize, bool underline) {
-    static std::map<std::tuple<QString, int, bool>, CachedFont> cache;
+// Fonts are built once per size: number drawing runs many times per frame.
+const QFont& Cached(const QString& family, int pointSize, bool underline) {
+    static std::map<std::tuple<QString, int, bool>, QFont> cache;
     auto key = std::make_tuple(family, pointSize, underline);
     auto it = cache.find(key);
-    if (it == cache.end())
-        it = cache.emplace(key, CachedFont(ClassicFont(family, pointSize, underline))).first;
+    if (it == cache.end()) it = cache.emplace(key, ClassicFont(family, pointSize, underline)).first;
     return it->second;
 }
 
-void DrawTextAt(QPainter& canvas, const CachedFont& f, int x, int y, const QString& text) {
-    canvas.setFont(f.Font);
-    canvas.drawText(x, y + f.Metrics.ascent(), text);
+// Whether an opaque colour lands on the device pixel for pixel as given: an integer translation at most,
+// no antialiasing, plain source-over on the raster engine. There the pixels of one-pixel lines can be set by
+// fills and blits, which Qt does far faster than stroking.
+bool MapsPixelsOneToOne(const QPainter& canvas, const QColor& color) {
+    const QTransform& t = canvas.deviceTransform();
+    return color.alpha() == 255 && t.type() <= QTransform::TxTranslate && t.dx() == std::floor(t.dx()) &&
+           t.dy() == std::floor(t.dy()) && !canvas.testRenderHint(QPainter::Antialiasing) &&
+           canvas.compositionMode() == QPainter::CompositionMode_SourceOver && canvas.opacity() == 1.0 &&
+           canvas.paintEngine() && canvas.paintEngine()->type() == QPaintEngine::Raster;
 }
 
-int WidthOf(const CachedFont& f, const QString& text) {
-    return f.Metrics.horizontalAdvance(text);
+// A text laid out once for a font: its glyph layout and its width. Shaping dominates the cost of the
+// labels a chart repaints every frame, and those mostly repeat from frame to frame.
+struct TLaidOutText {
+    QStaticText Layout;
+    int Width = 0;
+};
+
+struct TTextKey {
+    QFont Font;
+    QString Text;
+    bool operator==(const TTextKey& other) const { return Text == other.Text && Font == other.Font; }
+};
+
+size_t qHash(const TTextKey& key, size_t seed = 0) {
+    return qHashMulti(seed, key.Text, key.Font);
+}
+
+// Texts of this thread's painting; emptied when it grows past a bound, since live prices keep making new
+// ones.
+const TLaidOutText& LaidOut(const QFont& font, const QString& text) {
+    constexpr qsizetype kMostTexts = 4096;
+    thread_local QHash<TTextKey, TLaidOutText> texts;
+    TTextKey key{font, text};
+    auto found = texts.constFind(key);
+    if (found != texts.constEnd()) return *found;
+    if (texts.size() >= kMostTexts) texts.clear();
+    TLaidOutText laid;
+    laid.Layout.setText(text);
+    laid.Layout.setTextFormat(Qt::PlainText);
+    laid.Layout.setPerformanceHint(QStaticText::AggressiveCaching);
+    laid.Layout.prepare(QTransform(), font);
+    laid.Width = QFontMetrics(font).horizontalAdvance(text);
+    return *texts.insert(std::move(key), std::move(laid));
+}
+
+void DrawTextAt(QPainter& canvas, const QFont& font, int x, int y, const QString& text) {
+    canvas.setFont(font);
+    TextOut(canvas, x, y, text);
+}
+
+int WidthOf(const QFont& font, const QString& text) {
+    return LaidOut(font, text).Width;
 }
 
 struct NumberFonts {
@@ -68,25 +109,25 @@ struct NumberFonts {
 // integer part's baseline.
 struct PointText {
     QString Text;
-    const CachedFont& Font;
+    const QFont& Font;
     int Width;
     int Top;
 };
 
 PointText WithPoint(const TNumberParts& parts, const NumberFonts& fonts, int y) {
-    const CachedFont& big = Cached(fonts.Family, fonts.IntegerSize, false);
-    const CachedFont& plain = Cached(fonts.Family, fonts.DecimalSize, false);
+    const QFont& big = Cached(fonts.Family, fonts.IntegerSize, false);
+    const QFont& plain = Cached(fonts.Family, fonts.DecimalSize, false);
     QString text = parts.IntegerPart + QLatin1Char('.') + parts.Decimals;
     const int width = WidthOf(plain, text);
-    return {std::move(text), plain, width, y + big.Metrics.ascent() - plain.Metrics.ascent()};
+    return {std::move(text), plain, width, y + QFontMetrics(big).ascent() - QFontMetrics(plain).ascent()};
 }
 
 // Right-aligned at x: integer, underlined decimals, then the optional "%" in the integer size.
 void DrawNumberRight(QPainter& canvas, int x, int y, double value, const QColor& color, bool threeDecimals,
                      bool percent, const NumberFonts& fonts, int decimalsDy) {
     TNumberParts parts = SplitNumber(value, threeDecimals, percent);
-    const CachedFont& big = Cached(fonts.Family, fonts.IntegerSize, false);
-    const CachedFont& small = Cached(fonts.Family, fonts.DecimalSize, true);
+    const QFont& big = Cached(fonts.Family, fonts.IntegerSize, false);
+    const QFont& small = Cached(fonts.Family, fonts.DecimalSize, true);
     const QString pct = QStringLiteral("%");
     int wPct = percent ? WidthOf(big, pct) + 1 : 0;
     canvas.setPen(color);
@@ -179,13 +220,26 @@ void FillSelectedCell(QPainter& canvas, const QRect& cell, const TColorArray& co
 }
 
 void TextOut(QPainter& canvas, int x, int y, const QString& text) {
-    QFontMetrics metrics(canvas.font());
-    canvas.drawText(x, y + metrics.ascent(), text);
+    if (!MapsPixelsOneToOne(canvas, canvas.pen().color())) {
+        QFontMetrics metrics(canvas.font());
+        canvas.drawText(x, y + metrics.ascent(), text);
+        return;
+    }
+    canvas.drawStaticText(x, y, LaidOut(canvas.font(), text).Layout);
+}
+
+int TextWidth(const QFont& font, const QString& text) {
+    return LaidOut(font, text).Width;
 }
 
 void TextOutRight(QPainter& canvas, int x, int y, const QString& text) {
-    QFontMetrics metrics(canvas.font());
-    canvas.drawText(x - metrics.horizontalAdvance(text), y + metrics.ascent(), text);
+    if (!MapsPixelsOneToOne(canvas, canvas.pen().color())) {
+        QFontMetrics metrics(canvas.font());
+        canvas.drawText(x - metrics.horizontalAdvance(text), y + metrics.ascent(), text);
+        return;
+    }
+    const TLaidOutText& laid = LaidOut(canvas.font(), text);
+    canvas.drawStaticText(x - laid.Width, y, laid.Layout);
 }
 
 void DrawLine(QPainter& canvas, int x1, int y1, int x2, int y2, const QColor& color) {
@@ -193,21 +247,41 @@ void DrawLine(QPainter& canvas, int x1, int y1, int x2, int y2, const QColor& co
     canvas.drawLine(x1, y1, x2, y2);
 }
 
+// Left to right and top down, the flat-capped line's pixels are a one-pixel fill up to the far end.
 void DrawHLine(QPainter& canvas, int x1, int y, int x2, const QColor& color) {
     if (x1 == x2) return;
     canvas.setPen(Pen(color));
-    canvas.drawLine(x1, y, x2, y);
+    if (x1 < x2 && MapsPixelsOneToOne(canvas, color))
+        canvas.fillRect(x1, y, x2 - x1, 1, color);
+    else
+        canvas.drawLine(x1, y, x2, y);
 }
 
 void DrawVLine(QPainter& canvas, int x, int y1, int y2, const QColor& color) {
     if (y1 == y2) return;
     canvas.setPen(Pen(color));
-    canvas.drawLine(x, y1, x, y2);
+    if (y1 < y2 && MapsPixelsOneToOne(canvas, color))
+        canvas.fillRect(x, y1, 1, y2 - y1, color);
+    else
+        canvas.drawLine(x, y1, x, y2);
 }
 
 void DrawRect(QPainter& canvas, int x1, int y1, int x2, int y2, const QColor& color) {
     if (x2 - x1 < 1 || y2 - y1 < 1) return;
     canvas.setPen(Pen(color));
+    const int w = x2 - x1, h = y2 - y1;
+    // A one-pixel square stays with the stroke, whose pixels there are not those of a fill.
+    if ((w > 1 || h > 1) && canvas.brush().style() == Qt::NoBrush && MapsPixelsOneToOne(canvas, color)) {
+        // The outline's pixels as four filled edges that do not overlap: a fill is much cheaper than
+        // stroking the rectangle.
+        canvas.fillRect(x1, y1, w, 1, color);
+        if (h > 1) canvas.fillRect(x1, y2 - 1, w, 1, color);
+        if (h > 2) {
+            canvas.fillRect(x1, y1 + 1, 1, h - 2, color);
+            if (w > 1) canvas.fillRect(x2 - 1, y1 + 1, 1, h - 2, color);
+        }
+        return;
+    }
     canvas.drawRect(x1, y1, x2 - x1 - 1, y2 - y1 - 1);
 }
 
@@ -228,14 +302,6 @@ struct TDotStrip {
     bool Vertical;
     QImage Image;
 };
-
-bool BlitsDots(const QPainter& canvas, const QColor& color) {
-    const QTransform& t = canvas.deviceTransform();
-    return color.alpha() == 255 && t.type() <= QTransform::TxTranslate && t.dx() == std::floor(t.dx()) &&
-           t.dy() == std::floor(t.dy()) && !canvas.testRenderHint(QPainter::Antialiasing) &&
-           canvas.compositionMode() == QPainter::CompositionMode_SourceOver && canvas.opacity() == 1.0 &&
-           canvas.paintEngine() && canvas.paintEngine()->type() == QPaintEngine::Raster;
-}
 
 // The strip holding at least length pixels, dots at 0, step, 2·step ...
 const QImage& DotStrip(QRgb color, int step, bool vertical, int length) {
@@ -262,7 +328,7 @@ const QImage& DotStrip(QRgb color, int step, bool vertical, int length) {
 void DrawDots(QPainter& canvas, int x, int y, int length, bool vertical, const QColor& color, int step) {
     canvas.setBrush(Qt::NoBrush);
     canvas.setPen(Pen(color));
-    if (BlitsDots(canvas, color)) {
+    if (MapsPixelsOneToOne(canvas, color)) {
         const QImage& strip = DotStrip(color.rgba(), step, vertical, length);
         canvas.drawImage(QPoint(x, y), strip, QRect(0, 0, vertical ? 1 : length, vertical ? length : 1));
         return;
@@ -330,10 +396,10 @@ void DrawNumberLarge(QPainter& canvas, int x, int y, double value, const QColor&
 void DrawNumberSmall(QPainter& canvas, int x, int y, double value, const QColor& color, bool threeDecimals,
                      bool percent) {
     TNumberParts parts = SplitNumber(value, threeDecimals, percent);
-    const CachedFont& big = Cached(kVerdana, 9, false);
-    const CachedFont& small = Cached(kVerdana, 7, true);
+    const QFont& big = Cached(kVerdana, 9, false);
+    const QFont& small = Cached(kVerdana, 7, true);
     // The "%" ends at x whatever the width of the font standing in for 宋体 (9 with the classic one).
-    const CachedFont& sign = Cached(kSong, 11, false);
+    const QFont& sign = Cached(kSong, 11, false);
     const QString pct = QStringLiteral("%");
     int g = percent ? WidthOf(sign, pct) + 1 : 0;
     int wd = WidthOf(small, parts.Decimals);
@@ -352,8 +418,8 @@ void DrawNumberSmall(QPainter& canvas, int x, int y, double value, const QColor&
 void DrawNumberSmallLeft(QPainter& canvas, int x, int y, double value, const QColor& color,
                          bool threeDecimals, bool percent) {
     TNumberParts parts = SplitNumber(value, threeDecimals, percent);
-    const CachedFont& big = Cached(kVerdana, 9, false);
-    const CachedFont& small = Cached(kVerdana, 7, true);
+    const QFont& big = Cached(kVerdana, 9, false);
+    const QFont& small = Cached(kVerdana, 7, true);
     canvas.setPen(color);
     canvas.setBrush(Qt::NoBrush);
     if (DecimalPointShown()) {

@@ -36,8 +36,11 @@ double ContrastRatio(const QColor& a, const QColor& b);
 // still stands out.
 void FillSelectedCell(QPainter& canvas, const QRect& cell, const TColorArray& colors);
 
+// Texts are laid out once per font and kept (within a bound), so repeated labels cost no shaping.
 void TextOut(QPainter& canvas, int x, int y, const QString& text);
 void TextOutRight(QPainter& canvas, int x, int y, const QString& text);
+// The advance of text in font, from the same kept layouts.
+int TextWidth(const QFont& font, const QString& text);
 void DrawLine(QPainter& canvas, int x1, int y1, int x2, int y2, const QColor& color);
 void DrawHLine(QPainter& canvas, int x1, int y, int x2, const QColor& color);
 void DrawVLine(QPainter& canvas, int x, int y1, int y2, const QColor& color);

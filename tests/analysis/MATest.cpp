@@ -115,6 +115,40 @@ TEST(MovingAverage, RunningSumIsRoundedToSingleAtEveryStore) {
     EXPECT_EQ(out[3], 0.0f);
 }
 
+// Averages run side by side give each window what a one-window loop gives: the raw input below the first
+// window, then the single total moved by each bar's difference (through double where the difference is not
+// a single) and divided by n. Ten windows, so they run in more than one group; those that do not fit are
+// emptied without disturbing the rest. Values from 1e-3 to 1e7 make many differences inexact.
+TEST(MovingAverage, AveragesSideBySideMatchAOneWindowLoop) {
+    PFloatArray input(203);
+    unsigned r = 17;
+    for (float& v : input) {
+        r = r * 1103515245 + 12345;
+        v = static_cast<float>((r >> 8) % 100000) * (r % 3 == 0 ? 1e-3f : r % 3 == 1 ? 0.37f : 97.1f);
+    }
+    auto oneWindow = [&input](int32_t n) {
+        const auto count = static_cast<int64_t>(input.size());
+        if (n < 1 || n > count - 1) return PFloatArray();
+        PFloatArray out = input;
+        float sum = 0;
+        for (int64_t k = 0; k < n; ++k) sum += input[k];
+        out[n - 1] = sum / static_cast<float>(n);
+        for (int64_t j = n; j < count; ++j) {
+            const double exact = double{input[j]} - input[j - n];
+            const float difference = input[j] - input[j - n];
+            sum = double{difference} == exact ? difference + sum : static_cast<float>(exact + sum);
+            out[j] = sum / static_cast<float>(n);
+        }
+        return out;
+    };
+    const int32_t periods[] = {5, 0, 1, 202, 203, 10, 20, 30, 60, -4, 120, 250, 3, 2, 7};
+    std::vector<TPMA> averages;
+    for (int32_t n : periods) averages.emplace_back(n);
+    for (TPMA& ma : averages) ma.Values.assign(9, 42.0f); // whatever a previous series left
+    SimpleAverages(input, averages);
+    for (const TPMA& ma : averages) EXPECT_EQ(ma.Values, oneWindow(ma.Period)) << "period " << ma.Period;
+}
+
 TEST(MovingAverage, ExponentialAverageStartOnlyEntersTheLengthTest) {
     PFloatArray values{1, 2, 3, 4, 5, 6, 7};
     PFloatArray out(7, 0.0f);

@@ -212,6 +212,106 @@ TEST(DrawUtils, DottedLinesSetThePixelsOfTheirPoints) {
     }
 }
 
+// One-pixel lines and outlines set exactly the pixels the flat-capped cosmetic pen sets, whichever way they
+// go out (fills on a one-to-one painter, the stroke when scaled or antialiased), reversed and degenerate
+// ends included.
+TEST(DrawUtils, LinesAndOutlinesSetThePixelsOfTheirStroke) {
+    enum Kind { HLine, VLine, Outline };
+    struct Case {
+        Kind kind;
+        int x1, y1, x2, y2;
+        QPoint translate;
+        qreal scale;
+        bool antialias, clip;
+    };
+    const Case cases[] = {
+        {HLine, 5, 7, 60, 0, {}, 1, false, false},         {HLine, 60, 8, 5, 0, {}, 1, false, false},
+        {HLine, 5, 9, 6, 0, {3, 2}, 1, false, true},       {VLine, 9, 2, 50, 0, {}, 1, false, false},
+        {VLine, 9, 50, 2, 0, {}, 1, false, false},         {VLine, 11, 4, 5, 0, {-2, 1}, 1, false, true},
+        {Outline, 10, 10, 60, 40, {}, 1, false, false},    {Outline, 10, 10, 11, 11, {}, 1, false, false},
+        {Outline, 10, 10, 11, 30, {}, 1, false, false},    {Outline, 10, 10, 40, 11, {}, 1, false, false},
+        {Outline, 10, 10, 12, 12, {}, 1, false, false},    {Outline, 10, 10, 40, 13, {}, 1, false, false},
+        {Outline, 5, 5, 150, 55, {4, -3}, 1, false, true}, {Outline, 10, 10, 60, 40, {}, 1.5, false, false},
+        {HLine, 5, 7, 60, 0, {}, 2, false, false},         {VLine, 9, 2, 50, 0, {}, 1, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " " << c.x1 << "," << c.y1 << " " << c.x2
+                                        << "," << c.y2 << " scale " << c.scale);
+        QImage got = Canvas(200, 60), want = Canvas(200, 60);
+        auto prepare = [&c](QPainter& p) {
+            p.translate(c.translate);
+            p.scale(c.scale, c.scale);
+            p.setRenderHint(QPainter::Antialiasing, c.antialias);
+            if (c.clip) p.setClipRect(QRect(8, 4, 100, 40));
+        };
+        const QColor color(200, 30, 40);
+        {
+            QPainter p(&got);
+            prepare(p);
+            if (c.kind == HLine) DrawHLine(p, c.x1, c.y1, c.x2, color);
+            if (c.kind == VLine) DrawVLine(p, c.x1, c.y1, c.y2, color);
+            if (c.kind == Outline) DrawRect(p, c.x1, c.y1, c.x2, c.y2, color);
+        }
+        {
+            QPainter p(&want);
+            prepare(p);
+            QPen pen(color);
+            pen.setWidth(1);
+            pen.setCosmetic(true);
+            pen.setCapStyle(Qt::FlatCap);
+            p.setPen(pen);
+            if (c.kind == HLine) p.drawLine(c.x1, c.y1, c.x2, c.y1);
+            if (c.kind == VLine) p.drawLine(c.x1, c.y1, c.x1, c.y2);
+            if (c.kind == Outline) p.drawRect(c.x1, c.y1, c.x2 - c.x1 - 1, c.y2 - c.y1 - 1);
+        }
+        EXPECT_EQ(got, want);
+    }
+}
+
+// Texts set the pixels drawText sets at their top-left corner, also the second time (from the kept layout),
+// right-aligned, and on a scaled painter.
+TEST(DrawUtils, TextsSetThePixelsOfDrawText) {
+    struct Case {
+        const char* text;
+        const char* family;
+        int size;
+        bool underline, right;
+        qreal scale;
+    } cases[] = {
+        {"09:30", "Verdana", 7, false, false, 1},  {"浦发银行[600000]∶分时走势", "宋体", 11, false, false, 1},
+        {"12.34%", "Verdana", 9, false, true, 1},  {"56", "Verdana", 7, true, true, 1},
+        {"涨停:", "宋体", 11, false, false, 1.25}, {"", "Arial", 14, false, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const QString text = QString::fromUtf8(c.text);
+        const QFont font = ClassicFont(QString::fromUtf8(c.family), c.size, c.underline);
+        QImage want = Canvas(300, 40);
+        {
+            QPainter p(&want);
+            p.scale(c.scale, c.scale);
+            p.setFont(font);
+            p.setPen(QColor(10, 120, 200));
+            const QFontMetrics metrics(font);
+            p.drawText(c.right ? 250 - metrics.horizontalAdvance(text) : 20, 6 + metrics.ascent(), text);
+        }
+        for (int round = 0; round < 2; ++round) {
+            QImage got = Canvas(300, 40);
+            {
+                QPainter p(&got);
+                p.scale(c.scale, c.scale);
+                p.setFont(font);
+                p.setPen(QColor(10, 120, 200));
+                if (c.right)
+                    TextOutRight(p, 250, 6, text);
+                else
+                    TextOut(p, 20, 6, text);
+            }
+            EXPECT_EQ(got, want) << "round " << round;
+        }
+    }
+}
+
 TEST(DrawUtils, DottedLinesAndArrows) {
     QImage image = Canvas(40, 40);
     {
