@@ -19,7 +19,13 @@ constexpr int32_t kShenzhenBelow = 399000;
 // Brackets, not double quotes: SQLite reads a double-quoted name that is no column as a text literal, so a
 // column missing from an imported table would compare a constant instead of failing.
 std::string Quoted(std::string_view name) {
-    return "[" + std::string(name) + "]";
+    // Appended piece by piece: GCC 12 at -O3 warns falsely about overlap in "[" + std::string(name).
+    std::string quoted;
+    quoted.reserve(name.size() + 2);
+    quoted += '[';
+    quoted += name;
+    quoted += ']';
+    return quoted;
 }
 
 } // namespace
@@ -91,7 +97,10 @@ bool TFindStockQuery::QueryGroup(TFindGroup group, const std::vector<const TFind
         error = "查询失败：" + std::string(sqlite3_errmsg(db));
         return false;
     }
-    s.Bind(1, reportKind).Bind(2, "%" + std::to_string(year) + "%");
+    std::string yearPattern(1, '%'); // built by appending, for the same GCC 12 warning as in Quoted
+    yearPattern += std::to_string(year);
+    yearPattern += '%';
+    s.Bind(1, reportKind).Bind(2, yearPattern);
     parameter = 3;
     for (const TFindCondition* row : rows) {
         double value = 0;

@@ -219,8 +219,16 @@ void FillSelectedCell(QPainter& canvas, const QRect& cell, const TColorArray& co
     canvas.fillRect(cell.x(), cell.y() + cell.height() - 1, cell.width(), 1, colors[GridHighlight]);
 }
 
+// Whether a text may come from its kept layout: only where pixels map one to one, and not underlined, since a
+// kept layout's underline can end a pixel further than drawText's (the underlined decimals of numbers).
+namespace {
+bool FromLayout(const QPainter& canvas) {
+    return !canvas.font().underline() && MapsPixelsOneToOne(canvas, canvas.pen().color());
+}
+} // namespace
+
 void TextOut(QPainter& canvas, int x, int y, const QString& text) {
-    if (!MapsPixelsOneToOne(canvas, canvas.pen().color())) {
+    if (!FromLayout(canvas)) {
         QFontMetrics metrics(canvas.font());
         canvas.drawText(x, y + metrics.ascent(), text);
         return;
@@ -233,7 +241,7 @@ int TextWidth(const QFont& font, const QString& text) {
 }
 
 void TextOutRight(QPainter& canvas, int x, int y, const QString& text) {
-    if (!MapsPixelsOneToOne(canvas, canvas.pen().color())) {
+    if (!FromLayout(canvas)) {
         QFontMetrics metrics(canvas.font());
         canvas.drawText(x - metrics.horizontalAdvance(text), y + metrics.ascent(), text);
         return;
