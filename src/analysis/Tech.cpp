@@ -118,9 +118,9 @@ void MacdLines(const PFloatArray& c, int32_t shortP, int32_t longP, int32_t sign
         dif[k] = value;
         float mean = 0;
         if (k > first) {
-            const double exact = double{value} - dif[k - window];
-            const float difference = value - dif[k - window];
-            sum = double{difference} == exact ? difference + sum : F(exact + sum);
+            // The branch-free form of SimpleAverageInto: where the difference is a single the rounded double
+            // sum is the single-precision one, so no test is needed.
+            sum = F(double{value} - dif[k - window] + sum);
             mean = sum / divisor;
         } else if (k >= from) {
             sum += value;
@@ -559,23 +559,23 @@ void CalcBOLL(const TTechInput& in, TTechValue& result) {
     if (Refused(result, p < 1 || !Reaches(n, p))) return;
     static constexpr float kWidth = 1.805f;
     const PFloatArray& c = d.Close;
-    // The price lines are copied over whatever they held; only the three computed lines start at 0.
-    result.resize(7);
-    for (std::size_t k = 0; k < 3; ++k) result[k].assign(n, 0.0f);
+    // The price lines are copied over whatever they held; of the three computed lines only the bars before
+    // their first values are zeroed, the kernels write the rest.
+    Sized(result, 7, n);
     PFloatArray &middle = result[0], &upper = result[1], &lower = result[2];
-    SimpleAverageInto(c, middle, p, 0, Last(n));
+    const std::size_t window = static_cast<std::size_t>(p);
+    std::fill_n(middle.begin(), window - 1, 0.0f);
+    const std::size_t bandsFrom = std::min(n, 2 * window - 1);
+    std::fill_n(upper.begin(), bandsFrom, 0.0f);
+    std::fill_n(lower.begin(), bandsFrom, 0.0f);
     auto bands = [&](std::size_t i, float sum) {
         const double mid = middle[i];
         const float width = F(std::sqrt(sum / static_cast<double>(p)) * kWidth);
         upper[i] = F(mid + width);
         lower[i] = F(mid - width);
     };
-    const std::size_t window = static_cast<std::size_t>(p);
-    const TWindowBlocks& blocks = WindowBlocks();
-    std::size_t i = 2 * window - 1;
-    for (; i + kBandBlock <= n; i += kBandBlock)
-        blocks.Bands(c.data() + i + 1 - window, middle.data() + i, window, kWidth, upper.data() + i,
-                     lower.data() + i);
+    const std::size_t i =
+        WindowBlocks().Bollinger(c.data(), n, window, kWidth, middle.data(), upper.data(), lower.data());
     ForEachWindow<1>(
         window, i, n - 1,
         [&](TLanes<1>& s, std::size_t j, std::size_t k, std::size_t e) {

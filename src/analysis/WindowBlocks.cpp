@@ -1,7 +1,14 @@
 #include "analysis/WindowBlocks.h"
 
+#include <algorithm>
 #include <cstring>
+// GCC 12's AVX-512 intrinsics start their results from self-initialised "undefined" vectors, which
+// -W(maybe-)uninitialized report wherever they are inlined; the warnings are silenced for the header only.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
+#pragma GCC diagnostic pop
 
 // Vectors live only inside these functions; none is passed by value, so the ABI note GCC gives for wide
 // vector types in a baseline build does not apply.
@@ -29,6 +36,9 @@ inline __m128d Single(__m128d x) {
 [[gnu::target("avx2")]] inline __m256d Single(__m256d x) {
     return _mm256_cvtps_pd(_mm256_cvtpd_ps(x));
 }
+[[gnu::target("avx512f")]] inline __m512d Single(__m512d x) {
+    return _mm512_cvtps_pd(_mm512_cvtpd_ps(x));
+}
 
 // Four singles from p widened to two pairs of doubles.
 inline void Widen(const float* p, __m128d& low, __m128d& high) {
@@ -40,52 +50,178 @@ inline void Narrow(float* p, __m128d low, __m128d high) {
     _mm_storeu_ps(p, _mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high)));
 }
 
-constexpr std::size_t kBandPairs = kBandBlock / 2;
-
-void BandsBase(const float* x, const float* mid, std::size_t p, float width, float* upper, float* lower) {
-    __m128d m[kBandPairs], acc[kBandPairs];
-    for (std::size_t q = 0; q < kBandPairs; q += 2) {
-        Widen(mid + 2 * q, m[q], m[q + 1]);
-        acc[q] = acc[q + 1] = _mm_setzero_pd();
+// The middle line of the bands: a single total of the first p values, then each bar's difference added in
+// double and rounded once, each mean the single quotient by p. It advances a bar at a time so that its
+// chain of additions can run between the vector steps of a block.
+class TMiddleLine {
+public:
+    TMiddleLine(const float* x, std::size_t p, float* mid) : x_(x), mid_(mid), p_(p), next_(p) {
+        for (std::size_t k = 0; k < p; ++k) total_ += x[k];
+        mid[p - 1] = total_;
     }
-    for (std::size_t k = 0; k < p; ++k)
-        for (std::size_t q = 0; q < kBandPairs; q += 2) {
-            __m128d low, high;
-            Widen(x + k + 2 * q, low, high);
-            low = _mm_sub_pd(low, m[q]);
-            high = _mm_sub_pd(high, m[q + 1]);
-            acc[q] = Single(_mm_add_pd(acc[q], _mm_mul_pd(low, low)));
-            acc[q + 1] = Single(_mm_add_pd(acc[q + 1], _mm_mul_pd(high, high)));
+    void AdvanceTo(std::size_t end) {
+        for (; next_ < end; ++next_) {
+            total_ = static_cast<float>(double{x_[next_]} - x_[next_ - p_] + total_);
+            mid_[next_] = total_;
         }
-    const __m128d count = _mm_set1_pd(static_cast<double>(p)), factor = _mm_set1_pd(width);
-    __m128d w[kBandPairs];
-    for (std::size_t q = 0; q < kBandPairs; ++q)
-        w[q] = Single(_mm_mul_pd(_mm_sqrt_pd(_mm_div_pd(acc[q], count)), factor));
-    for (std::size_t q = 0; q < kBandPairs; q += 2) {
-        Narrow(upper + 2 * q, _mm_add_pd(m[q], w[q]), _mm_add_pd(m[q + 1], w[q + 1]));
-        Narrow(lower + 2 * q, _mm_sub_pd(m[q], w[q]), _mm_sub_pd(m[q + 1], w[q + 1]));
     }
+    void Divide(std::size_t from, std::size_t to) const {
+        const float divisor = static_cast<float>(p_);
+        for (std::size_t j = from; j < to; ++j) mid_[j] = mid_[j] / divisor;
+    }
+
+private:
+    const float* x_;
+    float* mid_;
+    std::size_t p_, next_;
+    float total_ = 0;
+};
+
+// Blocks of kBandBlock windows from the first whole block on; while a block's p steps run, the middle line
+// advances over the next block's ends, so that block finds its means ready.
+template <class Block>
+inline std::size_t BollingerBody(const float* x, std::size_t n, std::size_t p, float width, float* mid,
+                                 float* upper, float* lower) {
+    TMiddleLine line(x, p, mid);
+    std::size_t e = 2 * p - 1;
+    std::size_t ready = std::min(n, e + kBandBlock);
+    line.AdvanceTo(ready);
+    line.Divide(p - 1, ready);
+    for (; e + kBandBlock <= n; e += kBandBlock) {
+        const std::size_t from = ready;
+        ready = std::min(n, ready + kBandBlock);
+        Block block(mid + e);
+        const float* window = x + e + 1 - p;
+        for (std::size_t k = 0; k < p; ++k) {
+            block.Step(window + k);
+            line.AdvanceTo(from + (ready - from) * (k + 1) / p);
+        }
+        block.Finish(p, width, upper + e, lower + e);
+        line.Divide(from, ready);
+    }
+    line.AdvanceTo(n);
+    line.Divide(ready, n);
+    return e;
 }
 
-[[gnu::target("avx2")]] void BandsAvx2(const float* x, const float* mid, std::size_t p, float width,
-                                       float* upper, float* lower) {
-    constexpr std::size_t kChains = kBandBlock / 4;
-    __m256d m[kChains], acc[kChains];
-    for (std::size_t q = 0; q < kChains; ++q) {
-        m[q] = _mm256_cvtps_pd(_mm_loadu_ps(mid + 4 * q));
-        acc[q] = _mm256_setzero_pd();
-    }
-    for (std::size_t k = 0; k < p; ++k)
-        for (std::size_t q = 0; q < kChains; ++q) {
-            const __m256d d = _mm256_sub_pd(_mm256_cvtps_pd(_mm_loadu_ps(x + k + 4 * q)), m[q]);
-            acc[q] = Single(_mm256_add_pd(acc[q], _mm256_mul_pd(d, d)));
+// The totals of one block: acc = F(acc + (x - mid)²) lane by lane.
+class TBandsBase {
+public:
+    explicit TBandsBase(const float* mid) {
+#pragma GCC unroll 16
+        for (std::size_t q = 0; q < kPairs; q += 2) {
+            Widen(mid + 2 * q, m_[q], m_[q + 1]);
+            acc_[q] = acc_[q + 1] = _mm_setzero_pd();
         }
-    const __m256d count = _mm256_set1_pd(static_cast<double>(p)), factor = _mm256_set1_pd(width);
-    for (std::size_t q = 0; q < kChains; ++q) {
-        const __m256d w = Single(_mm256_mul_pd(_mm256_sqrt_pd(_mm256_div_pd(acc[q], count)), factor));
-        _mm_storeu_ps(upper + 4 * q, _mm256_cvtpd_ps(_mm256_add_pd(m[q], w)));
-        _mm_storeu_ps(lower + 4 * q, _mm256_cvtpd_ps(_mm256_sub_pd(m[q], w)));
     }
+    void Step(const float* x) {
+#pragma GCC unroll 16
+        for (std::size_t q = 0; q < kPairs; q += 2) {
+            __m128d low, high;
+            Widen(x + 2 * q, low, high);
+            low = _mm_sub_pd(low, m_[q]);
+            high = _mm_sub_pd(high, m_[q + 1]);
+            acc_[q] = Single(_mm_add_pd(acc_[q], _mm_mul_pd(low, low)));
+            acc_[q + 1] = Single(_mm_add_pd(acc_[q + 1], _mm_mul_pd(high, high)));
+        }
+    }
+    void Finish(std::size_t p, float width, float* upper, float* lower) const {
+        const __m128d count = _mm_set1_pd(static_cast<double>(p)), factor = _mm_set1_pd(width);
+        __m128d w[kPairs];
+        for (std::size_t q = 0; q < kPairs; ++q)
+            w[q] = Single(_mm_mul_pd(_mm_sqrt_pd(_mm_div_pd(acc_[q], count)), factor));
+        for (std::size_t q = 0; q < kPairs; q += 2) {
+            Narrow(upper + 2 * q, _mm_add_pd(m_[q], w[q]), _mm_add_pd(m_[q + 1], w[q + 1]));
+            Narrow(lower + 2 * q, _mm_sub_pd(m_[q], w[q]), _mm_sub_pd(m_[q + 1], w[q + 1]));
+        }
+    }
+
+private:
+    static constexpr std::size_t kPairs = kBandBlock / 2;
+    __m128d m_[kPairs], acc_[kPairs];
+};
+
+class TBandsAvx2 {
+public:
+    [[gnu::target("avx2")]] explicit TBandsAvx2(const float* mid) {
+#pragma GCC unroll 16
+        for (std::size_t q = 0; q < kChains; ++q) {
+            m_[q] = _mm256_cvtps_pd(_mm_loadu_ps(mid + 4 * q));
+            acc_[q] = _mm256_setzero_pd();
+        }
+    }
+    [[gnu::target("avx2")]] void Step(const float* x) {
+#pragma GCC unroll 16
+        for (std::size_t q = 0; q < kChains; ++q) {
+            const __m256d d = _mm256_sub_pd(_mm256_cvtps_pd(_mm_loadu_ps(x + 4 * q)), m_[q]);
+            acc_[q] = Single(_mm256_add_pd(acc_[q], _mm256_mul_pd(d, d)));
+        }
+    }
+    [[gnu::target("avx2")]] void Finish(std::size_t p, float width, float* upper, float* lower) const {
+        const __m256d count = _mm256_set1_pd(static_cast<double>(p)), factor = _mm256_set1_pd(width);
+        for (std::size_t q = 0; q < kChains; ++q) {
+            const __m256d w = Single(_mm256_mul_pd(_mm256_sqrt_pd(_mm256_div_pd(acc_[q], count)), factor));
+            _mm_storeu_ps(upper + 4 * q, _mm256_cvtpd_ps(_mm256_add_pd(m_[q], w)));
+            _mm_storeu_ps(lower + 4 * q, _mm256_cvtpd_ps(_mm256_sub_pd(m_[q], w)));
+        }
+    }
+
+private:
+    static constexpr std::size_t kChains = kBandBlock / 4;
+    __m256d m_[kChains], acc_[kChains];
+};
+
+// AVX-512 brings fused multiply-add with it: the explicitly rounded forms keep the product and the sum two
+// roundings, as in the other kernels.
+constexpr int kNearest = _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC;
+
+class TBandsAvx512 {
+public:
+    [[gnu::target("avx512f")]] explicit TBandsAvx512(const float* mid) {
+#pragma GCC unroll 16
+        for (std::size_t q = 0; q < kChains; ++q) {
+            m_[q] = _mm512_cvtps_pd(_mm256_loadu_ps(mid + 8 * q));
+            acc_[q] = _mm512_setzero_pd();
+        }
+    }
+    [[gnu::target("avx512f")]] void Step(const float* x) {
+#pragma GCC unroll 16
+        for (std::size_t q = 0; q < kChains; ++q) {
+            const __m512d d =
+                _mm512_sub_round_pd(_mm512_cvtps_pd(_mm256_loadu_ps(x + 8 * q)), m_[q], kNearest);
+            acc_[q] = Single(_mm512_add_round_pd(acc_[q], _mm512_mul_round_pd(d, d, kNearest), kNearest));
+        }
+    }
+    [[gnu::target("avx512f")]] void Finish(std::size_t p, float width, float* upper, float* lower) const {
+        const __m512d count = _mm512_set1_pd(static_cast<double>(p)), factor = _mm512_set1_pd(width);
+        for (std::size_t q = 0; q < kChains; ++q) {
+            const __m512d w = Single(_mm512_mul_round_pd(
+                _mm512_sqrt_round_pd(_mm512_div_round_pd(acc_[q], count, kNearest), kNearest), factor,
+                kNearest));
+            _mm256_storeu_ps(upper + 8 * q, _mm512_cvtpd_ps(_mm512_add_round_pd(m_[q], w, kNearest)));
+            _mm256_storeu_ps(lower + 8 * q, _mm512_cvtpd_ps(_mm512_sub_round_pd(m_[q], w, kNearest)));
+        }
+    }
+
+private:
+    static constexpr std::size_t kChains = kBandBlock / 8;
+    __m512d m_[kChains], acc_[kChains];
+};
+
+// flatten: the body and its block's steps are inlined here, where the vector unit is enabled.
+[[gnu::flatten]] std::size_t BollingerBase(const float* x, std::size_t n, std::size_t p, float width,
+                                           float* mid, float* upper, float* lower) {
+    return BollingerBody<TBandsBase>(x, n, p, width, mid, upper, lower);
+}
+[[gnu::target("avx2"), gnu::flatten]] std::size_t BollingerAvx2(const float* x, std::size_t n, std::size_t p,
+                                                                float width, float* mid, float* upper,
+                                                                float* lower) {
+    return BollingerBody<TBandsAvx2>(x, n, p, width, mid, upper, lower);
+}
+[[gnu::target("avx512f"), gnu::flatten]] std::size_t BollingerAvx512(const float* x, std::size_t n,
+                                                                     std::size_t p, float width, float* mid,
+                                                                     float* upper, float* lower) {
+    return BollingerBody<TBandsAvx512>(x, n, p, width, mid, upper, lower);
 }
 
 // The directional lines from the three totals: plus = F(100·up / range), minus likewise, both 0 where the
@@ -195,13 +331,22 @@ void ExtremesBase(const float* highs, const float* lows, std::size_t from, std::
                                           float* high, float* low) {
     ExtremesBody(highs, lows, from, p, startHigh, startLow, high, low);
 }
-constexpr TWindowBlocks kBase{BandsBase, ExtremesBase, DirectionalBase};
-constexpr TWindowBlocks kAvx2{BandsAvx2, ExtremesAvx2, DirectionalAvx2};
+constexpr TWindowBlocks kBase{BollingerBase, ExtremesBase, DirectionalBase};
+constexpr TWindowBlocks kAvx2{BollingerAvx2, ExtremesAvx2, DirectionalAvx2};
+// Only the bands gain from the wider unit: the directional totals and the extremes run as fast on AVX2.
+constexpr TWindowBlocks kAvx512{BollingerAvx512, ExtremesAvx2, DirectionalAvx2};
 
 } // namespace
 
+std::vector<const TWindowBlocks*> RunnableWindowBlocks() {
+    std::vector<const TWindowBlocks*> sets{&kBase};
+    if (__builtin_cpu_supports("avx2")) sets.push_back(&kAvx2);
+    if (__builtin_cpu_supports("avx512f")) sets.push_back(&kAvx512);
+    return sets;
+}
+
 const TWindowBlocks& WindowBlocks() {
-    static const TWindowBlocks& chosen = __builtin_cpu_supports("avx2") ? kAvx2 : kBase;
+    static const TWindowBlocks& chosen = *RunnableWindowBlocks().back();
     return chosen;
 }
 

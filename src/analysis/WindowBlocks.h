@@ -2,9 +2,10 @@
 // Sums and extremes of sixteen neighbouring windows at once, for the indicators that must total every
 // window afresh in element order. Lane j of a block belongs to the window ending at the block's first end
 // plus j; each lane adds and rounds exactly as a single window's loop does, the lanes only share vector
-// registers. The widest vector unit the processor has is chosen once at run time; every x86-64 has the
-// baseline one.
+// registers. The widest vector unit the processor has (AVX-512, AVX2, or the baseline SSE2 every x86-64
+// has) is chosen once at run time.
 #include <cstddef>
+#include <vector>
 
 namespace sorvik {
 
@@ -12,10 +13,14 @@ constexpr std::size_t kWindowBlock = 16;
 constexpr std::size_t kBandBlock = 32;
 
 struct TWindowBlocks {
-    // Bollinger bands of kBandBlock windows: s = the single-precision total of (x[j + k] - mid[j])² over
-    // k = 0 .. p-1 (difference and square in double, the total rounded after each addition), w = F(√(s / p)
-    // · width), upper[j] = F(mid[j] + w), lower[j] = F(mid[j] - w).
-    void (*Bands)(const float* x, const float* mid, std::size_t p, float width, float* upper, float* lower);
+    // Bollinger bands over x[0 .. n-1], 1 <= p < n. mid[p-1 .. n-1] = the running-window average of p values
+    // with SimpleAverageInto's arithmetic. Then, for the window ends e from 2p-1 on in whole blocks of
+    // kBandBlock: s = the single-precision total of (x[e-p+1+k] - mid[e])² over k = 0 .. p-1 (difference and
+    // square in double, the total rounded after each addition), w = F(√(s / p) · width), upper[e] = F(mid[e]
+    // + w), lower[e] = F(mid[e] - w). Returns the first window end left for the caller (past the last whole
+    // block). The average's chain runs between the vector steps of the block before.
+    std::size_t (*Bollinger)(const float* x, std::size_t n, std::size_t p, float width, float* mid,
+                             float* upper, float* lower);
     // high[j] / low[j]: from start[j], the larger of high / smaller of low as "next > kept ? next : kept"
     // over x[j + k] for k = from .. p-1.
     void (*Extremes)(const float* highs, const float* lows, std::size_t from, std::size_t p,
@@ -32,5 +37,7 @@ struct TWindowBlocks {
 const TWindowBlocks& WindowBlocks();
 // The baseline kernels, whatever the processor: for comparing the two.
 const TWindowBlocks& BaselineWindowBlocks();
+// Every kernel set this processor can run, the baseline first: for comparing them all.
+std::vector<const TWindowBlocks*> RunnableWindowBlocks();
 
 } // namespace sorvik

@@ -1,5 +1,7 @@
 #include "analysis/WindowBlocks.h"
 
+#include "analysis/MA.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -24,13 +26,49 @@ template <class T> std::vector<uint64_t> Bits(const std::vector<T>& v) {
     return bits;
 }
 
-// Each lane as one window's loop computes it, and the baseline and the chosen kernels alike.
+// The bands over whole series: the middle line as SimpleAverageInto gives it everywhere, each band as one
+// window's loop computes it up to the returned end, nothing written past it; on every kernel set the
+// processor runs. The lengths leave no block, one block exactly, and blocks with a tail.
+TEST(WindowBlocks, BollingerIsTheAverageAndOneWindowLoopOnEveryKernelSet) {
+    ASSERT_EQ(RunnableWindowBlocks().front(), &BaselineWindowBlocks());
+    ASSERT_EQ(RunnableWindowBlocks().back(), &WindowBlocks());
+    constexpr float kWidth = 1.805f, kJunk = -7.25f;
+    for (std::size_t p : {1u, 2u, 5u, 14u, 20u, 33u})
+        for (std::size_t n : {p + 1, 2 * p - 1 + kBandBlock, 2 * p + 3 * kBandBlock + 5}) {
+            SCOPED_TRACE(testing::Message() << "p=" << p << " n=" << n);
+            const std::vector<float> x = Values(n, static_cast<unsigned>(p + n));
+            std::vector<float> mid(n, 0.0f);
+            SimpleAverageInto(x, mid, static_cast<int32_t>(p), 0, static_cast<int32_t>(n) - 1);
+            const std::size_t first = 2 * p - 1;
+            const std::size_t end = n < first ? first : first + (n - first) / kBandBlock * kBandBlock;
+            std::vector<float> upper(n, kJunk), lower(n, kJunk);
+            for (std::size_t e = first; e < end; ++e) {
+                float s = 0;
+                for (std::size_t k = e + 1 - p; k <= e; ++k) {
+                    const double d = x[k] - double{mid[e]};
+                    s = static_cast<float>(s + d * d);
+                }
+                const float w = static_cast<float>(std::sqrt(s / static_cast<double>(p)) * kWidth);
+                upper[e] = static_cast<float>(double{mid[e]} + w);
+                lower[e] = static_cast<float>(double{mid[e]} - w);
+            }
+            for (const TWindowBlocks* set : RunnableWindowBlocks()) {
+                std::vector<float> gotMid(n, 0.0f), gotUpper(n, kJunk), gotLower(n, kJunk);
+                EXPECT_EQ(
+                    set->Bollinger(x.data(), n, p, kWidth, gotMid.data(), gotUpper.data(), gotLower.data()),
+                    end);
+                EXPECT_EQ(Bits(gotMid), Bits(mid));
+                EXPECT_EQ(Bits(gotUpper), Bits(upper));
+                EXPECT_EQ(Bits(gotLower), Bits(lower));
+            }
+        }
+}
+
+// Each lane as one window's loop computes it, on every kernel set the processor runs.
 TEST(WindowBlocks, EveryLaneIsItsOwnWindowOnEveryKernelSet) {
-    const TWindowBlocks* sets[] = {&BaselineWindowBlocks(), &WindowBlocks()};
     for (std::size_t p : {1u, 2u, 5u, 14u, 20u, 33u}) {
         SCOPED_TRACE(p);
-        const std::vector<float> x = Values(kBandBlock + p, static_cast<unsigned>(p)),
-                                 mid = Values(kBandBlock, 7);
+        const std::vector<float> x = Values(kWindowBlock + p, static_cast<unsigned>(p));
         const std::vector<float> highs = Values(kWindowBlock + p, 11), lows = Values(kWindowBlock + p, 12);
         std::vector<float> ranges = x;
         for (std::size_t k = 3; k < 9 && k < ranges.size(); ++k) ranges[k] = 0; // windows of no range at all
@@ -40,17 +78,6 @@ TEST(WindowBlocks, EveryLaneIsItsOwnWindowOnEveryKernelSet) {
             minus[k] = plus[k] > 0 ? 0.0 : -plus[k] / 3;
         }
 
-        std::vector<float> upper(kBandBlock), lower(kBandBlock);
-        for (std::size_t j = 0; j < kBandBlock; ++j) {
-            float s = 0;
-            for (std::size_t k = 0; k < p; ++k) {
-                const double d = x[j + k] - double{mid[j]};
-                s = static_cast<float>(s + d * d);
-            }
-            const float w = static_cast<float>(std::sqrt(s / static_cast<double>(p)) * 1.805f);
-            upper[j] = static_cast<float>(double{mid[j]} + w);
-            lower[j] = static_cast<float>(double{mid[j]} - w);
-        }
         std::vector<float> high(kWindowBlock), low(kWindowBlock), dx(kWindowBlock), up(kWindowBlock),
             down(kWindowBlock);
         for (std::size_t j = 0; j < kWindowBlock; ++j) {
@@ -75,11 +102,7 @@ TEST(WindowBlocks, EveryLaneIsItsOwnWindowOnEveryKernelSet) {
             high[j] = hh, low[j] = ll, up[j] = u, down[j] = dn;
         }
 
-        for (const TWindowBlocks* set : sets) {
-            std::vector<float> gotUpper(kBandBlock), gotLower(kBandBlock);
-            set->Bands(x.data(), mid.data(), p, 1.805f, gotUpper.data(), gotLower.data());
-            EXPECT_EQ(Bits(gotUpper), Bits(upper));
-            EXPECT_EQ(Bits(gotLower), Bits(lower));
+        for (const TWindowBlocks* set : RunnableWindowBlocks()) {
             std::vector<float> gotHigh(kWindowBlock), gotLow(kWindowBlock);
             set->Extremes(highs.data(), lows.data(), 1, p, highs.data(), lows.data(), gotHigh.data(),
                           gotLow.data());
