@@ -330,9 +330,9 @@ void CalcDMI(const TTechInput& in, TTechValue& result) {
     // Per bar once: the true range (single operations on singles, so single precision gives the rounded
     // double values) and the two directional moves, kept in double as the sums add them; a move that does
     // not count adds 0, which leaves a sum as it is.
-    PFloatArray& tr = in.Scratch.Zeroed(0, count);
-    std::vector<double>& plus = in.Scratch.Wide(0, count);
-    std::vector<double>& minus = in.Scratch.Wide(1, count);
+    PFloatArray& tr = in.Scratch.Zeroed(0, count + kWindowBlock);
+    std::vector<double>& plus = in.Scratch.Wide(0, count + kWindowBlock);
+    std::vector<double>& minus = in.Scratch.Wide(1, count + kWindowBlock);
     for (std::size_t k = 1; k < count; ++k) {
         tr[k] =
             std::max(std::max(std::fabs(c[k] - l[k]), std::fabs(h[k] - c[k])), std::fabs(l[k] - c[k - 1]));
@@ -341,52 +341,11 @@ void CalcDMI(const TTechInput& in, TTechValue& result) {
     }
     Fresh(result, 4, count);
     PFloatArray &plusDi = result[0], &minusDi = result[1], &adx = result[2], &adxr = result[3];
-    auto directions = [&](std::size_t i, const std::array<float, 3>& s) {
-        if (s[0] != 0) {
-            plusDi[i] = F(100.0 * s[1] / s[0]);
-            minusDi[i] = F(100.0 * s[2] / s[0]);
-        }
-    };
-    // dx per bar, from the blocks' registers or, past the last block, from the stored lines.
     PFloatArray& dx = in.Scratch.Zeroed(1, count);
-    auto dxOf = [&](std::size_t j) -> float {
-        const double sum = double{plusDi[j]} + minusDi[j];
-        return sum != 0 ? F(std::fabs((double{plusDi[j]} - minusDi[j]) * 100) / std::fabs(sum)) : 0.0f;
-    };
-    // ADX: the mean of dx over n+1 .. 2n at 2n, then smoothed; it follows each block of directions, so its
-    // recurrence overlaps the next block's totals.
-    const bool hasAdx = 2 * n <= count - 1;
-    std::size_t next = n + 1;
-    float seed = 0;
-    auto follow = [&](std::size_t end) {
-        if (!hasAdx) return;
-        for (; next < end && next <= 2 * n; ++next) {
-            seed = F(double{seed} + dx[next]);
-            if (next == 2 * n) adx[next] = F(seed / static_cast<double>(p));
-        }
-        for (; next < end; ++next)
-            adx[next] = F(((static_cast<double>(p) - 1) * adx[next - 1] + dx[next]) / static_cast<double>(p));
-    };
-    const TWindowBlocks& blocks = WindowBlocks();
-    std::size_t i = n;
-    for (; i + kWindowBlock <= count; i += kWindowBlock) {
-        const std::size_t from = i + 1 - n;
-        blocks.Directional(tr.data() + from, plus.data() + from, minus.data() + from, n, plusDi.data() + i,
-                           minusDi.data() + i, dx.data() + i);
-        follow(i + kWindowBlock);
-    }
-    const std::size_t tail = i;
-    ForEachWindow<3>(
-        n, tail, count - 1,
-        [&](TLanes<3>& s, std::size_t j, std::size_t k, std::size_t) {
-            s[0][j] += tr[k];
-            s[1][j] = F(s[1][j] + plus[k]);
-            s[2][j] = F(s[2][j] + minus[k]);
-        },
-        directions);
-    for (std::size_t j = tail; j < count; ++j) dx[j] = dxOf(j);
-    follow(count);
-    if (!hasAdx) return;
+    // The window totals and ADX's recurrence in one pass, so the recurrence's latency overlaps the totals.
+    WindowBlocks().Directional(tr.data(), plus.data(), minus.data(), count, n, plusDi.data(), minusDi.data(),
+                               dx.data(), adx.data());
+    if (2 * n > count - 1) return;
     for (std::size_t k = 3 * n + 1; k < count; ++k) adxr[k] = F((double{adx[k]} + adx[k - n]) / 2);
 }
 

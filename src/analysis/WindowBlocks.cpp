@@ -250,57 +250,139 @@ inline void DirectionsOf(__m128d range, __m128d up, __m128d down, __m128d& plus,
                        _mm256_div_pd(spread, _mm256_andnot_pd(sign, sum)));
 }
 
-void DirectionalBase(const float* range, const double* plus, const double* minus, std::size_t p,
-                     float* plusLine, float* minusLine, float* dx) {
-    constexpr std::size_t kPairs = kWindowBlock / 2;
-    __m128 r[kWindowBlock / 4];
-    __m128d up[kPairs], down[kPairs];
-    for (__m128& v : r) v = _mm_setzero_ps();
-    for (std::size_t q = 0; q < kPairs; ++q) up[q] = down[q] = _mm_setzero_pd();
-    for (std::size_t k = 0; k < p; ++k) {
+class TDirectionalBase {
+public:
+    TDirectionalBase() {
+        for (__m128& v : r_) v = _mm_setzero_ps();
+        for (std::size_t q = 0; q < kPairs; ++q) up_[q] = down_[q] = _mm_setzero_pd();
+    }
+    void Step(const float* range, const double* plus, const double* minus) {
+#pragma GCC unroll 16
         for (std::size_t q = 0; q < kWindowBlock / 4; ++q)
-            r[q] = _mm_add_ps(r[q], _mm_loadu_ps(range + k + 4 * q));
+            r_[q] = _mm_add_ps(r_[q], _mm_loadu_ps(range + 4 * q));
+#pragma GCC unroll 16
         for (std::size_t q = 0; q < kPairs; ++q) {
-            up[q] = Single(_mm_add_pd(up[q], _mm_loadu_pd(plus + k + 2 * q)));
-            down[q] = Single(_mm_add_pd(down[q], _mm_loadu_pd(minus + k + 2 * q)));
+            up_[q] = Single(_mm_add_pd(up_[q], _mm_loadu_pd(plus + 2 * q)));
+            down_[q] = Single(_mm_add_pd(down_[q], _mm_loadu_pd(minus + 2 * q)));
         }
     }
-    for (std::size_t q = 0; q < kPairs; q += 2) {
-        const __m128 quad = r[q / 2];
-        __m128d plusPair[2], minusPair[2], dxPair[2];
-        const __m128d ranges[2] = {_mm_cvtps_pd(quad), _mm_cvtps_pd(_mm_movehl_ps(quad, quad))};
-        for (std::size_t h = 0; h < 2; ++h)
-            DirectionsOf(ranges[h], up[q + h], down[q + h], plusPair[h], minusPair[h], dxPair[h]);
-        Narrow(plusLine + 2 * q, plusPair[0], plusPair[1]);
-        Narrow(minusLine + 2 * q, minusPair[0], minusPair[1]);
-        Narrow(dx + 2 * q, dxPair[0], dxPair[1]);
+    void Finish(float* plusLine, float* minusLine, float* dx) const {
+        for (std::size_t q = 0; q < kPairs; q += 2) {
+            const __m128 quad = r_[q / 2];
+            __m128d plusPair[2], minusPair[2], dxPair[2];
+            const __m128d ranges[2] = {_mm_cvtps_pd(quad), _mm_cvtps_pd(_mm_movehl_ps(quad, quad))};
+            for (std::size_t h = 0; h < 2; ++h)
+                DirectionsOf(ranges[h], up_[q + h], down_[q + h], plusPair[h], minusPair[h], dxPair[h]);
+            Narrow(plusLine + 2 * q, plusPair[0], plusPair[1]);
+            Narrow(minusLine + 2 * q, minusPair[0], minusPair[1]);
+            Narrow(dx + 2 * q, dxPair[0], dxPair[1]);
+        }
     }
+
+private:
+    static constexpr std::size_t kPairs = kWindowBlock / 2;
+    __m128 r_[kWindowBlock / 4];
+    __m128d up_[kPairs], down_[kPairs];
+};
+
+class TDirectionalAvx2 {
+public:
+    [[gnu::target("avx2")]] TDirectionalAvx2() {
+        for (__m256& v : r_) v = _mm256_setzero_ps();
+        for (std::size_t q = 0; q < kQuads; ++q) up_[q] = down_[q] = _mm256_setzero_pd();
+    }
+    [[gnu::target("avx2")]] void Step(const float* range, const double* plus, const double* minus) {
+#pragma GCC unroll 16
+        for (std::size_t q = 0; q < kWindowBlock / 8; ++q)
+            r_[q] = _mm256_add_ps(r_[q], _mm256_loadu_ps(range + 8 * q));
+#pragma GCC unroll 16
+        for (std::size_t q = 0; q < kQuads; ++q) {
+            up_[q] = Single(_mm256_add_pd(up_[q], _mm256_loadu_pd(plus + 4 * q)));
+            down_[q] = Single(_mm256_add_pd(down_[q], _mm256_loadu_pd(minus + 4 * q)));
+        }
+    }
+    [[gnu::target("avx2")]] void Finish(float* plusLine, float* minusLine, float* dx) const {
+        for (std::size_t q = 0; q < kQuads; ++q) {
+            const __m128 quad =
+                q % 2 == 0 ? _mm256_castps256_ps128(r_[q / 2]) : _mm256_extractf128_ps(r_[q / 2], 1);
+            __m256d plusQuad, minusQuad, dxQuad;
+            DirectionsOf(_mm256_cvtps_pd(quad), up_[q], down_[q], plusQuad, minusQuad, dxQuad);
+            _mm_storeu_ps(plusLine + 4 * q, _mm256_cvtpd_ps(plusQuad));
+            _mm_storeu_ps(minusLine + 4 * q, _mm256_cvtpd_ps(minusQuad));
+            _mm_storeu_ps(dx + 4 * q, _mm256_cvtpd_ps(dxQuad));
+        }
+    }
+
+private:
+    static constexpr std::size_t kQuads = kWindowBlock / 4;
+    __m256 r_[kWindowBlock / 8];
+    __m256d up_[kQuads], down_[kQuads];
+};
+
+// ADX, a bar at a time behind the directional blocks: the single total of dx over p+1 .. 2p, its mean at 2p,
+// then ((p-1)·previous + dx) / p in double, rounded each bar. Nothing is written where the series ends
+// before 2p. The kernels that run it are built without fused multiply-add, so the product and the sum round
+// apart.
+class TAdxLine {
+public:
+    TAdxLine(const float* dx, std::size_t p, float* adx) : dx_(dx), adx_(adx), p_(p), next_(p + 1) {}
+    void AdvanceTo(std::size_t end) {
+        const double p = static_cast<double>(p_);
+        for (; next_ < end && next_ <= 2 * p_; ++next_) {
+            seed_ = static_cast<float>(double{seed_} + dx_[next_]);
+            if (next_ == 2 * p_) adx_[next_] = static_cast<float>(seed_ / p);
+        }
+        for (; next_ < end; ++next_)
+            adx_[next_] = static_cast<float>(((p - 1) * adx_[next_ - 1] + dx_[next_]) / p);
+    }
+
+private:
+    const float* dx_;
+    float* adx_;
+    std::size_t p_, next_;
+    float seed_ = 0;
+};
+
+// Blocks of kWindowBlock window ends from p on, the last one partial; while a block's p steps run, ADX
+// advances over the block before, whose dx is known.
+template <class Block>
+inline void DirectionalBody(const float* range, const double* plus, const double* minus, std::size_t count,
+                            std::size_t p, float* plusLine, float* minusLine, float* dx, float* adx) {
+    TAdxLine line(dx, p, adx);
+    std::size_t followed = p;
+    for (std::size_t e = p; e < count; e += kWindowBlock) {
+        const std::size_t from = e + 1 - p;
+        Block block;
+        for (std::size_t k = 0; k < p; ++k) {
+            block.Step(range + from + k, plus + from + k, minus + from + k);
+            line.AdvanceTo(followed + (e - followed) * (k + 1) / p);
+        }
+        followed = e;
+        if (e + kWindowBlock <= count) {
+            block.Finish(plusLine + e, minusLine + e, dx + e);
+            continue;
+        }
+        // Lanes past the series' end are thrown away.
+        float lines[3][kWindowBlock];
+        block.Finish(lines[0], lines[1], lines[2]);
+        const std::size_t kept = count - e;
+        std::copy_n(lines[0], kept, plusLine + e);
+        std::copy_n(lines[1], kept, minusLine + e);
+        std::copy_n(lines[2], kept, dx + e);
+    }
+    line.AdvanceTo(count);
 }
 
-[[gnu::target("avx2")]] void DirectionalAvx2(const float* range, const double* plus, const double* minus,
-                                             std::size_t p, float* plusLine, float* minusLine, float* dx) {
-    constexpr std::size_t kQuads = kWindowBlock / 4;
-    __m256 r[kWindowBlock / 8];
-    __m256d up[kQuads], down[kQuads];
-    for (__m256& v : r) v = _mm256_setzero_ps();
-    for (std::size_t q = 0; q < kQuads; ++q) up[q] = down[q] = _mm256_setzero_pd();
-    for (std::size_t k = 0; k < p; ++k) {
-        for (std::size_t q = 0; q < kWindowBlock / 8; ++q)
-            r[q] = _mm256_add_ps(r[q], _mm256_loadu_ps(range + k + 8 * q));
-        for (std::size_t q = 0; q < kQuads; ++q) {
-            up[q] = Single(_mm256_add_pd(up[q], _mm256_loadu_pd(plus + k + 4 * q)));
-            down[q] = Single(_mm256_add_pd(down[q], _mm256_loadu_pd(minus + k + 4 * q)));
-        }
-    }
-    for (std::size_t q = 0; q < kQuads; ++q) {
-        const __m128 quad =
-            q % 2 == 0 ? _mm256_castps256_ps128(r[q / 2]) : _mm256_extractf128_ps(r[q / 2], 1);
-        __m256d plusQuad, minusQuad, dxQuad;
-        DirectionsOf(_mm256_cvtps_pd(quad), up[q], down[q], plusQuad, minusQuad, dxQuad);
-        _mm_storeu_ps(plusLine + 4 * q, _mm256_cvtpd_ps(plusQuad));
-        _mm_storeu_ps(minusLine + 4 * q, _mm256_cvtpd_ps(minusQuad));
-        _mm_storeu_ps(dx + 4 * q, _mm256_cvtpd_ps(dxQuad));
-    }
+[[gnu::flatten]] void DirectionalBase(const float* range, const double* plus, const double* minus,
+                                      std::size_t count, std::size_t p, float* plusLine, float* minusLine,
+                                      float* dx, float* adx) {
+    DirectionalBody<TDirectionalBase>(range, plus, minus, count, p, plusLine, minusLine, dx, adx);
+}
+[[gnu::target("avx2"), gnu::flatten]] void DirectionalAvx2(const float* range, const double* plus,
+                                                           const double* minus, std::size_t count,
+                                                           std::size_t p, float* plusLine, float* minusLine,
+                                                           float* dx, float* adx) {
+    DirectionalBody<TDirectionalAvx2>(range, plus, minus, count, p, plusLine, minusLine, dx, adx);
 }
 
 [[gnu::always_inline]] inline void ExtremesBody(const float* highs, const float* lows, std::size_t from,

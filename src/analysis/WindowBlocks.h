@@ -25,12 +25,15 @@ struct TWindowBlocks {
     // over x[j + k] for k = from .. p-1.
     void (*Extremes)(const float* highs, const float* lows, std::size_t from, std::size_t p,
                      const float* startHigh, const float* startLow, float* high, float* low);
-    // The directional movement of kWindowBlock windows. Over k = 0 .. p-1: r = the single-precision total of
-    // range[j + k]; u, d = the totals of plus[j + k] and minus[j + k], added in double and rounded each time.
-    // Then plusLine[j] = F(100·u / r) and minusLine[j] = F(100·d / r), both 0 where r is 0, and dx[j] =
-    // F(|(plusLine - minusLine)·100| / |plusLine + minusLine|), 0 where that sum is 0.
-    void (*Directional)(const float* range, const double* plus, const double* minus, std::size_t p,
-                        float* plusLine, float* minusLine, float* dx);
+    // The directional movement over bars 0 .. count-1, 2 <= p < count, for the window ends e = p .. count-1.
+    // Over k = e-p+1 .. e: r = the single-precision total of range[k]; u, d = the totals of plus[k] and
+    // minus[k], added in double and rounded each time. Then plusLine[e] = F(100·u / r) and minusLine[e] =
+    // F(100·d / r), both 0 where r is 0, and dx[e] = F(|(plusLine - minusLine)·100| / |plusLine +
+    // minusLine|), 0 where that sum is 0. Where 2p < count, adx[2p] = F(s / p), s the single total of dx[p+1
+    // .. 2p], and after it adx[e] = F(((p-1)·adx[e-1] + dx[e]) / p). The three inputs must be readable for
+    // kWindowBlock values past count-1 (what they hold there is thrown away); nothing else is written.
+    void (*Directional)(const float* range, const double* plus, const double* minus, std::size_t count,
+                        std::size_t p, float* plusLine, float* minusLine, float* dx, float* adx);
 };
 
 // The kernels for this processor.
