@@ -571,7 +571,7 @@ namespace {
 // The raw stochastic value of KDJ and SLOWKD into rsv from p-1 on (rsv is zero-filled): the close's place
 // between the window's lowest low and highest high, the previous value over a flat window.
 // done(end) is called whenever rsv holds every value below end, so that a recurrence over rsv can follow
-// block by block and overlap the next block's work.
+// a block behind, bar by bar, and overlap the raw values being found.
 template <class Done> void RawStochastic(const THistoryData& d, int32_t p, PFloatArray& rsv, Done done) {
     const PFloatArray &h = d.High, &l = d.Low, &c = d.Close;
     const std::size_t window = static_cast<std::size_t>(p), n = d.Count();
@@ -588,8 +588,12 @@ template <class Done> void RawStochastic(const THistoryData& d, int32_t p, PFloa
         const std::size_t from = i + 1 - window;
         blocks.Extremes(h.data() + from, l.data() + from, 0, window, startHigh.data(), startLow.data(),
                         hh.data(), ll.data());
-        for (std::size_t j = 0; j < kWindowBlock; ++j) raw(i + j, hh[j], ll[j]);
-        done(i + kWindowBlock);
+        // The smoothing of the block before advances a bar between each two raw values of this one, so its
+        // recurrence overlaps them.
+        for (std::size_t j = 0; j < kWindowBlock; ++j) {
+            raw(i + j, hh[j], ll[j]);
+            if (i + j + 1 > kWindowBlock) done(i + j + 1 - kWindowBlock);
+        }
     }
     for (; i < n; ++i) {
         float high = 0, low = 1000000.0f;
@@ -626,12 +630,16 @@ void CalcKDJ(const TTechInput& in, TTechValue& result) {
     PFloatArray &k = result[0], &dd = result[1], &j = result[2];
     std::size_t i = 0;
     for (; i + 1 < static_cast<std::size_t>(p); ++i) k[i] = dd[i] = j[i] = 50;
-    // The smoothing follows each block of raw values.
+    // The smoothing follows the raw values; K and D stay in registers rather than being read back from the
+    // lines just written.
+    float kk = 50, dv = 50;
     RawStochastic(d, p, rsv, [&](std::size_t end) {
         for (; i < end; ++i) {
-            k[i] = Clamp100(F(rsv[i] / 3.0 + double{k[i - 1]} * 2 / 3));
-            dd[i] = Clamp100(F(k[i] / 3.0 + double{dd[i - 1]} * 2 / 3));
-            j[i] = Clamp100(F(3.0 * k[i] - 2.0 * dd[i]));
+            kk = Clamp100(F(rsv[i] / 3.0 + double{kk} * 2 / 3));
+            dv = Clamp100(F(kk / 3.0 + double{dv} * 2 / 3));
+            k[i] = kk;
+            dd[i] = dv;
+            j[i] = Clamp100(F(3.0 * kk - 2.0 * dv));
         }
     });
 }

@@ -330,17 +330,18 @@ public:
         const double p = static_cast<double>(p_);
         for (; next_ < end && next_ <= 2 * p_; ++next_) {
             seed_ = static_cast<float>(double{seed_} + dx_[next_]);
-            if (next_ == 2 * p_) adx_[next_] = static_cast<float>(seed_ / p);
+            if (next_ == 2 * p_) adx_[next_] = last_ = static_cast<float>(seed_ / p);
         }
         for (; next_ < end; ++next_)
-            adx_[next_] = static_cast<float>(((p - 1) * adx_[next_ - 1] + dx_[next_]) / p);
+            adx_[next_] = last_ = static_cast<float>(((p - 1) * last_ + dx_[next_]) / p);
     }
 
 private:
     const float* dx_;
     float* adx_;
     std::size_t p_, next_;
-    float seed_ = 0;
+    // The last value is kept, not read back from the line it was just stored to.
+    float seed_ = 0, last_ = 0;
 };
 
 // Blocks of kWindowBlock window ends from p on, the last one partial; while a block's p steps run, ADX
