@@ -1,9 +1,11 @@
 #pragma once
-// Sums and extremes of sixteen neighbouring windows at once, for the indicators that must total every
+// Sums and extremes of 16 or 32 neighbouring windows at once, for the indicators that must total every
 // window afresh in element order. Lane j of a block belongs to the window ending at the block's first end
 // plus j; each lane adds and rounds exactly as a single window's loop does, the lanes only share vector
-// registers. The widest vector unit the processor has (AVX-512, AVX2, or the baseline SSE2 every x86-64
-// has) is chosen once at run time.
+// registers. Where an indicator's recurrence depends on the totals (the bands' average, ADX), it runs here
+// too, a bar at a time between a block's vector steps, so that its latency is spent beside them. The widest
+// vector unit the processor has (AVX-512, AVX2, or the baseline SSE2 every x86-64 has) is chosen once at
+// run time.
 #include <cstddef>
 #include <vector>
 
@@ -18,7 +20,7 @@ struct TWindowBlocks {
     // kBandBlock: s = the single-precision total of (x[e-p+1+k] - mid[e])² over k = 0 .. p-1 (difference and
     // square in double, the total rounded after each addition), w = F(√(s / p) · width), upper[e] = F(mid[e]
     // + w), lower[e] = F(mid[e] - w). Returns the first window end left for the caller (past the last whole
-    // block). The average's chain runs between the vector steps of the block before.
+    // block).
     std::size_t (*Bollinger)(const float* x, std::size_t n, std::size_t p, float width, float* mid,
                              float* upper, float* lower);
     // high[j] / low[j]: from start[j], the larger of high / smaller of low as "next > kept ? next : kept"
