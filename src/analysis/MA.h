@@ -78,6 +78,8 @@ inline void ExponentialAverages(const float* x, std::size_t count, const TEmaCha
     }
     for (std::size_t i = 1; i < count; ++i) {
         float input = x[i];
+        // Unrolled, the chains' last values stay in registers instead of going through memory every bar.
+#pragma GCC unroll 4
         for (std::size_t c = 0; c < Chains; ++c) {
             const float in = chains[c].Chained ? input : x[i];
             last[c] = static_cast<float>((double{in} - last[c]) * chains[c].K + last[c]);
