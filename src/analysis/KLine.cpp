@@ -161,9 +161,13 @@ void TBaseKLine::ApplyEvent(const TQuanItem& event, bool sortedDates) {
     float* prices[] = {Shown.Open.data(), Shown.High.data(), Shown.Low.data(), Shown.Close.data()};
     float* volume = Shown.Volume.data();
     // Four bars at a time in vector registers, each lane taking the same single and double operations in the
-    // same order as the one-bar loop that finishes the range.
+    // same order as the one-bar loop that finishes the range. A step that is its identity is left out where
+    // leaving it out gives the same bits: a product or quotient by exactly 1, and the rights step of mode 0
+    // (x·1 − 0). Adding a zero dividend stays, since it turns −0 into +0; for the same reason mode 1 keeps
+    // the +0 of its rights step as a single addition.
+    const bool bonusStep = bonus != 1, transferStep = transfer != 1, factorStep = rightsFactor != 1;
     const __m128 d4 = _mm_set1_ps(d), bonus4 = _mm_set1_ps(bonus), transfer4 = _mm_set1_ps(transfer),
-                 factor4 = _mm_set1_ps(rightsFactor);
+                 factor4 = _mm_set1_ps(rightsFactor), zero4 = _mm_setzero_ps();
     const __m128d scale2 = _mm_set1_pd(rightsScale), cost2 = _mm_set1_pd(rightsCost);
     // Lanes 0-1 and 2-3 widened to double, put through f, and narrowed back.
     auto inDouble = [](__m128 x, auto f) {
@@ -177,36 +181,48 @@ void TBaseKLine::ApplyEvent(const TQuanItem& event, bool sortedDates) {
         for (float* p : prices) {
             std::size_t i = from;
             for (; i < vectorEnd; i += 4) {
-                const __m128 x =
-                    _mm_mul_ps(_mm_mul_ps(_mm_add_ps(_mm_loadu_ps(p + i), d4), bonus4), transfer4);
-                _mm_storeu_ps(
-                    p + i, inDouble(x, [&](__m128d v) { return _mm_sub_pd(_mm_mul_pd(v, scale2), cost2); }));
+                __m128 x = _mm_add_ps(_mm_loadu_ps(p + i), d4);
+                if (bonusStep) x = _mm_mul_ps(x, bonus4);
+                if (transferStep) x = _mm_mul_ps(x, transfer4);
+                if (rights)
+                    x = inDouble(x, [&](__m128d v) { return _mm_sub_pd(_mm_mul_pd(v, scale2), cost2); });
+                _mm_storeu_ps(p + i, x);
             }
             for (; i < to; ++i)
                 p[i] = static_cast<float>(((p[i] + d) * bonus) * transfer * rightsScale - rightsCost);
         }
-        std::size_t i = from;
-        for (; i < vectorEnd; i += 4)
-            _mm_storeu_ps(
-                volume + i,
-                _mm_div_ps(_mm_div_ps(_mm_div_ps(_mm_loadu_ps(volume + i), bonus4), transfer4), factor4));
+        // Volumes that no step changes are left as they are.
+        std::size_t i = bonusStep || transferStep || factorStep ? from : to;
+        for (; i < vectorEnd; i += 4) {
+            __m128 v = _mm_loadu_ps(volume + i);
+            if (bonusStep) v = _mm_div_ps(v, bonus4);
+            if (transferStep) v = _mm_div_ps(v, transfer4);
+            if (factorStep) v = _mm_div_ps(v, factor4);
+            _mm_storeu_ps(volume + i, v);
+        }
         for (; i < to; ++i) volume[i] = volume[i] / bonus / transfer / rightsFactor;
     } else {
         for (float* p : prices) {
             std::size_t i = from;
             for (; i < vectorEnd; i += 4) {
-                const __m128 x = inDouble(
-                    _mm_loadu_ps(p + i), [&](__m128d v) { return _mm_div_pd(_mm_add_pd(cost2, v), scale2); });
-                _mm_storeu_ps(p + i, _mm_sub_ps(_mm_div_ps(_mm_div_ps(x, bonus4), transfer4), d4));
+                __m128 x = _mm_loadu_ps(p + i);
+                x = rights ? inDouble(x, [&](__m128d v) { return _mm_div_pd(_mm_add_pd(cost2, v), scale2); })
+                           : _mm_add_ps(zero4, x);
+                if (bonusStep) x = _mm_div_ps(x, bonus4);
+                if (transferStep) x = _mm_div_ps(x, transfer4);
+                _mm_storeu_ps(p + i, _mm_sub_ps(x, d4));
             }
             for (; i < to; ++i)
                 p[i] = static_cast<float>((rightsCost + p[i]) / rightsScale) / bonus / transfer - d;
         }
-        std::size_t i = from;
-        for (; i < vectorEnd; i += 4)
-            _mm_storeu_ps(
-                volume + i,
-                _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(volume + i), factor4), bonus4), transfer4));
+        std::size_t i = bonusStep || transferStep || factorStep ? from : to;
+        for (; i < vectorEnd; i += 4) {
+            __m128 v = _mm_loadu_ps(volume + i);
+            if (factorStep) v = _mm_mul_ps(v, factor4);
+            if (bonusStep) v = _mm_mul_ps(v, bonus4);
+            if (transferStep) v = _mm_mul_ps(v, transfer4);
+            _mm_storeu_ps(volume + i, v);
+        }
         for (; i < to; ++i) volume[i] = volume[i] * rightsFactor * bonus * transfer;
     }
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -186,6 +187,59 @@ TEST_F(KLineTest, AdjustmentModesAndEventOrder) {
             EXPECT_NEAR(k->Shown.Open[i], c.close[i], 2e-6 * c.close[i]) << c.what << ", bar " << i;
             EXPECT_NEAR(k->Shown.Volume[i], c.volume[i], 2e-6 * c.volume[i]) << c.what << ", bar " << i;
             EXPECT_EQ(k->Shown.Amount[i], 5000) << c.what;
+        }
+    }
+}
+
+// Steps of an event that change nothing (a factor of 1, no rights, no dividend) give the same bits as the
+// one-bar arithmetic, on signed zeros too, in the vector part and the tail of the range alike.
+TEST_F(KLineTest, AdjustmentBitsMatchTheOneBarArithmetic) {
+    const float prices[] = {-0.0f, 0.0f, 10.37f, -2.5f, 1e-30f, 3e7f, 0.01f, -0.0f, 12.345f, 0.0f, 99.99f};
+    const std::size_t n = std::size(prices);
+    std::vector<Bar> bars;
+    for (std::size_t i = 0; i < n; ++i)
+        bars.push_back({static_cast<uint32_t>(20040101 + i), prices[i], prices[i], prices[i], prices[i],
+                        prices[i] * 1000, 1});
+    const THistoryData series = Bars(bars);
+    // Bonus, transfer, dividend, rights per 10 and rights price; the date is set per mode so that both the
+    // vector part and the tail are adjusted (bars 1 .. 10 in mode 0, bars 0 .. 8 in mode 1).
+    const TQuanItem steps[] = {
+        Event(0, 0, 0, 0, 0, 0),  Event(0, 0, 0, 0.3f, 0, 0), Event(0, 10, 0, 0, 0, 0),       Event(0, 0, 5, 0, 0, 0),
+        Event(0, 0, 0, 0, 3, 5), Event(0, 1, 2, 0.1f, 3, 6.2f), Event(0, 0, 0, 0, 3, 0),
+    };
+    for (uint8_t mode : {0, 1}) {
+        for (TQuanItem e : steps) {
+            e.EventDate = mode == 0 ? 20040102 : 20040110;
+            SCOPED_TRACE(testing::Message() << "mode " << int{mode} << ", event " << e.BonusPer10 << "/"
+                                            << e.TransferPer10 << "/" << e.Dividend << "/" << e.RightsPer10
+                                            << "@" << e.RightsPrice << " on " << e.EventDate);
+            auto k = Make();
+            k->SetEvents({e});
+            k->AdjustMode = mode;
+            k->AdjustDate = mode == 0 ? 19910101 : 20991231;
+            k->SetSeries(series);
+            const float s = e.BonusPer10 / 10, t = e.TransferPer10 / 10, r = e.RightsPer10 / 10;
+            const float d = e.Dividend, q = e.RightsPrice;
+            const bool rights = r != 0 && q != 0;
+            const float bonus = s != 0 ? 1 + s : 1.0f, transfer = t != 0 ? 1 + t : 1.0f;
+            const float factor = rights ? 1 + r : 1.0f;
+            const double scale = factor, cost = rights ? double{q} * r : 0.0;
+            const std::size_t b = static_cast<std::size_t>(e.EventDate - 20040101);
+            for (std::size_t i = 0; i < n; ++i) {
+                float price = series.Close[i], volume = series.Volume[i];
+                if (mode == 0 && i >= b) {
+                    price = static_cast<float>(((price + d) * bonus) * transfer * scale - cost);
+                    volume = volume / bonus / transfer / factor;
+                } else if (mode == 1 && i < b) {
+                    price = static_cast<float>((cost + price) / scale) / bonus / transfer - d;
+                    volume = volume * factor * bonus * transfer;
+                }
+                EXPECT_EQ(std::bit_cast<uint32_t>(k->Shown.Close[i]), std::bit_cast<uint32_t>(price))
+                    << "bar " << i << ": " << k->Shown.Close[i] << " against " << price;
+                EXPECT_EQ(std::bit_cast<uint32_t>(k->Shown.Low[i]), std::bit_cast<uint32_t>(price)) << "bar " << i;
+                EXPECT_EQ(std::bit_cast<uint32_t>(k->Shown.Volume[i]), std::bit_cast<uint32_t>(volume))
+                    << "bar " << i << ": " << k->Shown.Volume[i] << " against " << volume;
+            }
         }
     }
 }
