@@ -60,13 +60,30 @@ void TBaseKLine::SetSeries(const THistoryData& series) {
     }
 }
 
+void TBaseKLine::TakeSeries(THistoryData& series, bool indicators) {
+    if (series.Count() == 0) {
+        Clear();
+        return;
+    }
+    std::swap(Raw, series);
+    Raw.Resize(Raw.Count());
+    if (indicators)
+        Recalc();
+    else
+        RecalcSeries();
+}
+
 void TBaseKLine::Recalc() {
+    RecalcSeries();
+    RecalcIndicators();
+}
+
+void TBaseKLine::RecalcSeries() {
     Shown = Raw;
     Adjust();
     Aggregate();
     RecalcPriceAverages();
     CalcVolumeAverages();
-    RecalcIndicators();
 }
 
 void TBaseKLine::RecalcPriceAverages() {

@@ -204,8 +204,9 @@ TEST_F(KLineTest, AdjustmentBitsMatchTheOneBarArithmetic) {
     // Bonus, transfer, dividend, rights per 10 and rights price; the date is set per mode so that both the
     // vector part and the tail are adjusted (bars 1 .. 10 in mode 0, bars 0 .. 8 in mode 1).
     const TQuanItem steps[] = {
-        Event(0, 0, 0, 0, 0, 0),  Event(0, 0, 0, 0.3f, 0, 0), Event(0, 10, 0, 0, 0, 0),       Event(0, 0, 5, 0, 0, 0),
-        Event(0, 0, 0, 0, 3, 5), Event(0, 1, 2, 0.1f, 3, 6.2f), Event(0, 0, 0, 0, 3, 0),
+        Event(0, 0, 0, 0, 0, 0), Event(0, 0, 0, 0.3f, 0, 0), Event(0, 10, 0, 0, 0, 0),
+        Event(0, 0, 5, 0, 0, 0), Event(0, 0, 0, 0, 3, 5),    Event(0, 1, 2, 0.1f, 3, 6.2f),
+        Event(0, 0, 0, 0, 3, 0),
     };
     for (uint8_t mode : {0, 1}) {
         for (TQuanItem e : steps) {
@@ -236,7 +237,8 @@ TEST_F(KLineTest, AdjustmentBitsMatchTheOneBarArithmetic) {
                 }
                 EXPECT_EQ(std::bit_cast<uint32_t>(k->Shown.Close[i]), std::bit_cast<uint32_t>(price))
                     << "bar " << i << ": " << k->Shown.Close[i] << " against " << price;
-                EXPECT_EQ(std::bit_cast<uint32_t>(k->Shown.Low[i]), std::bit_cast<uint32_t>(price)) << "bar " << i;
+                EXPECT_EQ(std::bit_cast<uint32_t>(k->Shown.Low[i]), std::bit_cast<uint32_t>(price))
+                    << "bar " << i;
                 EXPECT_EQ(std::bit_cast<uint32_t>(k->Shown.Volume[i]), std::bit_cast<uint32_t>(volume))
                     << "bar " << i << ": " << k->Shown.Volume[i] << " against " << volume;
             }
