@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdlib>
 #include <filesystem>
@@ -191,56 +192,72 @@ TEST_F(KLineTest, AdjustmentModesAndEventOrder) {
     }
 }
 
-// Steps of an event that change nothing (a factor of 1, no rights, no dividend) give the same bits as the
-// one-bar arithmetic, on signed zeros too, in the vector part and the tail of the range alike.
+// The adjusted bars carry the bits of the one-bar arithmetic applied event by event: steps that change
+// nothing (a factor of 1, no rights, no dividend) on signed zeros too, in the vector part and the tail of a
+// range alike, and several events reaching overlapping stretches of bars, in the order of the mode.
 TEST_F(KLineTest, AdjustmentBitsMatchTheOneBarArithmetic) {
-    const float prices[] = {-0.0f, 0.0f, 10.37f, -2.5f, 1e-30f, 3e7f, 0.01f, -0.0f, 12.345f, 0.0f, 99.99f};
+    const float prices[] = {-0.0f,   0.0f, 10.37f, -2.5f, 1e-30f, 3e7f, 0.01f, -0.0f,
+                            12.345f, 0.0f, 99.99f, 7.5f,  -0.0f,  3.3f, 8.8f,  0.5f};
     const std::size_t n = std::size(prices);
     std::vector<Bar> bars;
     for (std::size_t i = 0; i < n; ++i)
         bars.push_back({static_cast<uint32_t>(20040101 + i), prices[i], prices[i], prices[i], prices[i],
                         prices[i] * 1000, 1});
     const THistoryData series = Bars(bars);
-    // Bonus, transfer, dividend, rights per 10 and rights price; the date is set per mode so that both the
-    // vector part and the tail are adjusted (bars 1 .. 10 in mode 0, bars 0 .. 8 in mode 1).
-    const TQuanItem steps[] = {
-        Event(0, 0, 0, 0, 0, 0), Event(0, 0, 0, 0.3f, 0, 0), Event(0, 10, 0, 0, 0, 0),
-        Event(0, 0, 5, 0, 0, 0), Event(0, 0, 0, 0, 3, 5),    Event(0, 1, 2, 0.1f, 3, 6.2f),
-        Event(0, 0, 0, 0, 3, 0),
+    // One event (bonus, transfer, dividend, rights per 10, rights price) on bar 1 in mode 0 and bar 9 in
+    // mode 1, so that a vector part and a tail are adjusted; then events on bars 3, 6, 7 and 13 together.
+    const TQuanData cases[] = {
+        {Event(20040102, 0, 0, 0, 0, 0)},
+        {Event(20040102, 0, 0, 0.3f, 0, 0)},
+        {Event(20040102, 10, 0, 0, 0, 0)},
+        {Event(20040102, 0, 5, 0, 0, 0)},
+        {Event(20040102, 0, 0, 0, 3, 5)},
+        {Event(20040102, 1, 2, 0.1f, 3, 6.2f)},
+        {Event(20040102, 0, 0, 0, 3, 0)},
+        {Event(20040107, 0, 0, 0.3f, 0, 0), Event(20040104, 10, 0, 0.2f, 0, 0),
+         Event(20040114, 0, 0, 0, 3, 5), Event(20040108, 1, 2, 0.1f, 3, 6.2f)},
     };
     for (uint8_t mode : {0, 1}) {
-        for (TQuanItem e : steps) {
-            e.EventDate = mode == 0 ? 20040102 : 20040110;
-            SCOPED_TRACE(testing::Message() << "mode " << int{mode} << ", event " << e.BonusPer10 << "/"
-                                            << e.TransferPer10 << "/" << e.Dividend << "/" << e.RightsPer10
-                                            << "@" << e.RightsPrice << " on " << e.EventDate);
+        for (TQuanData events : cases) {
+            if (mode == 1 && events.size() == 1) events[0].EventDate = 20040110;
+            SCOPED_TRACE(testing::Message()
+                         << "mode " << int{mode} << ", first event " << events[0].BonusPer10 << "/"
+                         << events[0].TransferPer10 << "/" << events[0].Dividend << "/"
+                         << events[0].RightsPer10 << "@" << events[0].RightsPrice << " of " << events.size());
             auto k = Make();
-            k->SetEvents({e});
+            k->SetEvents(events);
             k->AdjustMode = mode;
             k->AdjustDate = mode == 0 ? 19910101 : 20991231;
             k->SetSeries(series);
-            const float s = e.BonusPer10 / 10, t = e.TransferPer10 / 10, r = e.RightsPer10 / 10;
-            const float d = e.Dividend, q = e.RightsPrice;
-            const bool rights = r != 0 && q != 0;
-            const float bonus = s != 0 ? 1 + s : 1.0f, transfer = t != 0 ? 1 + t : 1.0f;
-            const float factor = rights ? 1 + r : 1.0f;
-            const double scale = factor, cost = rights ? double{q} * r : 0.0;
-            const std::size_t b = static_cast<std::size_t>(e.EventDate - 20040101);
-            for (std::size_t i = 0; i < n; ++i) {
-                float price = series.Close[i], volume = series.Volume[i];
-                if (mode == 0 && i >= b) {
-                    price = static_cast<float>(((price + d) * bonus) * transfer * scale - cost);
-                    volume = volume / bonus / transfer / factor;
-                } else if (mode == 1 && i < b) {
-                    price = static_cast<float>((cost + price) / scale) / bonus / transfer - d;
-                    volume = volume * factor * bonus * transfer;
+            std::vector<float> price(series.Close), volume(series.Volume);
+            std::sort(events.begin(), events.end(), [mode](const TQuanItem& x, const TQuanItem& y) {
+                return mode == 0 ? x.EventDate < y.EventDate : x.EventDate > y.EventDate;
+            });
+            for (const TQuanItem& e : events) {
+                const float s = e.BonusPer10 / 10, t = e.TransferPer10 / 10, r = e.RightsPer10 / 10;
+                const float d = e.Dividend, q = e.RightsPrice;
+                const bool rights = r != 0 && q != 0;
+                const float bonus = s != 0 ? 1 + s : 1.0f, transfer = t != 0 ? 1 + t : 1.0f;
+                const float factor = rights ? 1 + r : 1.0f;
+                const double scale = factor, cost = rights ? double{q} * r : 0.0;
+                const std::size_t b = static_cast<std::size_t>(e.EventDate - 20040101);
+                for (std::size_t i = 0; i < n; ++i) {
+                    if (mode == 0 && i >= b) {
+                        price[i] = static_cast<float>(((price[i] + d) * bonus) * transfer * scale - cost);
+                        volume[i] = volume[i] / bonus / transfer / factor;
+                    } else if (mode == 1 && i < b) {
+                        price[i] = static_cast<float>((cost + price[i]) / scale) / bonus / transfer - d;
+                        volume[i] = volume[i] * factor * bonus * transfer;
+                    }
                 }
-                EXPECT_EQ(std::bit_cast<uint32_t>(k->Shown.Close[i]), std::bit_cast<uint32_t>(price))
-                    << "bar " << i << ": " << k->Shown.Close[i] << " against " << price;
-                EXPECT_EQ(std::bit_cast<uint32_t>(k->Shown.Low[i]), std::bit_cast<uint32_t>(price))
+            }
+            for (std::size_t i = 0; i < n; ++i) {
+                EXPECT_EQ(std::bit_cast<uint32_t>(k->Shown.Close[i]), std::bit_cast<uint32_t>(price[i]))
+                    << "bar " << i << ": " << k->Shown.Close[i] << " against " << price[i];
+                EXPECT_EQ(std::bit_cast<uint32_t>(k->Shown.Low[i]), std::bit_cast<uint32_t>(price[i]))
                     << "bar " << i;
-                EXPECT_EQ(std::bit_cast<uint32_t>(k->Shown.Volume[i]), std::bit_cast<uint32_t>(volume))
-                    << "bar " << i << ": " << k->Shown.Volume[i] << " against " << volume;
+                EXPECT_EQ(std::bit_cast<uint32_t>(k->Shown.Volume[i]), std::bit_cast<uint32_t>(volume[i]))
+                    << "bar " << i << ": " << k->Shown.Volume[i] << " against " << volume[i];
             }
         }
     }
