@@ -10,8 +10,9 @@ TKLinePass::TKLinePass(const TTechParam& params, TWorkerPool& pool, TKLinePassSe
     : params_(params), pool_(pool), sideBySide_(settings.Indicator == "MACD" && MacdLanes() == kGroup) {
     workers_.resize(pool.Workers());
     for (TWorker& w : workers_) {
-        for (std::unique_ptr<TBaseKLine>& kline : w.KLines) {
+        for (std::size_t l = 0; l < (sideBySide_ ? kGroup : 1); ++l) {
             // The shared engine keeps the series it computes on: one per K-line.
+            std::unique_ptr<TBaseKLine>& kline = w.KLines[l];
             kline = std::make_unique<TBaseKLine>(params, std::make_shared<TStaticTechCalcEngine>());
             kline->AdjustMode = settings.AdjustMode;
             kline->AdjustDate = settings.AdjustDate;

@@ -41,7 +41,7 @@ public:
 private:
     static constexpr std::size_t kGroup = 4;
     struct TWorker {
-        std::array<std::unique_ptr<TBaseKLine>, kGroup> KLines;
+        std::array<std::unique_ptr<TBaseKLine>, kGroup> KLines; // the first only, unless side by side
         std::array<THistoryData, kGroup> Series;
         TQuanData Events;
     };
