@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <ctime>
 #include <filesystem>
 #include <random>
 
@@ -107,14 +108,24 @@ void BM_FullMarketMACD(benchmark::State& state) {
 BENCHMARK(BM_FullMarketMACD)->Unit(benchmark::kSecond)->Iterations(3);
 
 // The same market through the pass on both cores: each worker its own K-line and engine, the series handed
-// over as a loader reading files would (a copy into the worker's buffers). Target 0.25 s.
+// over as a loader reading files would (a copy into the worker's buffers). Target 0.25 s. The CPU column
+// is the calling thread's only; process_cpu_s is both threads' CPU per pass, so a wall time far above half
+// of it means the second core was busy with something else.
+double ProcessSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 void BM_FullMarketMACDBothCores_target_0_25s(benchmark::State& state) {
     std::vector<TSeries> market;
     for (unsigned i = 0; i < 16; ++i) market.push_back(MakeSeries(100 + i));
     sorvik::TWorkerPool pool(2);
     sorvik::TKLinePass pass(Store(), pool, {0, 19910101, sorvik::TBaseKLine::kDay, "MACD"});
     std::vector<float> last(kMarket);
+    double cpu = 0;
     for (auto _ : state) {
+        const double before = ProcessSeconds();
         pass.Run(
             kMarket,
             [&market](std::size_t i, sorvik::THistoryData& series, sorvik::TQuanData& events) {
@@ -126,8 +137,10 @@ void BM_FullMarketMACDBothCores_target_0_25s(benchmark::State& state) {
             [&last](std::size_t i, const sorvik::TBaseKLine& k) {
                 last[i] = k.IndicatorLines()->front().back();
             });
+        cpu += ProcessSeconds() - before;
         benchmark::DoNotOptimize(last.data());
     }
+    state.counters["process_cpu_s"] = cpu / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_FullMarketMACDBothCores_target_0_25s)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(3);
 

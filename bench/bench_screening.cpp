@@ -59,7 +59,8 @@ void BM_OversoldScreen(benchmark::State& state) {
     const int32_t end = b.Generated().Calendar[b.Generated().FallTo];
     const TIndexChange change = TScreenRules::IndexChange(b.Market().Index, start, end);
     if (change.Move != TIndexMove::Fell) state.SkipWithError("the generated index did not fall");
-    const TScreenScan scan(b.Market(), static_cast<int>(state.range(0)));
+    TWorkerPool pool(static_cast<std::size_t>(state.range(0)));
+    const TScreenScan scan(b.Market(), pool);
     std::size_t hits = 0;
     for (auto _ : state) hits = scan.Decline(start, end, change.X, false).Hits.size();
     state.counters["hits"] = static_cast<double>(hits);
@@ -70,7 +71,8 @@ void BM_WeakScreen(benchmark::State& state) {
     const int32_t start = b.Generated().Calendar[b.Generated().FallFrom];
     const int32_t end = b.Generated().Calendar[b.Generated().FallTo];
     const float x = TScreenRules::IndexChange(b.Market().Index, start, end).X;
-    const TScreenScan scan(b.Market(), static_cast<int>(state.range(0)));
+    TWorkerPool pool(static_cast<std::size_t>(state.range(0)));
+    const TScreenScan scan(b.Market(), pool);
     std::size_t hits = 0;
     for (auto _ : state) hits = scan.Decline(start, end, x, true).Hits.size();
     state.counters["hits"] = static_cast<double>(hits);
@@ -79,7 +81,8 @@ void BM_WeakScreen(benchmark::State& state) {
 void BM_LongByDate(benchmark::State& state) {
     const BenchMarket& b = BenchMarket::Get();
     const std::vector<int32_t> dates{b.Generated().Calendar.back()};
-    const TScreenScan scan(b.Market(), static_cast<int>(state.range(0)));
+    TWorkerPool pool(static_cast<std::size_t>(state.range(0)));
+    const TScreenScan scan(b.Market(), pool);
     std::size_t hits = 0;
     for (auto _ : state) hits = scan.Long(dates).Hits.size();
     state.counters["hits"] = static_cast<double>(hits);
@@ -93,7 +96,8 @@ void BM_LongByMonth(benchmark::State& state) {
     int32_t day = calendar.back();
     for (auto it = calendar.rbegin(); it != calendar.rend() && *it / 100 == lastMonth; ++it) day = *it;
     const std::vector<int32_t> dates = TScreenRules::LongDates(TTimeUtil::PrevDay(day), true);
-    const TScreenScan scan(b.Market(), static_cast<int>(state.range(0)));
+    TWorkerPool pool(static_cast<std::size_t>(state.range(0)));
+    const TScreenScan scan(b.Market(), pool);
     std::size_t hits = 0;
     for (auto _ : state) hits = scan.Long(dates).Hits.size();
     state.counters["hits"] = static_cast<double>(hits);
@@ -103,11 +107,12 @@ void BM_LongByMonth(benchmark::State& state) {
 // Reading alone: every day file opened, read and its dates decoded, no rule evaluated.
 void BM_ReadDayFiles(benchmark::State& state) {
     const BenchMarket& b = BenchMarket::Get();
-    const TScreenScan scan(b.Market(), static_cast<int>(state.range(0)));
+    TWorkerPool pool(static_cast<std::size_t>(state.range(0)));
+    const TScreenScan scan(b.Market(), pool);
     for (auto _ : state) scan.Long({});
 }
 
-// Argument: the worker threads (2 = both cores).
+// Argument: the workers of the pool the scan runs on (2 = both cores).
 BENCHMARK(BM_LoadMarket)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_OversoldScreen)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(7)->ReportAggregatesOnly(true);
 BENCHMARK(BM_WeakScreen)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(7)->ReportAggregatesOnly(true);

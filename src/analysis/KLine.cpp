@@ -6,7 +6,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <emmintrin.h>
+#include <immintrin.h>
+
+// Vectors live only inside this file's functions, none passed between functions of different vector units,
+// so the ABI note GCC gives for wide vector types in a baseline build does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace sorvik {
 namespace {
@@ -36,6 +40,81 @@ bool PriceLevel(float price, int64_t& level) {
     return true;
 }
 
+// One event's steps, for the wide loops of the adjustment.
+struct TEventSteps {
+    float Dividend, Bonus, Transfer, Factor;
+    double Scale, Cost;
+    bool BonusStep, TransferStep, FactorStep, Rights;
+};
+
+// The rights step in double: lanes 0-3 and 4-7 widened, lifted (x·scale − cost) or lowered ((cost + x) /
+// scale), narrowed back.
+[[gnu::target("avx2")]] inline __m256 InDouble(__m256 x, __m256d scale, __m256d cost, bool lift) {
+    __m256d low = _mm256_cvtps_pd(_mm256_castps256_ps128(x)),
+            high = _mm256_cvtps_pd(_mm256_extractf128_ps(x, 1));
+    if (lift) {
+        low = _mm256_sub_pd(_mm256_mul_pd(low, scale), cost);
+        high = _mm256_sub_pd(_mm256_mul_pd(high, scale), cost);
+    } else {
+        low = _mm256_div_pd(_mm256_add_pd(cost, low), scale);
+        high = _mm256_div_pd(_mm256_add_pd(cost, high), scale);
+    }
+    return _mm256_set_m128(_mm256_cvtpd_ps(high), _mm256_cvtpd_ps(low));
+}
+
+// An event's adjustment of p[from .. to) eight bars at a time (AVX2, not FMA: a fused multiply-add rounds
+// once where the one-bar loop rounds twice); each lane takes the operations of the one-bar loop in its
+// order. Returns the first bar left for the narrower loops.
+[[gnu::target("avx2")]] std::size_t WidePrices(float* p, std::size_t from, std::size_t to,
+                                               const TEventSteps& e, bool lift) {
+    const __m256 d = _mm256_set1_ps(e.Dividend), bonus = _mm256_set1_ps(e.Bonus),
+                 transfer = _mm256_set1_ps(e.Transfer);
+    const __m256d scale = _mm256_set1_pd(e.Scale), cost = _mm256_set1_pd(e.Cost);
+    std::size_t i = from;
+    for (; i + 8 <= to; i += 8) {
+        __m256 x = _mm256_loadu_ps(p + i);
+        if (lift) {
+            x = _mm256_add_ps(x, d);
+            if (e.BonusStep) x = _mm256_mul_ps(x, bonus);
+            if (e.TransferStep) x = _mm256_mul_ps(x, transfer);
+            if (e.Rights) x = InDouble(x, scale, cost, true);
+        } else {
+            x = e.Rights ? InDouble(x, scale, cost, false) : _mm256_add_ps(_mm256_setzero_ps(), x);
+            if (e.BonusStep) x = _mm256_div_ps(x, bonus);
+            if (e.TransferStep) x = _mm256_div_ps(x, transfer);
+            x = _mm256_sub_ps(x, d);
+        }
+        _mm256_storeu_ps(p + i, x);
+    }
+    return i;
+}
+
+[[gnu::target("avx2")]] std::size_t WideVolumes(float* v, std::size_t from, std::size_t to,
+                                                const TEventSteps& e, bool lift) {
+    const __m256 bonus = _mm256_set1_ps(e.Bonus), transfer = _mm256_set1_ps(e.Transfer),
+                 factor = _mm256_set1_ps(e.Factor);
+    std::size_t i = from;
+    for (; i + 8 <= to; i += 8) {
+        __m256 x = _mm256_loadu_ps(v + i);
+        if (lift) {
+            if (e.BonusStep) x = _mm256_div_ps(x, bonus);
+            if (e.TransferStep) x = _mm256_div_ps(x, transfer);
+            if (e.FactorStep) x = _mm256_div_ps(x, factor);
+        } else {
+            if (e.FactorStep) x = _mm256_mul_ps(x, factor);
+            if (e.BonusStep) x = _mm256_mul_ps(x, bonus);
+            if (e.TransferStep) x = _mm256_mul_ps(x, transfer);
+        }
+        _mm256_storeu_ps(v + i, x);
+    }
+    return i;
+}
+
+bool Wide() {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+}
+
 } // namespace
 
 TBaseKLine::TBaseKLine(const TTechParam& params, std::shared_ptr<ITechCalc> engine) : Params(&params) {
@@ -60,13 +139,30 @@ void TBaseKLine::SetSeries(const THistoryData& series) {
     }
 }
 
+void TBaseKLine::TakeSeries(THistoryData& series, bool indicators) {
+    if (series.Count() == 0) {
+        Clear();
+        return;
+    }
+    std::swap(Raw, series);
+    Raw.Resize(Raw.Count());
+    if (indicators)
+        Recalc();
+    else
+        RecalcSeries();
+}
+
 void TBaseKLine::Recalc() {
+    RecalcSeries();
+    RecalcIndicators();
+}
+
+void TBaseKLine::RecalcSeries() {
     Shown = Raw;
     Adjust();
     Aggregate();
     RecalcPriceAverages();
     CalcVolumeAverages();
-    RecalcIndicators();
 }
 
 void TBaseKLine::RecalcPriceAverages() {
@@ -160,10 +256,14 @@ void TBaseKLine::ApplyEvent(const TQuanItem& event, bool sortedDates) {
     const double rightsScale = rightsFactor;
     float* prices[] = {Shown.Open.data(), Shown.High.data(), Shown.Low.data(), Shown.Close.data()};
     float* volume = Shown.Volume.data();
-    // Four bars at a time in vector registers, each lane taking the same single and double operations in the
-    // same order as the one-bar loop that finishes the range.
+    // Eight bars at a time where the processor has AVX2, then four, in vector registers, each lane taking
+    // the same single and double operations in the same order as the one-bar loop that finishes the range. A
+    // step that is its identity is left out where leaving it out gives the same bits: a product or quotient
+    // by exactly 1, and the rights step of mode 0 (x·1 − 0). Adding a zero dividend stays, since it turns −0
+    // into +0; for the same reason mode 1 keeps the +0 of its rights step as a single addition.
+    const bool bonusStep = bonus != 1, transferStep = transfer != 1, factorStep = rightsFactor != 1;
     const __m128 d4 = _mm_set1_ps(d), bonus4 = _mm_set1_ps(bonus), transfer4 = _mm_set1_ps(transfer),
-                 factor4 = _mm_set1_ps(rightsFactor);
+                 factor4 = _mm_set1_ps(rightsFactor), zero4 = _mm_setzero_ps();
     const __m128d scale2 = _mm_set1_pd(rightsScale), cost2 = _mm_set1_pd(rightsCost);
     // Lanes 0-1 and 2-3 widened to double, put through f, and narrowed back.
     auto inDouble = [](__m128 x, auto f) {
@@ -173,40 +273,56 @@ void TBaseKLine::ApplyEvent(const TQuanItem& event, bool sortedDates) {
     };
     const std::size_t from = AdjustMode == 0 ? b : 0, to = AdjustMode == 0 ? dates.size() : b;
     const std::size_t vectorEnd = from + (to - from) / 4 * 4;
+    const bool wide = Wide(), lift = AdjustMode == 0;
+    const TEventSteps steps{d,          bonus,     transfer,     rightsFactor, rightsScale,
+                            rightsCost, bonusStep, transferStep, factorStep,   rights};
+    const bool volumeSteps = bonusStep || transferStep || factorStep;
     if (AdjustMode == 0) {
         for (float* p : prices) {
-            std::size_t i = from;
+            std::size_t i = wide ? WidePrices(p, from, to, steps, lift) : from;
             for (; i < vectorEnd; i += 4) {
-                const __m128 x =
-                    _mm_mul_ps(_mm_mul_ps(_mm_add_ps(_mm_loadu_ps(p + i), d4), bonus4), transfer4);
-                _mm_storeu_ps(
-                    p + i, inDouble(x, [&](__m128d v) { return _mm_sub_pd(_mm_mul_pd(v, scale2), cost2); }));
+                __m128 x = _mm_add_ps(_mm_loadu_ps(p + i), d4);
+                if (bonusStep) x = _mm_mul_ps(x, bonus4);
+                if (transferStep) x = _mm_mul_ps(x, transfer4);
+                if (rights)
+                    x = inDouble(x, [&](__m128d v) { return _mm_sub_pd(_mm_mul_pd(v, scale2), cost2); });
+                _mm_storeu_ps(p + i, x);
             }
             for (; i < to; ++i)
                 p[i] = static_cast<float>(((p[i] + d) * bonus) * transfer * rightsScale - rightsCost);
         }
-        std::size_t i = from;
-        for (; i < vectorEnd; i += 4)
-            _mm_storeu_ps(
-                volume + i,
-                _mm_div_ps(_mm_div_ps(_mm_div_ps(_mm_loadu_ps(volume + i), bonus4), transfer4), factor4));
+        // Volumes that no step changes are left as they are.
+        std::size_t i = !volumeSteps ? to : (wide ? WideVolumes(volume, from, to, steps, lift) : from);
+        for (; i < vectorEnd; i += 4) {
+            __m128 v = _mm_loadu_ps(volume + i);
+            if (bonusStep) v = _mm_div_ps(v, bonus4);
+            if (transferStep) v = _mm_div_ps(v, transfer4);
+            if (factorStep) v = _mm_div_ps(v, factor4);
+            _mm_storeu_ps(volume + i, v);
+        }
         for (; i < to; ++i) volume[i] = volume[i] / bonus / transfer / rightsFactor;
     } else {
         for (float* p : prices) {
-            std::size_t i = from;
+            std::size_t i = wide ? WidePrices(p, from, to, steps, lift) : from;
             for (; i < vectorEnd; i += 4) {
-                const __m128 x = inDouble(
-                    _mm_loadu_ps(p + i), [&](__m128d v) { return _mm_div_pd(_mm_add_pd(cost2, v), scale2); });
-                _mm_storeu_ps(p + i, _mm_sub_ps(_mm_div_ps(_mm_div_ps(x, bonus4), transfer4), d4));
+                __m128 x = _mm_loadu_ps(p + i);
+                x = rights ? inDouble(x, [&](__m128d v) { return _mm_div_pd(_mm_add_pd(cost2, v), scale2); })
+                           : _mm_add_ps(zero4, x);
+                if (bonusStep) x = _mm_div_ps(x, bonus4);
+                if (transferStep) x = _mm_div_ps(x, transfer4);
+                _mm_storeu_ps(p + i, _mm_sub_ps(x, d4));
             }
             for (; i < to; ++i)
                 p[i] = static_cast<float>((rightsCost + p[i]) / rightsScale) / bonus / transfer - d;
         }
-        std::size_t i = from;
-        for (; i < vectorEnd; i += 4)
-            _mm_storeu_ps(
-                volume + i,
-                _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(volume + i), factor4), bonus4), transfer4));
+        std::size_t i = !volumeSteps ? to : (wide ? WideVolumes(volume, from, to, steps, lift) : from);
+        for (; i < vectorEnd; i += 4) {
+            __m128 v = _mm_loadu_ps(volume + i);
+            if (factorStep) v = _mm_mul_ps(v, factor4);
+            if (bonusStep) v = _mm_mul_ps(v, bonus4);
+            if (transferStep) v = _mm_mul_ps(v, transfer4);
+            _mm_storeu_ps(volume + i, v);
+        }
         for (; i < to; ++i) volume[i] = volume[i] * rightsFactor * bonus * transfer;
     }
 }

@@ -47,10 +47,16 @@ public:
 
     // A series with dates becomes Raw and is recomputed; one without empties Shown and keeps Raw.
     void SetSeries(const THistoryData& series);
+    // The same without a copy: a series with dates trades its buffers with Raw (series is left holding
+    // the old Raw, for the caller to refill). With indicators false the indicator slots keep their lines,
+    // for a caller that computes the indicator itself; a series without dates empties them all the same.
+    void TakeSeries(THistoryData& series, bool indicators = true);
     void SetEvents(const TQuanData& events) { Events = events; }
     // Adjust, aggregate, averages, indicator, in that order: weeks are built from adjusted days and
     // every average and indicator sees the adjusted, aggregated series.
     void Recalc();
+    // Recalc without the indicator slots.
+    void RecalcSeries();
     // Every average and the indicator over nothing; Shown emptied.
     void Clear();
     // After a change of the price averages' periods: only those averages, over Shown as it stands.

@@ -1,6 +1,7 @@
 #include "analysis/Tech.h"
 
 #include "analysis/MA.h"
+#include "analysis/Macd.h"
 #include "analysis/TechEngine.h"
 #include "analysis/WindowBlocks.h"
 
@@ -91,61 +92,6 @@ void AppendPrices(const THistoryData& d, TTechValue& result, std::size_t first) 
     result[first + 3] = d.Close;
 }
 
-// MACD's three lines in one pass. dif = short - long, each average 0 before bar p-1, seeded there with the
-// plain mean of its first p closes, then a·C + b·previous; dea is the running-window average of dif over
-// signal bars from bar signal-1 on (the arithmetic of SimpleAverageInto); macd = dif - dea. The two
-// recurrences overlap in registers, and the window total and the differences fill the time they wait.
-void MacdLines(const PFloatArray& c, int32_t shortP, int32_t longP, int32_t signal, TTechValue& result) {
-    struct Average {
-        std::size_t Seed;
-        float Value;
-        double A, B;
-    };
-    auto make = [&c](int32_t p) {
-        const std::size_t seed = static_cast<std::size_t>(p) - 1;
-        return Average{seed, F(WindowSum(c, 0, static_cast<int64_t>(seed)) / static_cast<double>(p)),
-                       F(2.0 / (static_cast<double>(p) + 1)),
-                       F((static_cast<double>(p) - 1) / (static_cast<double>(p) + 1))};
-    };
-    Average s = make(shortP), g = make(longP);
-    const float* close = c.data();
-    float *dif = result[0].data(), *dea = result[1].data(), *macd = result[2].data();
-    const std::size_t n = c.size(), window = static_cast<std::size_t>(signal);
-    const std::size_t from = window - 1, first = 2 * window - 2;
-    const float divisor = static_cast<float>(signal);
-    float sum = 0;
-    auto emit = [&](std::size_t k, float value) {
-        dif[k] = value;
-        float mean = 0;
-        if (k > first) {
-            // The branch-free form of SimpleAverageInto: where the difference is a single the rounded double
-            // sum is the single-precision one, so no test is needed.
-            sum = F(double{value} - dif[k - window] + sum);
-            mean = sum / divisor;
-        } else if (k >= from) {
-            sum += value;
-            if (k == first) mean = sum / divisor;
-        }
-        dea[k] = mean;
-        macd[k] = F(double{value} - mean);
-    };
-    auto step = [close](Average& a, std::size_t k) { a.Value = F(a.A * close[k] + a.B * a.Value); };
-    // Before a seed the average is 0, at it the seed itself.
-    auto at = [](const Average& a, std::size_t k) { return k < a.Seed ? 0.0f : a.Value; };
-    const std::size_t both = std::max(s.Seed, g.Seed);
-    std::size_t k = 0;
-    for (; k <= both; ++k) {
-        if (k > s.Seed) step(s, k);
-        if (k > g.Seed) step(g, k);
-        emit(k, F(double{at(s, k)} - at(g, k)));
-    }
-    for (; k < n; ++k) {
-        step(s, k);
-        step(g, k);
-        emit(k, F(double{s.Value} - g.Value));
-    }
-}
-
 } // namespace
 
 void TBaseTech::Recalc(const THistoryData& series) {
@@ -198,16 +144,10 @@ void CalcEXPMA(const TTechInput& in, TTechValue& result) {
 void CalcMACD(const TTechInput& in, TTechValue& result) {
     const THistoryData& d = in.Data;
     const std::size_t n = d.Count();
-    const int32_t shortP = in.P[0], longP = in.P[1], signal = in.P[2];
-    // The seeds sit at p-1 and the recurrences read the bar before: both averages need two bars,
-    // and a short period past the series would seed outside it.
-    if (Refused(result, shortP < 2 || longP < 2 || signal < 1 || !Reaches(n, int64_t{longP} + signal) ||
-                            !Reaches(n, shortP)))
-        return;
-    // The signal average needs a whole window after its start at signal-1.
-    if (Refused(result, 2 * int64_t{signal} - 1 > Last(n))) return;
+    if (Refused(result, MacdRefused(n, in.P[0], in.P[1], in.P[2]))) return;
     Sized(result, 3, n);
-    MacdLines(d.Close, shortP, longP, signal, result);
+    MacdLines(d.Close.data(), n, in.P[0], in.P[1], in.P[2], result[0].data(), result[1].data(),
+              result[2].data());
 }
 
 void CalcMTM(const TTechInput& in, TTechValue& result) {

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <thread>
 
 namespace sorvik {
 namespace {
@@ -189,39 +188,32 @@ public:
     int32_t StoppedAt = INT32_MAX;
 };
 
-TScreenScan::TScreenScan(const TScreenMarket& market, int workers)
-    : market_(market), workers_(std::max(1, workers)) {}
+TScreenScan::TScreenScan(const TScreenMarket& market, TWorkerPool& pool) : market_(market), pool_(pool) {}
 
 template <typename Evaluate>
 TScreenResult TScreenScan::Run(TScreenProgress* progress, Evaluate evaluate) const {
     const auto rows = static_cast<int32_t>(market_.Stocks.size());
-    std::atomic<int32_t> next{0}, done{0};
+    std::atomic<int32_t> done{0};
     std::vector<TWorker> workers;
-    workers.reserve(static_cast<std::size_t>(workers_));
-    for (int k = 0; k < workers_; ++k) workers.emplace_back(market_.Root);
+    workers.reserve(pool_.Workers());
+    for (std::size_t k = 0; k < pool_.Workers(); ++k) workers.emplace_back(market_.Root);
 
-    auto body = [&](TWorker& w) {
-        for (;;) {
-            const int32_t first = next.fetch_add(kChunkRows);
-            if (first >= rows) return;
-            const int32_t last = std::min(first + kChunkRows, rows);
-            for (int32_t row = first; row < last; ++row) {
-                if (progress && progress->Stop.load(std::memory_order_relaxed)) {
-                    w.StoppedAt = row;
-                    return;
-                }
-                const TScreenStock& stock = market_.Stocks[static_cast<std::size_t>(row)];
-                if (TScreenMarket::IsScreened(stock.Kind)) evaluate(w, row, stock);
+    pool_.Run(market_.Stocks.size(), kChunkRows, [&](std::size_t worker, std::size_t first, std::size_t last) {
+        TWorker& w = workers[worker];
+        for (std::size_t row = first; row < last; ++row) {
+            // Once stopped, the chunks still handed out end here at their first row; the earliest row left
+            // unscreened is the boundary.
+            if (progress && progress->Stop.load(std::memory_order_relaxed)) {
+                w.StoppedAt = std::min(w.StoppedAt, static_cast<int32_t>(row));
+                return;
             }
-            const int32_t finished = done.fetch_add(last - first) + (last - first);
-            if (progress && progress->OnRows) progress->OnRows(finished);
+            const TScreenStock& stock = market_.Stocks[row];
+            if (TScreenMarket::IsScreened(stock.Kind)) evaluate(w, static_cast<int32_t>(row), stock);
         }
-    };
-    {
-        std::vector<std::jthread> extra;
-        for (std::size_t k = 1; k < workers.size(); ++k) extra.emplace_back(body, std::ref(workers[k]));
-        body(workers[0]);
-    }
+        const auto finished = static_cast<int32_t>(last - first);
+        const int32_t total = done.fetch_add(finished) + finished;
+        if (progress && progress->OnRows) progress->OnRows(total);
+    });
 
     TScreenResult result;
     int32_t boundary = rows;

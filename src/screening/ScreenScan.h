@@ -2,8 +2,9 @@
 // The history screens over a whole market, fast: each stock's day file is read straight into buffers
 // kept per worker, only the closes a rule needs are adjusted for ex-rights events, and the long-term
 // averages are built once for all dates of a month that share the same events. Rows are shared out in
-// small chunks between the workers; a stop request ends every worker before its next stock, and the
+// small chunks between the workers of a pool; a stop request ends every worker before its next stock, and the
 // result then holds the hits of the rows before the first one left unscreened, in row order.
+#include "platform/WorkerPool.h"
 #include "screening/ScreenMarket.h"
 #include "screening/ScreenRules.h"
 
@@ -39,8 +40,9 @@ class TScreenScan {
 public:
     static constexpr int32_t kChunkRows = 32;
 
-    // workers: threads sharing the rows, the calling thread being one of them.
-    explicit TScreenScan(const TScreenMarket& market, int workers = 2);
+    // The pool's workers share the rows, the calling thread being one of them; by default the process-wide
+    // pool that the market passes and the formula screens also use, so screens run one after another.
+    explicit TScreenScan(const TScreenMarket& market, TWorkerPool& pool = TWorkerPool::Shared());
 
     // The oversold screen (weak false) or the weak-market screen (weak true) for an index change x < -5
     // over start .. end; each hit is dated end.
@@ -54,7 +56,7 @@ private:
     TScreenResult Run(TScreenProgress* progress, Evaluate evaluate) const;
 
     const TScreenMarket& market_;
-    int workers_;
+    TWorkerPool& pool_;
 };
 
 } // namespace sorvik

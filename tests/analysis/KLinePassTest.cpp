@@ -53,50 +53,65 @@ struct TOutcome {
 };
 
 // The pass on two workers gives every stock what one K-line alone gives it, and leaves out the stocks
-// its loader refuses.
+// its loader refuses: MACD over days (four stocks of different lengths side by side, the loader's refusals
+// breaking up the groups), over weeks (the shorter stocks too short for it, so groups mix stocks with and
+// without lines), and an indicator computed stock by stock.
 TEST(KLinePass, TwoWorkersGiveWhatOneKLineGives) {
     TTechParam store(ShippedSet());
-    const TKLinePassSettings settings{0, 20200101, TBaseKLine::kWeek, "DMI"};
+    const TKLinePassSettings settings[] = {
+        {0, 20200101, TBaseKLine::kDay, "MACD"},
+        {1, 20991231, TBaseKLine::kWeek, "MACD"},
+        {0, 20200101, TBaseKLine::kWeek, "DMI"},
+    };
     constexpr std::size_t kStocks = 40;
 
     TWorkerPool pool(2);
-    TKLinePass pass(store, pool, settings);
-    std::vector<TOutcome> got(kStocks);
-    std::vector<int> visits(kStocks, 0);
-    std::mutex guard;
-    pass.Run(
-        kStocks,
-        [](std::size_t i, THistoryData& series, TQuanData& events) {
-            if (i % 7 == 3) return false;
-            series = Stock(i, events);
-            return true;
-        },
-        [&](std::size_t i, const TBaseKLine& k) {
-            std::lock_guard lock(guard);
-            ++visits[i];
-            got[i] = {k.Shown, *k.IndicatorLines(), k.PriceMA(0)->Values};
-        });
+    for (const TKLinePassSettings& setting : settings) {
+        SCOPED_TRACE(setting.Indicator + " period " + std::to_string(setting.PeriodKind));
+        TKLinePass pass(store, pool, setting);
+        std::vector<TOutcome> got(kStocks);
+        std::vector<int> visits(kStocks, 0);
+        std::mutex guard;
+        pass.Run(
+            kStocks,
+            [](std::size_t i, THistoryData& series, TQuanData& events) {
+                if (i % 7 == 3) return false;
+                series = Stock(i, events);
+                return true;
+            },
+            [&](std::size_t i, const TBaseKLine& k) {
+                std::lock_guard lock(guard);
+                ++visits[i];
+                got[i] = {k.Shown, *k.IndicatorLines(), k.PriceMA(0)->Values};
+            });
 
-    TBaseKLine alone(store, std::make_shared<TStaticTechCalcEngine>());
-    alone.AdjustMode = settings.AdjustMode;
-    alone.AdjustDate = settings.AdjustDate;
-    alone.PeriodKind = settings.PeriodKind;
-    alone.SetIndicator(settings.Indicator);
-    for (std::size_t i = 0; i < kStocks; ++i) {
-        SCOPED_TRACE(i);
-        if (i % 7 == 3) {
-            EXPECT_EQ(visits[i], 0);
-            continue;
+        TBaseKLine alone(store, std::make_shared<TStaticTechCalcEngine>());
+        alone.AdjustMode = setting.AdjustMode;
+        alone.AdjustDate = setting.AdjustDate;
+        alone.PeriodKind = setting.PeriodKind;
+        alone.SetIndicator(setting.Indicator);
+        std::size_t withLines = 0, withoutLines = 0;
+        for (std::size_t i = 0; i < kStocks; ++i) {
+            SCOPED_TRACE(i);
+            if (i % 7 == 3) {
+                EXPECT_EQ(visits[i], 0);
+                continue;
+            }
+            ASSERT_EQ(visits[i], 1);
+            TQuanData events;
+            const THistoryData series = Stock(i, events);
+            alone.SetEvents(events);
+            alone.SetSeries(series);
+            EXPECT_EQ(got[i].Shown.Dates, alone.Shown.Dates);
+            EXPECT_EQ(got[i].Shown.Close, alone.Shown.Close);
+            EXPECT_EQ(got[i].Lines, *alone.IndicatorLines());
+            EXPECT_EQ(got[i].FirstAverage, alone.PriceMA(0)->Values);
+            ++(alone.IndicatorLines()->empty() ? withoutLines : withLines);
         }
-        ASSERT_EQ(visits[i], 1);
-        TQuanData events;
-        const THistoryData series = Stock(i, events);
-        alone.SetEvents(events);
-        alone.SetSeries(series);
-        EXPECT_EQ(got[i].Shown.Dates, alone.Shown.Dates);
-        EXPECT_EQ(got[i].Shown.Close, alone.Shown.Close);
-        EXPECT_EQ(got[i].Lines, *alone.IndicatorLines());
-        EXPECT_EQ(got[i].FirstAverage, alone.PriceMA(0)->Values);
+        EXPECT_GT(withLines, 8u);
+        if (setting.PeriodKind == TBaseKLine::kWeek && setting.Indicator == "MACD") {
+            EXPECT_GT(withoutLines, 0u);
+        }
     }
 }
 

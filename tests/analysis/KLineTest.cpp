@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -186,6 +188,77 @@ TEST_F(KLineTest, AdjustmentModesAndEventOrder) {
             EXPECT_NEAR(k->Shown.Open[i], c.close[i], 2e-6 * c.close[i]) << c.what << ", bar " << i;
             EXPECT_NEAR(k->Shown.Volume[i], c.volume[i], 2e-6 * c.volume[i]) << c.what << ", bar " << i;
             EXPECT_EQ(k->Shown.Amount[i], 5000) << c.what;
+        }
+    }
+}
+
+// The adjusted bars carry the bits of the one-bar arithmetic applied event by event: steps that change
+// nothing (a factor of 1, no rights, no dividend) on signed zeros too, in the vector part and the tail of a
+// range alike, and several events reaching overlapping stretches of bars, in the order of the mode.
+TEST_F(KLineTest, AdjustmentBitsMatchTheOneBarArithmetic) {
+    const float prices[] = {-0.0f,   0.0f, 10.37f, -2.5f, 1e-30f, 3e7f, 0.01f, -0.0f,
+                            12.345f, 0.0f, 99.99f, 7.5f,  -0.0f,  3.3f, 8.8f,  0.5f};
+    const std::size_t n = std::size(prices);
+    std::vector<Bar> bars;
+    for (std::size_t i = 0; i < n; ++i)
+        bars.push_back({static_cast<uint32_t>(20040101 + i), prices[i], prices[i], prices[i], prices[i],
+                        prices[i] * 1000, 1});
+    const THistoryData series = Bars(bars);
+    // One event (bonus, transfer, dividend, rights per 10, rights price) on bar 1 in mode 0 and bar 9 in
+    // mode 1, so that a vector part and a tail are adjusted; then events on bars 3, 6, 7 and 13 together.
+    const TQuanData cases[] = {
+        {Event(20040102, 0, 0, 0, 0, 0)},
+        {Event(20040102, 0, 0, 0.3f, 0, 0)},
+        {Event(20040102, 10, 0, 0, 0, 0)},
+        {Event(20040102, 0, 5, 0, 0, 0)},
+        {Event(20040102, 0, 0, 0, 3, 5)},
+        {Event(20040102, 1, 2, 0.1f, 3, 6.2f)},
+        {Event(20040102, 0, 0, 0, 3, 0)},
+        {Event(20040107, 0, 0, 0.3f, 0, 0), Event(20040104, 10, 0, 0.2f, 0, 0),
+         Event(20040114, 0, 0, 0, 3, 5), Event(20040108, 1, 2, 0.1f, 3, 6.2f)},
+    };
+    for (uint8_t mode : {0, 1}) {
+        for (TQuanData events : cases) {
+            if (mode == 1 && events.size() == 1) events[0].EventDate = 20040110;
+            SCOPED_TRACE(testing::Message()
+                         << "mode " << int{mode} << ", first event " << events[0].BonusPer10 << "/"
+                         << events[0].TransferPer10 << "/" << events[0].Dividend << "/"
+                         << events[0].RightsPer10 << "@" << events[0].RightsPrice << " of " << events.size());
+            auto k = Make();
+            k->SetEvents(events);
+            k->AdjustMode = mode;
+            k->AdjustDate = mode == 0 ? 19910101 : 20991231;
+            k->SetSeries(series);
+            std::vector<float> price(series.Close), volume(series.Volume);
+            std::sort(events.begin(), events.end(), [mode](const TQuanItem& x, const TQuanItem& y) {
+                return mode == 0 ? x.EventDate < y.EventDate : x.EventDate > y.EventDate;
+            });
+            for (const TQuanItem& e : events) {
+                const float s = e.BonusPer10 / 10, t = e.TransferPer10 / 10, r = e.RightsPer10 / 10;
+                const float d = e.Dividend, q = e.RightsPrice;
+                const bool rights = r != 0 && q != 0;
+                const float bonus = s != 0 ? 1 + s : 1.0f, transfer = t != 0 ? 1 + t : 1.0f;
+                const float factor = rights ? 1 + r : 1.0f;
+                const double scale = factor, cost = rights ? double{q} * r : 0.0;
+                const std::size_t b = static_cast<std::size_t>(e.EventDate - 20040101);
+                for (std::size_t i = 0; i < n; ++i) {
+                    if (mode == 0 && i >= b) {
+                        price[i] = static_cast<float>(((price[i] + d) * bonus) * transfer * scale - cost);
+                        volume[i] = volume[i] / bonus / transfer / factor;
+                    } else if (mode == 1 && i < b) {
+                        price[i] = static_cast<float>((cost + price[i]) / scale) / bonus / transfer - d;
+                        volume[i] = volume[i] * factor * bonus * transfer;
+                    }
+                }
+            }
+            for (std::size_t i = 0; i < n; ++i) {
+                EXPECT_EQ(std::bit_cast<uint32_t>(k->Shown.Close[i]), std::bit_cast<uint32_t>(price[i]))
+                    << "bar " << i << ": " << k->Shown.Close[i] << " against " << price[i];
+                EXPECT_EQ(std::bit_cast<uint32_t>(k->Shown.Low[i]), std::bit_cast<uint32_t>(price[i]))
+                    << "bar " << i;
+                EXPECT_EQ(std::bit_cast<uint32_t>(k->Shown.Volume[i]), std::bit_cast<uint32_t>(volume[i]))
+                    << "bar " << i << ": " << k->Shown.Volume[i] << " against " << volume[i];
+            }
         }
     }
 }

@@ -15,6 +15,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 namespace sorvik {
 
@@ -188,7 +189,8 @@ TEST_F(GeneratedMarket, MarketReadsAsTheDataCenterHasIt) {
 
 TEST_F(GeneratedMarket, DeclineScansEqualTheReference) {
     const TScreenScan scan(root_->market);
-    const TScreenScan single(root_->market, 1);
+    TWorkerPool one(1);
+    const TScreenScan single(root_->market, one);
     struct Period {
         std::size_t from, to;
     } periods[] = {{generated_.FallFrom, generated_.FallTo}, {generated_.FallFrom + 5, generated_.FallTo - 3}};
@@ -221,6 +223,29 @@ TEST_F(GeneratedMarket, LongScansEqualTheReference) {
     EXPECT_GT(total, 3u) << "the market must give hits to compare";
 }
 
+// Two windows may start their screens at the same time on the one pool: the second waits for the first,
+// and each gets its own rows' hits.
+TEST_F(GeneratedMarket, ScreensStartedTogetherOnOnePoolTakeTurns) {
+    const int32_t start = Day(generated_.FallFrom), end = Day(generated_.FallTo);
+    const float x = TScreenRules::IndexChange(root_->market.Index, start, end).X;
+    const std::vector<int32_t> dates = TScreenRules::LongDates(Day(generated_.Calendar.size() * 2 / 3), true);
+    const std::vector<TScreenHit> decline = root_->ReferenceDecline(start, end, x, true);
+    const std::vector<TScreenHit> longTerm = root_->ReferenceLong(dates);
+    ASSERT_FALSE(decline.empty());
+    ASSERT_FALSE(longTerm.empty());
+
+    TWorkerPool pool(2);
+    const TScreenScan scan(root_->market, pool);
+    for (int round = 0; round < 3; ++round) {
+        std::vector<TScreenHit> other;
+        std::thread second([&] { other = scan.Long(dates).Hits; });
+        const std::vector<TScreenHit> here = scan.Decline(start, end, x, true).Hits;
+        second.join();
+        EXPECT_EQ(here, decline) << round;
+        EXPECT_EQ(other, longTerm) << round;
+    }
+}
+
 TEST_F(GeneratedMarket, StopKeepsTheHitsOfTheRowsBeforeIt) {
     const int32_t start = Day(generated_.FallFrom), end = Day(generated_.FallTo);
     const float x = TScreenRules::IndexChange(root_->market.Index, start, end).X;
@@ -228,10 +253,11 @@ TEST_F(GeneratedMarket, StopKeepsTheHitsOfTheRowsBeforeIt) {
     EXPECT_FALSE(whole.Stopped);
     EXPECT_EQ(whole.RowsScreened, static_cast<int32_t>(root_->market.Stocks.size()));
 
-    for (int workers : {1, 2}) {
+    for (std::size_t workers : {1, 2}) {
         TScreenProgress progress;
         progress.OnRows = [&progress](int32_t) { progress.Stop = true; };
-        const TScreenResult part = TScreenScan(root_->market, workers).Decline(start, end, x, true, &progress);
+        TWorkerPool pool(workers);
+        const TScreenResult part = TScreenScan(root_->market, pool).Decline(start, end, x, true, &progress);
         if (workers == 1) {
             // One worker stops right after its first chunk.
             EXPECT_TRUE(part.Stopped);
