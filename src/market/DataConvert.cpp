@@ -146,14 +146,17 @@ int64_t TDataConvert::RoundedUnits(double value, int decimals) {
     const double scaled = magnitude * kScale[decimals];
     int64_t units = static_cast<int64_t>(kLimit);
     if (scaled < kLimit) {
-        // scaled is the product rounded; error is what that rounding dropped, so the exact product is
-        // scaled + error and the fraction decides the rounding only at an exact half.
-        const double error = std::fma(magnitude, kScale[decimals], -scaled);
-        double whole = std::floor(scaled);
-        const double fraction = scaled - whole;
-        const bool odd = std::fmod(whole, 2) != 0;
-        if (fraction > 0.5 || (fraction == 0.5 && (error > 0 || (error == 0 && odd)))) whole += 1;
-        units = static_cast<int64_t>(whole);
+        units = static_cast<int64_t>(scaled); // the floor: scaled is not negative
+        const double fraction = scaled - static_cast<double>(units);
+        if (fraction > 0.5) {
+            ++units;
+        } else if (fraction == 0.5) {
+            // scaled is the product rounded; error is what that rounding dropped, so the exact product is
+            // scaled + error: above the half it rounds up, at the half to even. Only here, since fma is a
+            // library call on the baseline x86-64 and this runs for every cell of the grid.
+            const double error = std::fma(magnitude, kScale[decimals], -scaled);
+            if (error > 0 || (error == 0 && (units & 1) != 0)) ++units;
+        }
     }
     return value < 0 ? -units : units;
 }
