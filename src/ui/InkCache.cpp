@@ -86,8 +86,8 @@ const TInkCache::TKey* TInkCache::Copyable(const QPainter& painter, int x, int y
 }
 
 QPainter& TInkCache::BeginScratch(const QPainter& painter, const TCellBackdrop& backdrop) {
-    if (scratchImage_.size() != backdrop.Area.size())
-        scratchImage_ = QImage(backdrop.Area.size(), QImage::Format_RGB32);
+    const QSize size = backdrop.Area.size() + QSize(2 * kMargin, 2 * kMargin);
+    if (scratchImage_.size() != size) scratchImage_ = QImage(size, QImage::Format_RGB32);
     scratchImage_.fill(backdrop.Color);
     scratch_.begin(&scratchImage_);
     scratch_.setRenderHints(painter.renderHints());
@@ -109,23 +109,20 @@ TInkCache::TKeptMap::iterator TInkCache::Keep(const TKey& key, int x, int y) {
                 bottom = std::max(bottom, row);
             }
     }
+    // Ink outside the area is drawn each time (on the scratch it may even have been cut off), and so is a
+    // text that left no ink in sight.
     TKept kept;
-    if (right >= 0) {
-        // Ink on the edge may have been cut off there: such a text is drawn each time.
-        kept.Usable = left > 0 && top > 0 && right < w - 1 && bottom < h - 1;
-        if (kept.Usable) {
-            const QRect box(QPoint(left, top), QPoint(right, bottom));
-            kept.Ink = scratchImage_.copy(box);
-            kept.Offset = box.topLeft() - QPoint(x, y);
-        }
+    const QRect box(QPoint(left, top), QPoint(right, bottom));
+    if (right >= 0 && QRect(kMargin, kMargin, w - 2 * kMargin, h - 2 * kMargin).contains(box)) {
+        kept.Ink = scratchImage_.copy(box);
+        kept.Offset = box.topLeft() - QPoint(x, y);
     }
     if (kept_.size() >= kMostKept) kept_.clear();
     return kept_.emplace(key, std::move(kept)).first;
 }
 
 bool TInkCache::CopyInto(QPainter& painter, int x, int y, const TCellBackdrop& backdrop, const TKept& kept) {
-    if (!kept.Usable) return false;
-    if (kept.Ink.isNull()) return true;
+    if (kept.Ink.isNull()) return false;
     const QRect place(QPoint(x, y) + kept.Offset, kept.Ink.size());
     if (!backdrop.Area.contains(place)) return false;
     painter.drawImage(place.topLeft(), kept.Ink);

@@ -47,8 +47,9 @@ public:
         auto found = kept_.find(*key);
         if (found == kept_.end()) {
             QPainter& scratch = BeginScratch(painter, backdrop);
-            draw(scratch, x - backdrop.Area.x(), y - backdrop.Area.y());
-            found = Keep(*key, x - backdrop.Area.x(), y - backdrop.Area.y());
+            const QPoint at = QPoint(x, y) - backdrop.Area.topLeft() + QPoint(kMargin, kMargin);
+            draw(scratch, at.x(), at.y());
+            found = Keep(*key, at.x(), at.y());
         }
         if (!CopyInto(painter, x, y, backdrop, found->second)) draw(painter, x, y);
     }
@@ -64,24 +65,25 @@ private:
     struct THash {
         std::size_t operator()(const TKey& key) const;
     };
-    // The ink as drawn over the backdrop, its top-left relative to the text's place; a null image: no ink.
-    // Unusable: the ink reached the scratch area's edge, so it may run outside any cell like it.
+    // The scratch image's border around the area: ink running into it runs out of the cell.
+    static constexpr int kMargin = 4;
+    // The ink as drawn over the backdrop, its top-left relative to the text's place; a null image: the
+    // text is drawn each time.
     struct TKept {
         QImage Ink;
         QPoint Offset;
-        bool Usable = true;
     };
     using TKeptMap = std::unordered_map<TKey, TKept, THash>;
 
     // The key when a copy may stand for drawing text at x, y, else null.
     const TKey* Copyable(const QPainter& painter, int x, int y, const TCellBackdrop& backdrop,
                          std::string_view text, const QColor& ink);
-    // A painter on the scratch image, the size of the backdrop's area, filled with its colour, with
-    // painter's render hints.
+    // A painter on the scratch image, the backdrop's area with kMargin around, filled with its colour,
+    // with painter's render hints.
     QPainter& BeginScratch(const QPainter& painter, const TCellBackdrop& backdrop);
-    // Ends the scratch painter and keeps the ink drawn at x, y on it.
+    // Ends the scratch painter and keeps the ink drawn at x, y on it (scratch coordinates).
     TKeptMap::iterator Keep(const TKey& key, int x, int y);
-    // False when the kept ink cannot stand in here: unusable or not inside the backdrop's area.
+    // False when the kept ink cannot stand in here: none kept, or not inside the backdrop's area.
     static bool CopyInto(QPainter& painter, int x, int y, const TCellBackdrop& backdrop, const TKept& kept);
     bool WindowsDrawAsImages();
 
