@@ -3,6 +3,7 @@
 #include "ui/DrawUtils.h"
 
 #include <QApplication>
+#include <QPaintEngine>
 #include <QThread>
 #include <QWidget>
 
@@ -42,6 +43,7 @@ std::size_t TInkCache::THash::operator()(const TKey& key) const {
     for (uint32_t i = 0; i < key.Length; ++i) mix(static_cast<unsigned char>(key.Text[i]));
     mix(key.Ink);
     mix(key.Back);
+    mix(key.Hints);
     return static_cast<std::size_t>(h);
 }
 
@@ -75,13 +77,15 @@ const TInkCache::TKey* TInkCache::Copyable(const QPainter& painter, int x, int y
                                            const QColor& ink) {
     // The place must lie inside the area, so that ink found nowhere in it means there is none.
     if (text.size() > key_.Text.size() || !backdrop.Area.contains(x, y) || backdrop.Color.alpha() != 255 ||
-        !MapsPixelsOneToOne(painter, ink) || !WindowsDrawAsImages())
+        !MapsPixelsOneToOne(painter, ink) || painter.paintEngine()->paintDevice()->depth() != 32 ||
+        !WindowsDrawAsImages())
         return nullptr;
     std::memcpy(key_.Text.data(), text.data(), text.size());
     std::fill(key_.Text.begin() + static_cast<std::ptrdiff_t>(text.size()), key_.Text.end(), '\0');
     key_.Length = static_cast<uint32_t>(text.size());
     key_.Ink = ink.rgb();
     key_.Back = backdrop.Color.rgb();
+    key_.Hints = static_cast<uint32_t>(painter.renderHints().toInt());
     return &key_;
 }
 

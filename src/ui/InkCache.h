@@ -2,9 +2,10 @@
 // Texts of table cells kept as the pixels they drew. A cell's number drawn over the cell's plain fill comes
 // out the same wherever the cell is, so once drawn it is copied rather than laid out and its glyph edges
 // blended again (that blending was most of a table's repaint). A copy is made only where it gives exactly
-// the pixels drawing would: a painter that maps pixels one to one, ink that lies inside an opaque plain
-// area, and fonts that draw on a window as they draw on an image (checked once by the owner's probe: with
-// subpixel rendering configured, windows get coloured glyph edges that images do not).
+// the pixels drawing would: a painter that maps pixels one to one onto 32-bit pixels (a copy into fewer
+// bits could round unlike a blend there), ink that lies inside an opaque plain area, and fonts that draw
+// on a window as they draw on an image (checked once by the owner's probe: with subpixel rendering
+// configured, windows get coloured glyph edges that images do not).
 #include <QColor>
 #include <QImage>
 #include <QPainter>
@@ -60,6 +61,7 @@ private:
         uint32_t Length = 0;
         QRgb Ink = 0;
         QRgb Back = 0;
+        uint32_t Hints = 0; // the painter's render hints: text antialiasing changes the ink
         bool operator==(const TKey& other) const = default;
     };
     struct THash {

@@ -108,7 +108,7 @@ TNumberPainter::TNumberPainter(const QFont& font)
     : whole_(font, false), integer_(ClassicFont(QStringLiteral("宋体"), 11), false),
       decimals_(ClassicFont(QStringLiteral("宋体"), 9, true), true),
       plainDecimals_(ClassicFont(QStringLiteral("宋体"), 9), false),
-      ink_([this](QPainter& painter) { DrawSample(painter); }, QSize(240, 4 * RowHeight())) {}
+      ink_([this](QPainter& painter) { DrawSample(painter); }, QSize(240, 5 * RowHeight() + 2)) {}
 
 void TNumberPainter::DrawSample(QPainter& painter) const {
     painter.setPen(QColor(230, 40, 40));

@@ -1,7 +1,7 @@
 // Cell texts copied from their kept ink must come out exactly as drawing them: each case draws through a
 // number painter given the cells' backdrops (the first draw keeps the ink, later ones copy it) and without
 // them, and the two pictures must be equal. Also where a copy must not stand in: ink running out of its
-// cell, a scaled or clipped painter, texts whose keys could be confused.
+// cell, a scaled painter, fewer bits per pixel, texts whose keys could be confused.
 #include "platform/GbkText.h"
 #include "ui/DrawUtils.h"
 #include "ui/NumberPainter.h"
@@ -83,6 +83,8 @@ TEST_F(InkCacheTest, CopiesAreWhatDrawingGives) {
     scaled.Ratio = 2;
     Canvas premultiplied;
     premultiplied.Format = QImage::Format_ARGB32_Premultiplied;
+    Canvas sixteenBits;
+    sixteenBits.Format = QImage::Format_RGB16;
     Canvas antialiased;
     antialiased.Setup = [](QPainter& p) { p.setRenderHint(QPainter::Antialiasing); };
     const Op samePrice = [&](QPainter& p, const TCellBackdrop* b, int k) {
@@ -117,6 +119,7 @@ TEST_F(InkCacheTest, CopiesAreWhatDrawingGives) {
         {"a scaled painter", samePrice, scaled},
         {"an antialiased painter", samePrice, antialiased},
         {"a premultiplied image", samePrice, premultiplied, 1},
+        {"a 16-bit image", samePrice, sixteenBits, 1},
     };
     for (const Case& c : cases) {
         const QImage drawn = Draw(c.canvas, c.op, 4, false, c.selected);
