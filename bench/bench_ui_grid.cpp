@@ -122,7 +122,9 @@ void Paint(TfrmGrid& grid, QImage& image) {
     benchmark::DoNotOptimize(image.constBits());
 }
 
-// sortByChange: the refresh also re-sorts the rows by change percent (they move on every refresh).
+// range(0): the refresh also re-sorts the rows by change percent (they move on every refresh).
+// range(1): every refresh brings prices and volumes not shown before (else two pages take turns), so no
+// cell's text was drawn before: the most a refresh can cost.
 void BM_GridRefresh(benchmark::State& state) {
     Market& m = TheMarket();
     if (state.range(0))
@@ -131,10 +133,13 @@ void BM_GridRefresh(benchmark::State& state) {
         m.grid->ShowTabSortedByCode(1);
     QImage image(m.grid->dxGrid->size(), QImage::Format_RGB32);
     int page = 0;
+    unsigned seed = 100;
+    std::string fresh;
     for (auto _ : state) {
         state.PauseTiming();
         page ^= 1;
-        m.center->ApplyGridPage(Bytes(m.pages[page]));
+        if (state.range(1)) fresh = Page(++seed);
+        m.center->ApplyGridPage(Bytes(state.range(1) ? fresh : m.pages[page]));
         state.ResumeTiming();
         m.grid->ReloadData();
         Paint(*m.grid, image);
@@ -143,8 +148,10 @@ void BM_GridRefresh(benchmark::State& state) {
     state.counters["target_ms"] = 12;
 }
 BENCHMARK(BM_GridRefresh)
-    ->Arg(0)
-    ->Arg(1)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(10)
     ->ReportAggregatesOnly(true);

@@ -126,6 +126,19 @@ void IndexNumbers(const TIndexNowRecord& now, TCellNumbers& cells) {
     cells[16] = whole(now.FlatCount, 4);
 }
 
+// The code's six-digit text as DisplayCode gives it, written straight into the row: formatting it through
+// snprintf was a tenth of copying the whole grid.
+void PutDisplayCode(int32_t code, TGridRow& row) {
+    int32_t six = code % 1000000;
+    if (six < 0) {
+        SetField(row.Code, sizeof row.Code, DisplayCode(code));
+        return;
+    }
+    char text[6];
+    for (int i = 5; i >= 0; --i, six /= 10) text[i] = static_cast<char>('0' + six % 10);
+    SetField(row.Code, sizeof row.Code, std::string_view(text, sizeof text));
+}
+
 void PutUnits(const TCellNumbers& cells, int first, int last, TGridRow& row) {
     static constexpr int64_t kScale[] = {1, 10, 100, 1000};
     for (int c = first; c <= last; ++c) {
@@ -146,14 +159,17 @@ int64_t TDataConvert::RoundedUnits(double value, int decimals) {
     const double scaled = magnitude * kScale[decimals];
     int64_t units = static_cast<int64_t>(kLimit);
     if (scaled < kLimit) {
-        // scaled is the product rounded; error is what that rounding dropped, so the exact product is
-        // scaled + error and the fraction decides the rounding only at an exact half.
-        const double error = std::fma(magnitude, kScale[decimals], -scaled);
-        double whole = std::floor(scaled);
-        const double fraction = scaled - whole;
-        const bool odd = std::fmod(whole, 2) != 0;
-        if (fraction > 0.5 || (fraction == 0.5 && (error > 0 || (error == 0 && odd)))) whole += 1;
-        units = static_cast<int64_t>(whole);
+        units = static_cast<int64_t>(scaled); // the floor: scaled is not negative
+        const double fraction = scaled - static_cast<double>(units);
+        if (fraction > 0.5) {
+            ++units;
+        } else if (fraction == 0.5) {
+            // scaled is the product rounded; error is what that rounding dropped, so the exact product is
+            // scaled + error: above the half it rounds up, at the half to even. Only here, since fma is a
+            // library call on the baseline x86-64 and this runs for every cell of the grid.
+            const double error = std::fma(magnitude, kScale[decimals], -scaled);
+            if (error > 0 || (error == 0 && (units & 1) != 0)) ++units;
+        }
     }
     return value < 0 ? -units : units;
 }
@@ -472,7 +488,7 @@ PMyStringArray TDataConvert::FormatIndexRow(const TIndexData& index, const TInde
 void TDataConvert::StockGridRow(const TStockData& stock, const TStockNowRecord& now, TGridRow& row) {
     TCellNumbers cells;
     StockNumbers(stock, now, cells);
-    SetField(row.Code, sizeof row.Code, DisplayCode(stock.Code));
+    PutDisplayCode(stock.Code, row);
     std::memcpy(row.Name, stock.Name, sizeof row.Name);
     row.Index = false;
     row.PriceDecimals = stock.ThreeDecimals != 0 ? 3 : 2;
@@ -483,7 +499,7 @@ void TDataConvert::StockGridRow(const TStockData& stock, const TStockNowRecord& 
 void TDataConvert::IndexGridRow(const TIndexData& index, const TIndexNowRecord& now, TGridRow& row) {
     TCellNumbers cells;
     IndexNumbers(now, cells);
-    SetField(row.Code, sizeof row.Code, DisplayCode(index.Code));
+    PutDisplayCode(index.Code, row);
     std::memcpy(row.Name, index.Name, sizeof row.Name);
     row.Index = true;
     row.PriceDecimals = 2;

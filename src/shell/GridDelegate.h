@@ -3,7 +3,7 @@
 // selected, else the background; codes and names as text, prices coloured against the row's previous
 // close, changes against zero, volumes and amounts as whole numbers. Reads the numbers straight from
 // TGridModel's rows (no per-cell variants, no text to parse) and draws them with TNumberPainter: a screen
-// holds some eight hundred numbers.
+// holds some eight hundred numbers, and a text already drawn over the same fill is copied (TInkCache).
 #include "market/GridData.h"
 #include "ui/ColorTheme.h"
 #include "ui/NumberPainter.h"
@@ -11,6 +11,9 @@
 #include <QAbstractItemDelegate>
 #include <QFont>
 #include <QFontMetrics>
+
+#include <array>
+#include <optional>
 
 namespace sorvik {
 
@@ -36,10 +39,15 @@ private:
     // The text of a code or name cell, or of a number as shown (for the size hint).
     QString CellText(const TGridRow& row, int cell) const;
 
+    // ReadableHighlight of the colours, worked out again only when the colours it depends on change.
+    const QColor& Highlight() const;
+
     const TColorArray& colors_;
     QFont font_;
     QFontMetrics metrics_;
     TNumberPainter numbers_;
+    mutable std::optional<QColor> highlight_;
+    mutable std::array<QRgb, 7> highlightFrom_{};
 };
 
 } // namespace sorvik

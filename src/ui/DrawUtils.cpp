@@ -17,6 +17,15 @@
 #include <vector>
 
 namespace sorvik {
+
+bool MapsPixelsOneToOne(const QPainter& canvas, const QColor& color) {
+    const QTransform& t = canvas.deviceTransform();
+    return color.alpha() == 255 && t.type() <= QTransform::TxTranslate && t.dx() == std::floor(t.dx()) &&
+           t.dy() == std::floor(t.dy()) && !canvas.testRenderHint(QPainter::Antialiasing) &&
+           canvas.compositionMode() == QPainter::CompositionMode_SourceOver && canvas.opacity() == 1.0 &&
+           canvas.paintEngine() && canvas.paintEngine()->type() == QPaintEngine::Raster;
+}
+
 namespace {
 
 const QString kSong = QStringLiteral("宋体");
@@ -41,17 +50,6 @@ const QFont& Cached(const QString& family, int pointSize, bool underline) {
     auto it = cache.find(key);
     if (it == cache.end()) it = cache.emplace(key, ClassicFont(family, pointSize, underline)).first;
     return it->second;
-}
-
-// Whether an opaque colour lands on the device pixel for pixel as given: an integer translation at most,
-// no antialiasing, plain source-over on the raster engine. There the pixels of one-pixel lines can be set by
-// fills and blits, which Qt does far faster than stroking.
-bool MapsPixelsOneToOne(const QPainter& canvas, const QColor& color) {
-    const QTransform& t = canvas.deviceTransform();
-    return color.alpha() == 255 && t.type() <= QTransform::TxTranslate && t.dx() == std::floor(t.dx()) &&
-           t.dy() == std::floor(t.dy()) && !canvas.testRenderHint(QPainter::Antialiasing) &&
-           canvas.compositionMode() == QPainter::CompositionMode_SourceOver && canvas.opacity() == 1.0 &&
-           canvas.paintEngine() && canvas.paintEngine()->type() == QPaintEngine::Raster;
 }
 
 // A text laid out once for a font: its glyph layout and its width. Shaping dominates the cost of the
@@ -214,9 +212,13 @@ QColor ReadableHighlight(const TColorArray& colors) {
 }
 
 void FillSelectedCell(QPainter& canvas, const QRect& cell, const TColorArray& colors) {
-    canvas.fillRect(cell, ReadableHighlight(colors));
-    canvas.fillRect(cell.x(), cell.y(), cell.width(), 1, colors[GridHighlight]);
-    canvas.fillRect(cell.x(), cell.y() + cell.height() - 1, cell.width(), 1, colors[GridHighlight]);
+    FillSelectedCell(canvas, cell, ReadableHighlight(colors), colors[GridHighlight]);
+}
+
+void FillSelectedCell(QPainter& canvas, const QRect& cell, const QColor& fill, const QColor& edge) {
+    canvas.fillRect(cell, fill);
+    canvas.fillRect(cell.x(), cell.y(), cell.width(), 1, edge);
+    canvas.fillRect(cell.x(), cell.y() + cell.height() - 1, cell.width(), 1, edge);
 }
 
 // Whether a text may come from its kept layout: only where pixels map one to one, and not underlined, since a

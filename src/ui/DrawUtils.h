@@ -35,6 +35,13 @@ double ContrastRatio(const QColor& a, const QColor& b);
 // A cell of a selected table row: the readable fill, edged top and bottom in GridHighlight so the row
 // still stands out.
 void FillSelectedCell(QPainter& canvas, const QRect& cell, const TColorArray& colors);
+// The same with the fill (ReadableHighlight) and the edge colour (GridHighlight) given.
+void FillSelectedCell(QPainter& canvas, const QRect& cell, const QColor& fill, const QColor& edge);
+
+// Whether an opaque colour lands on the device pixel for pixel as given: an integer translation at most,
+// no antialiasing, plain source-over on the raster engine. There pixels can be set by fills and blits of
+// kept images, which Qt does far faster than stroking lines or blending glyphs.
+bool MapsPixelsOneToOne(const QPainter& canvas, const QColor& color);
 
 // Texts are laid out once per font and kept (within a bound), so repeated labels cost no shaping.
 void TextOut(QPainter& canvas, int x, int y, const QString& text);

@@ -1,5 +1,6 @@
 #include "ui/NumberPainter.h"
 
+#include "platform/GbkText.h"
 #include "ui/DrawUtils.h"
 
 #include <QFontMetricsF>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace sorvik {
 
@@ -105,60 +107,113 @@ void TNumberPainter::DigitFont::Draw(QPainter& painter, qreal x, int y, std::str
 TNumberPainter::TNumberPainter(const QFont& font)
     : whole_(font, false), integer_(ClassicFont(QStringLiteral("宋体"), 11), false),
       decimals_(ClassicFont(QStringLiteral("宋体"), 9, true), true),
-      plainDecimals_(ClassicFont(QStringLiteral("宋体"), 9), false) {}
+      plainDecimals_(ClassicFont(QStringLiteral("宋体"), 9), false),
+      ink_([this](QPainter& painter) { DrawSample(painter); }, QSize(240, 5 * RowHeight() + 2)) {}
+
+void TNumberPainter::DrawSample(QPainter& painter) const {
+    painter.setPen(QColor(230, 40, 40));
+    int y = 1;
+    for (const DigitFont* font : {&whole_, &integer_, &decimals_, &plainDecimals_}) {
+        font->Draw(painter, 2, y, "-0123456789.:");
+        y += font->Metrics.height();
+    }
+    painter.setFont(whole_.Font);
+    painter.drawText(2, y + whole_.Metrics.ascent(), QStringLiteral("浦发银行 ST"));
+}
 
 int TNumberPainter::RowHeight() const {
-    return std::max({2 + whole_.Metrics.height(), 1 + integer_.Metrics.height(), 2 + decimals_.Metrics.height()}) +
+    return std::max(
+               {2 + whole_.Metrics.height(), 1 + integer_.Metrics.height(), 2 + decimals_.Metrics.height()}) +
            1;
 }
 
 void TNumberPainter::DrawNumber(QPainter& painter, int x, int y, double value, const QColor& color,
-                                bool threeDecimals, int room) const {
+                                bool threeDecimals, int room, const TCellBackdrop* backdrop) const {
     // The split of SplitNumber: ties to even, the sign on the integer part even when it rounds to 0.
     const int64_t scale = threeDecimals ? 1000 : 100;
     const auto n = static_cast<int64_t>(std::nearbyint(std::fabs(value) * static_cast<double>(scale)));
-    char integer[32], decimals[8];
-    const int integerLength = std::snprintf(integer, sizeof integer, "%s%lld", value < 0 ? "-" : "",
-                                            static_cast<long long>(n / scale));
-    const int decimalsLength = std::snprintf(decimals, sizeof decimals, "%0*lld", threeDecimals ? 3 : 2,
-                                             static_cast<long long>(n % scale));
-    const std::string_view integerText(integer, static_cast<std::size_t>(integerLength));
-    const std::string_view decimalsText(decimals, static_cast<std::size_t>(decimalsLength));
-    painter.setPen(color);
+    // The key of the kept ink: the form ('c' classic, 'p' with the point, 's' with the point, small), then
+    // the number as integer part, point and decimals.
+    char key[64];
+    key[0] = 'c';
+    const int integerLength =
+        std::snprintf(key + 1, 32, "%s%lld", value < 0 ? "-" : "", static_cast<long long>(n / scale));
+    key[1 + integerLength] = '.';
+    char* const decimals = key + 2 + integerLength;
+    const int decimalsLength =
+        std::snprintf(decimals, 8, "%0*lld", threeDecimals ? 3 : 2, static_cast<long long>(n % scale));
+    NumberTexts texts;
+    texts.Integer = std::string_view(key + 1, static_cast<std::size_t>(integerLength));
+    texts.Decimals = std::string_view(decimals, static_cast<std::size_t>(decimalsLength));
+    const auto keyLength = static_cast<std::size_t>(2 + integerLength + decimalsLength);
     if (DecimalPointShown()) {
-        char joined[48];
-        const int length = std::snprintf(joined, sizeof joined, "%s.%s", integer, decimals);
-        const std::string_view text(joined, static_cast<std::size_t>(length));
-        const int width = integer_.Width(text);
-        if (width <= room) {
-            integer_.Draw(painter, x + 1 - width, y, text);
+        texts.Point = std::string_view(key + 1, keyLength - 1);
+        texts.Small = integer_.Width(texts.Point) > room;
+        key[0] = texts.Small ? 's' : 'p';
+    }
+    Paint(painter, x, y, backdrop, std::string_view(key, keyLength), color,
+          [&](QPainter& p, int px, int py) { DrawNumberTexts(p, px, py, texts, color); });
+}
+
+void TNumberPainter::DrawNumberTexts(QPainter& painter, int x, int y, const NumberTexts& texts,
+                                     const QColor& color) const {
+    painter.setPen(color);
+    if (!texts.Point.empty()) {
+        if (!texts.Small) {
+            integer_.Draw(painter, x + 1 - integer_.Width(texts.Point), y, texts.Point);
             return;
         }
         const int top = y + integer_.Metrics.ascent() - plainDecimals_.Metrics.ascent();
-        plainDecimals_.Draw(painter, x + 1 - plainDecimals_.Width(text), top, text);
+        plainDecimals_.Draw(painter, x + 1 - plainDecimals_.Width(texts.Point), top, texts.Point);
         return;
     }
-    const int wd = decimals_.Width(decimalsText);
-    integer_.Draw(painter, x - wd - integer_.Width(integerText), y, integerText);
-    decimals_.Draw(painter, x - wd + 1, y + 1, decimalsText);
+    const int wd = decimals_.Width(texts.Decimals);
+    integer_.Draw(painter, x - wd - integer_.Width(texts.Integer), y, texts.Integer);
+    decimals_.Draw(painter, x - wd + 1, y + 1, texts.Decimals);
 }
 
-void TNumberPainter::DrawWhole(QPainter& painter, int x, int y, long long value, const QColor& color) const {
-    char text[32];
-    const int length = std::snprintf(text, sizeof text, "%lld", value);
-    DrawTextRight(painter, x, y, std::string_view(text, static_cast<std::size_t>(length)), color);
+void TNumberPainter::DrawWhole(QPainter& painter, int x, int y, long long value, const QColor& color,
+                               const TCellBackdrop* backdrop) const {
+    char key[32];
+    key[0] = 'w';
+    const int length = std::snprintf(key + 1, sizeof key - 1, "%lld", value);
+    const std::string_view text(key + 1, static_cast<std::size_t>(length));
+    Paint(painter, x, y, backdrop, std::string_view(key, text.size() + 1), color,
+          [&](QPainter& p, int px, int py) { DrawTextRight(p, px, py, text, color); });
 }
 
-void TNumberPainter::DrawText(QPainter& painter, int x, int y, std::string_view text,
-                              const QColor& color) const {
-    painter.setPen(color);
-    whole_.Draw(painter, x, y, text);
+void TNumberPainter::DrawText(QPainter& painter, int x, int y, std::string_view text, const QColor& color,
+                              const TCellBackdrop* backdrop) const {
+    char key[40];
+    const std::size_t length = std::min(text.size(), sizeof key - 1);
+    key[0] = 't';
+    std::memcpy(key + 1, text.data(), length);
+    // A longer text than the key holds is drawn each time.
+    Paint(painter, x, y, length == text.size() ? backdrop : nullptr, std::string_view(key, length + 1), color,
+          [&](QPainter& p, int px, int py) {
+              p.setPen(color);
+              whole_.Draw(p, px, py, text);
+          });
 }
 
 void TNumberPainter::DrawTextRight(QPainter& painter, int x, int y, std::string_view text,
                                    const QColor& color) const {
     painter.setPen(color);
     whole_.Draw(painter, x - whole_.Width(text), y, text);
+}
+
+void TNumberPainter::DrawGbkText(QPainter& painter, int x, int y, std::string_view gbk, const QColor& color,
+                                 const TCellBackdrop* backdrop) const {
+    char key[40];
+    const std::size_t length = std::min(gbk.size(), sizeof key - 1);
+    key[0] = 'g';
+    std::memcpy(key + 1, gbk.data(), length);
+    Paint(painter, x, y, length == gbk.size() ? backdrop : nullptr, std::string_view(key, length + 1), color,
+          [&](QPainter& p, int px, int py) {
+              p.setFont(whole_.Font);
+              p.setPen(color);
+              p.drawText(px, py + whole_.Metrics.ascent(), QString::fromStdString(GbkToUtf8(gbk)));
+          });
 }
 
 } // namespace sorvik

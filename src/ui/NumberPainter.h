@@ -3,6 +3,8 @@
 // "0123456789-:.", laid out exactly as DrawNumberSong, TextOut and TextOutRight lay them out. A screen of
 // a table holds hundreds of numbers, and shaping each one as text costs most of a repaint. A text with
 // any other character, or a font that lacks one of the glyphs, goes through the text path.
+#include "ui/InkCache.h"
+
 #include <QFont>
 #include <QFontMetrics>
 #include <QRawFont>
@@ -33,14 +35,20 @@ public:
     // part large, the decimals small and underlined one pixel lower. With DecimalPointShown() the number
     // with its point, ending where the decimals end: in the integer part's font where it is no wider than
     // room (the cell's width left of x), else in the decimals' size without underline, on one baseline.
+    // Given the cell's backdrop, a number drawn there before is copied instead (TInkCache).
     void DrawNumber(QPainter& painter, int x, int y, double value, const QColor& color, bool threeDecimals,
-                    int room) const;
+                    int room, const TCellBackdrop* backdrop = nullptr) const;
     // As TextOutRight in the table's font.
-    void DrawWhole(QPainter& painter, int x, int y, long long value, const QColor& color) const;
+    void DrawWhole(QPainter& painter, int x, int y, long long value, const QColor& color,
+                   const TCellBackdrop* backdrop = nullptr) const;
     // As TextOut in the table's font.
-    void DrawText(QPainter& painter, int x, int y, std::string_view text, const QColor& color) const;
+    void DrawText(QPainter& painter, int x, int y, std::string_view text, const QColor& color,
+                  const TCellBackdrop* backdrop = nullptr) const;
     // As TextOutRight in the table's font.
     void DrawTextRight(QPainter& painter, int x, int y, std::string_view text, const QColor& color) const;
+    // A GBK text (a security's name) as drawText draws it in the table's font with its top at y.
+    void DrawGbkText(QPainter& painter, int x, int y, std::string_view gbk, const QColor& color,
+                     const TCellBackdrop* backdrop = nullptr) const;
 
 private:
     struct DigitFont {
@@ -63,10 +71,31 @@ private:
         std::array<qreal, 13> Advances{};
     };
 
+    // The texts of DrawNumber: the integer part and decimals, or with DecimalPointShown() the whole number
+    // (pointText) in the integer part's font when it fits, else in the decimals' size (small).
+    struct NumberTexts {
+        std::string_view Integer, Decimals, Point;
+        bool Small = false;
+    };
+    void DrawNumberTexts(QPainter& painter, int x, int y, const NumberTexts& texts,
+                         const QColor& color) const;
+    // Draws through ink_ when backdrop is given.
+    template <typename Draw>
+    void Paint(QPainter& painter, int x, int y, const TCellBackdrop* backdrop, std::string_view key,
+               const QColor& color, Draw&& draw) const {
+        if (backdrop)
+            ink_.Paint(painter, x, y, *backdrop, key, color, draw);
+        else
+            draw(painter, x, y);
+    }
+    // A sample of all four fonts' glyphs and of a name, for ink_'s probe.
+    void DrawSample(QPainter& painter) const;
+
     DigitFont whole_;   // the table's font
     DigitFont integer_; // the integer part of prices
     DigitFont decimals_;
     DigitFont plainDecimals_; // the decimals' size without underline, for numbers with their point
+    mutable TInkCache ink_;
 };
 
 } // namespace sorvik

@@ -385,6 +385,22 @@ TEST(RoundedUnits, AreTheDigitsFormatPaddedShows) {
     EXPECT_EQ(TDataConvert::RoundedUnits(-1e300, 0), -(int64_t{1} << 50));
 }
 
+// Grid rows carry the code as DisplayCode shows it, for stocks and indices alike, odd codes included.
+TEST(FormatRows, GridRowCodesAreTheDisplayCodes) {
+    for (int32_t code : {600000, 1000001, 1399001, 0, 5, 999999, 1999999, 2147483647, -1, -1000001}) {
+        TStockData s{};
+        s.Code = code;
+        TGridRow stock;
+        TDataConvert::StockGridRow(s, TStockNowRecord{}, stock);
+        EXPECT_EQ(stock.CodeText(), DisplayCode(code)) << code;
+        TIndexData i{};
+        i.Code = code;
+        TGridRow index;
+        TDataConvert::IndexGridRow(i, TIndexNowRecord{}, index);
+        EXPECT_EQ(index.CodeText(), DisplayCode(code)) << code;
+    }
+}
+
 TEST(FormatRows, StockCellsSortAsText) {
     TStockData s{};
     s.Code = 1000001;
