@@ -225,8 +225,15 @@ void THistoryGraph::LoadData() {
 void THistoryGraph::LoadSeries() {
     if (!DataCenter) return;
     KLine.Code = Code;
-    // The series is recomputed only when what it is computed from changed: a repaint after a scroll
-    // reuses the averages and the indicator.
+    // The records are copied again only when the source says they changed: a repaint with nothing new
+    // neither copies nor compares the series.
+    const bool withMarket = !IsIndex() && !IsMinuteKind(PeriodKind);
+    const TCopyStamp stamp{DataCenter, Code, PeriodKind, DataCenter->Generation(Code),
+                           withMarket ? DataCenter->Generation(kShanghaiIndex) : 0};
+    const bool fresh = dirty_ || !(stamp == copied_);
+    copied_ = stamp;
+    // A fresh copy is recomputed only when what it is computed from changed: a snapshot that leaves the
+    // series as it was keeps the averages and the indicator.
     auto same = [](const THistoryData& a, const THistoryData& b) {
         return a.Dates == b.Dates && a.Open == b.Open && a.High == b.High && a.Low == b.Low &&
                a.Close == b.Close && a.Volume == b.Volume && a.Amount == b.Amount;
@@ -238,18 +245,19 @@ void THistoryGraph::LoadSeries() {
         if (&line == &KLine) reloaded_ = true;
     };
     if (IsIndex()) {
-        DataCenter->GetIndex(Code, PeriodKind, IndexRec);
         KLine.AdjustDate = 0;
         KLine.Events.clear();
-        const bool force = dirty_;
-        give(KLine, IndexRec.History, force);
-        give(MarketKLine, IndexRec.History, force);
+        if (fresh) {
+            DataCenter->GetIndex(Code, PeriodKind, IndexRec);
+            give(KLine, IndexRec.History, dirty_);
+            give(MarketKLine, IndexRec.History, dirty_);
+        }
         dirty_ = false;
         return;
     }
-    DataCenter->GetStock(Code, PeriodKind, StockRec);
+    if (fresh) DataCenter->GetStock(Code, PeriodKind, StockRec);
     bool force = dirty_;
-    if (!IsMinuteKind(PeriodKind)) {
+    if (withMarket) {
         int32_t adjustDate = 0;
         if (AutoAdjust && AdjustMode == 0)
             adjustDate = 19910101;
@@ -261,23 +269,26 @@ void THistoryGraph::LoadSeries() {
             PartialAdjustDate = 0;
             PartialAdjustCode = 0;
         }
+        const std::size_t events = StockRec.Quans.size();
         const bool eventsChanged =
-            KLine.Events.size() != StockRec.Quans.size() ||
-            (!StockRec.Quans.empty() && std::memcmp(KLine.Events.data(), StockRec.Quans.data(),
-                                                    StockRec.Quans.size() * sizeof(TQuanItem)) != 0);
+            fresh && (KLine.Events.size() != events ||
+                      (events > 0 && std::memcmp(KLine.Events.data(), StockRec.Quans.data(),
+                                                 events * sizeof(TQuanItem)) != 0));
         if (eventsChanged) KLine.SetEvents(StockRec.Quans);
         force = force || eventsChanged || adjustDate != KLine.AdjustDate || KLine.AdjustMode != AdjustMode;
         KLine.AdjustDate = adjustDate;
         KLine.AdjustMode = AdjustMode;
-        give(KLine, StockRec.History, force);
-        TIndexData& market = marketRec_;
-        DataCenter->GetIndex(kShanghaiIndex, PeriodKind, market);
-        give(MarketKLine, market.History, dirty_);
+        if (fresh || force) give(KLine, StockRec.History, force);
+        if (fresh) {
+            TIndexData& market = marketRec_;
+            DataCenter->GetIndex(kShanghaiIndex, PeriodKind, market);
+            give(MarketKLine, market.History, dirty_);
+        }
     } else {
         force = force || KLine.AdjustDate != 0 || !KLine.Events.empty();
         KLine.AdjustDate = 0;
         KLine.Events.clear();
-        give(KLine, StockRec.History, force);
+        if (fresh || force) give(KLine, StockRec.History, force);
     }
     dirty_ = false;
 }
