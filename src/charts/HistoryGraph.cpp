@@ -21,12 +21,6 @@ int Rnd(double v) {
 const QString kSong = QStringLiteral("宋体");
 const QString kVerdana = QStringLiteral("Verdana");
 
-QPen Cosmetic(const QColor& color) {
-    QPen pen(color, 1);
-    pen.setCosmetic(true);
-    return pen;
-}
-
 // One-pixel lines and hollow boxes as filled rectangles: drawn in one call per colour without a pen.
 void AddVLine(std::vector<QRect>& r, int x, int y1, int y2) {
     r.emplace_back(x, std::min(y1, y2), 1, std::abs(y2 - y1) + 1);
@@ -517,14 +511,14 @@ void THistoryGraph::PaintCaption() {
     const int w = TextWidth(p.font(), text);
     FillRectColor(p, RectOf(Left + 1, Top + 1, std::min(Left + 4 + w, Right - 61), Top + 16),
                   Colors[TitleFill]);
-    p.setPen(Colors[TitleText]);
+    p.setPen(PlainPen(Colors[TitleText]));
     TextOut(p, Left + 2, Top + 2, text);
 }
 
 void THistoryGraph::PaintRangeCaption() {
     QPainter& p = *Canvas;
     p.setFont(ClassicFont(kSong, 9));
-    p.setPen(Colors[TitleText]);
+    p.setPen(PlainPen(Colors[TitleText]));
     TextOutRight(p, Right - 60, Top + 2, RangeText());
 }
 
@@ -551,7 +545,7 @@ void THistoryGraph::PaintVolumeAxis() {
     for (int k = 0; k < 3; ++k) {
         const int y = v.Top + Rnd(v.Height() * k / 3.0);
         if (k > 0) DrawDotHLine(p, View.PaneLeft, y, View.PaneRight - 2, Colors[FrameLine], 2);
-        p.setPen(Colors[QuantityText]);
+        p.setPen(PlainPen(Colors[QuantityText]));
         TextOut(
             p, Right - 58, y - (k == 0 ? 0 : 6),
             QString::number(static_cast<qint64>(std::nearbyint(View.VolumeMax - k * View.VolumeMax / 3))));
@@ -601,7 +595,7 @@ void THistoryGraph::PaintDateAxis() {
         DrawVLine(p, x, Bottom - 15, Bottom - 9, Colors[FrameLine]);
         for (const TPane* pane : {&View.Main, &View.Volume, &View.Tech})
             if (pane->Shown) DrawDotVLine(p, x, pane->Top + 1, pane->Bottom - 1, Colors[FrameLine], 3);
-        p.setPen(Colors[AxisText]);
+        p.setPen(PlainPen(Colors[AxisText]));
         TextOut(p, x + 2, Bottom - 15, m.Label);
     }
 }
@@ -665,7 +659,7 @@ void THistoryGraph::PaintBars() {
         points_.clear();
         for (int64_t i = View.FirstVisible; i <= View.LastVisible; ++i)
             points_.emplace_back(View.BarX(i), View.PriceY(s.Close[static_cast<std::size_t>(i)]));
-        p.setPen(Cosmetic(Colors[PriceLine]));
+        p.setPen(CosmeticPen(Colors[PriceLine]));
         StrokePoints();
         return;
     }
@@ -719,7 +713,7 @@ void THistoryGraph::PaintHighLow() {
         const bool left = x > middle;
         DrawArrow(p, left ? x - 2 : x + 2, y, left, Colors[LabelText]);
         const QString text = QString::number(price, 'f', three ? 3 : 2);
-        p.setPen(Colors[LabelText]);
+        p.setPen(PlainPen(Colors[LabelText]));
         const int ty = std::clamp(y - 6, View.Main.Top, View.Main.Bottom - 12);
         if (left)
             TextOutRight(p, x - 13, ty, text);
@@ -743,7 +737,7 @@ void THistoryGraph::PaintAverages() {
             points_.emplace_back(View.BarX(i), View.PriceY(std::clamp<double>(
                                                    ma.Values[static_cast<std::size_t>(i)], lo, hi)));
         if (points_.size() < 2) continue;
-        p.setPen(Cosmetic(Colors[MainCurve1 + static_cast<int>(k)]));
+        p.setPen(CosmeticPen(Colors[MainCurve1 + static_cast<int>(k)]));
         StrokePoints();
     }
 }
@@ -761,7 +755,7 @@ void THistoryGraph::PaintVolumeAverages() {
             points_.emplace_back(View.BarX(i), View.VolumeY(std::clamp<double>(
                                                    ma.Values[static_cast<std::size_t>(i)], 0, hi)));
         if (points_.size() < 2) continue;
-        p.setPen(Cosmetic(Colors[MainCurve1 + static_cast<int>(k)]));
+        p.setPen(CosmeticPen(Colors[MainCurve1 + static_cast<int>(k)]));
         StrokePoints();
     }
 }
@@ -775,7 +769,7 @@ void THistoryGraph::PaintTechLine(const PFloatArray& values, int64_t start, cons
         points_.emplace_back(View.BarX(i),
                              View.TechY(std::clamp<double>(values[static_cast<std::size_t>(i)], lo, hi)));
     if (points_.size() < 2) return;
-    QPen pen = Cosmetic(color);
+    QPen pen = CosmeticPen(color);
     if (dotted) pen.setStyle(Qt::DotLine);
     Canvas->setPen(pen);
     StrokePoints();
@@ -819,7 +813,7 @@ void THistoryGraph::PaintTechPane() {
     const int xLabel = Right - 58;
     p.setFont(ClassicFont(kVerdana, 8));
     auto label = [&](int y, const QString& text) {
-        p.setPen(Colors[TechLevelText]);
+        p.setPen(PlainPen(Colors[TechLevelText]));
         TextOut(p, xLabel, y - 6, text);
     };
     if (attr == "p" || attr == "-p") {
@@ -859,7 +853,7 @@ void THistoryGraph::PaintTechPane() {
             title += QLatin1Char(')');
         }
         p.setFont(ClassicFont(kSong, 9));
-        p.setPen(Colors[LabelText]);
+        p.setPen(PlainPen(Colors[LabelText]));
         TextOutRight(p, View.PaneRight, t.Top - 12, title);
     }
 
@@ -954,7 +948,7 @@ void THistoryGraph::PaintTechPane() {
                 const QColor& c = sar[k] >= close[k] ? Colors[CandleUp] : Colors[CandleDown];
                 const int x = View.BarX(i),
                           y = View.TechY(std::clamp<double>(sar[k], View.TechMin, View.TechMax));
-                p.setPen(Cosmetic(c));
+                p.setPen(CosmeticPen(c));
                 if (r > 0)
                     p.drawEllipse(QPoint(x, y), r, r);
                 else
@@ -1052,7 +1046,7 @@ void THistoryGraph::PaintLegends() {
             const QString text =
                 QStringLiteral("%1MA: %2  ").arg(ma.Period).arg(ma.Values[at], 0, 'f', three ? 3 : 2);
             if (x + TextWidth(p.font(), text) <= View.PaneRight) {
-                p.setPen(Colors[MainCurve1 + static_cast<int>(k)]);
+                p.setPen(PlainPen(Colors[MainCurve1 + static_cast<int>(k)]));
                 TextOut(p, x, y, text);
             }
             x += pitch;
@@ -1064,7 +1058,7 @@ void THistoryGraph::PaintLegends() {
         for (std::size_t k = 0; k < TBaseKLine::kVolumeMAs; ++k) {
             const TPMA& ma = KLine.VolumeMAs[k];
             if (ma.Period <= 1 || ma.Period >= index || ma.Values.size() <= at) continue;
-            p.setPen(Colors[MainCurve1 + static_cast<int>(k)]);
+            p.setPen(PlainPen(Colors[MainCurve1 + static_cast<int>(k)]));
             TextOut(p, x, View.Volume.Top - 13,
                     QStringLiteral("%1MA: %2")
                         .arg(ma.Period)
@@ -1085,7 +1079,7 @@ void THistoryGraph::PaintLegends() {
             if (x > View.PaneRight - 120) break;
             const PFloatArray& values = (*lines)[k];
             if (values.size() <= at || (k < starts.size() && at < starts[k])) continue;
-            p.setPen(TechLineColor(k, styles));
+            p.setPen(PlainPen(TechLineColor(k, styles)));
             TextOut(p, x, View.Tech.Top - 13,
                     QStringLiteral("%1: %2")
                         .arg(QString::fromStdString(record->LabelSet[k].Text))
@@ -1113,7 +1107,7 @@ void THistoryGraph::PaintLegends() {
         if (x > View.PaneRight - 120) break;
         const PFloatArray& values = (*lines)[k];
         if (values.size() <= at) continue;
-        p.setPen(Colors[TechCurve1 + static_cast<int>(k)]);
+        p.setPen(PlainPen(Colors[TechCurve1 + static_cast<int>(k)]));
         TextOut(p, x, View.Tech.Top - 13,
                 QStringLiteral("%1: %2")
                     .arg(QString::fromStdString(record->LabelSet[k].Text))
@@ -1135,7 +1129,7 @@ void THistoryGraph::PaintMarketOverlay() {
         points_.emplace_back(View.BarX(View.FirstVisible + static_cast<int64_t>(k)),
                              View.PriceY(std::clamp(v, View.PriceMin, View.PriceMax)));
     }
-    QPen pen = Cosmetic(Colors[MarketOverlayLine]);
+    QPen pen = CosmeticPen(Colors[MarketOverlayLine]);
     pen.setStyle(Qt::DotLine);
     p.setPen(pen);
     StrokePoints();
@@ -1220,9 +1214,9 @@ void THistoryGraph::PaintCrossPrice(int cursorX) {
     auto percent = [](double part, double whole) {
         return QStringLiteral("%1%").arg(static_cast<qint64>(std::nearbyint(part / whole * 100)));
     };
-    p.setPen(Colors[RiseColor]);
+    p.setPen(PlainPen(Colors[RiseColor]));
     TextOutRight(p, left + w - 3, top + 1, percent(ChipAbove, total));
-    p.setPen(Colors[FallColor]);
+    p.setPen(PlainPen(Colors[FallColor]));
     TextOutRight(p, left + w - 3, top + 13, percent(ChipBelow, total));
 }
 
@@ -1255,7 +1249,7 @@ void THistoryGraph::PaintDataBoxFrame() {
         QStringLiteral("收盘价"), QStringLiteral("成交量"), QStringLiteral("成交额"),
         QStringLiteral("涨跌幅"), QStringLiteral("  振幅"), QStringLiteral("换手率")};
     p.setFont(ClassicFont(kSong, 9));
-    p.setPen(Colors[LabelText]);
+    p.setPen(PlainPen(Colors[LabelText]));
     for (int k = 0; k < 9; ++k) TextOut(p, 6, 21 + 15 * k, labels[k]);
     DrawDotVLine(p, 43, 20, bottom - 5, Colors[FrameLine], 2);
 }
@@ -1280,7 +1274,7 @@ void THistoryGraph::PaintDataBox() {
 
     const TDataBoxValues v = DataBoxValues(CursorIndex);
     p.setFont(ClassicFont(kSong, 9));
-    p.setPen(Colors[InfoBoxText]);
+    p.setPen(PlainPen(Colors[InfoBoxText]));
     const int dateWidth = TextWidth(p.font(), v.DateText);
     TextOut(p, x + 1 + std::max(0, (103 - dateWidth) / 2), y + 5, v.DateText);
 
@@ -1293,7 +1287,7 @@ void THistoryGraph::PaintDataBox() {
     for (int k = 0; k < 2; ++k) {
         const double value = k == 0 ? v.Volume : v.Amount;
         p.setFont(ClassicFont(kVerdana, value >= 10000000 ? 7 : 8));
-        p.setPen(Colors[ValueText]);
+        p.setPen(PlainPen(Colors[ValueText]));
         TextOutRight(p, vx, row(4 + k), QString::number(static_cast<qint64>(std::nearbyint(value))));
     }
     const QColor change = ColorOfChange(Colors, static_cast<float>(v.ChangePercent), 0);
@@ -1327,7 +1321,7 @@ void THistoryGraph::PaintExRights() {
         const QColor color = applied ? Colors[AdjustMode == 0 ? CandleUp : CandleDown] : Colors[ExRightsMark];
         const QPoint tri[3] = {QPoint(x, top), QPoint(x, top + s),
                                QPoint(AdjustMode == 0 ? x + s : x - s, top)};
-        p.setPen(Cosmetic(color));
+        p.setPen(CosmeticPen(color));
         p.setBrush(color);
         p.drawPolygon(tri, 3);
     }
@@ -1347,7 +1341,7 @@ void THistoryGraph::PaintMarkedDate() {
     const int y = View.Main.Bottom;
     const QPoint tri[3] = {QPoint(x - w / 2, y), QPoint(x + w / 2, y), QPoint(x, y - h)};
     QPainter& p = *Canvas;
-    p.setPen(Cosmetic(Qt::yellow));
+    p.setPen(CosmeticPen(Qt::yellow));
     p.setBrush(QColor(Qt::yellow));
     p.drawPolygon(tri, 3);
     p.setBrush(Qt::NoBrush);
