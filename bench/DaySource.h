@@ -71,6 +71,8 @@ public:
     }
     void GetStock(int32_t, int32_t, sorvik::TStockData& into) override { into = stock_; }
     void GetIndex(int32_t, int32_t, sorvik::TIndexData& into) override { into = index_; }
+    // The records never change.
+    uint64_t Generation(int32_t) const override { return 1; }
 
 private:
     sorvik::TStockData stock_;

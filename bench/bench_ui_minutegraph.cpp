@@ -39,6 +39,7 @@ public:
     }
     void GetStock(int32_t, int32_t, sorvik::TStockData& into) override { into = day_; }
     void GetIndex(int32_t, int32_t, sorvik::TIndexData& into) override { into = sorvik::TIndexData{}; }
+    uint64_t Generation(int32_t) const override { return 1; }
 
 private:
     sorvik::TStockData day_;

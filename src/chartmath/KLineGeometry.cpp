@@ -89,31 +89,12 @@ void TKLineGeometry::SetWindow(int64_t count, int zoomLevel, int64_t& scrollOffs
     }
 }
 
-int TKLineGeometry::BarX(int64_t i) const {
-    return PaneLeft + BarWidth / 2 + static_cast<int>((i - FirstVisible) * BarPitch / 8) + 1;
-}
-
 int64_t TKLineGeometry::BarAt(int x) const {
     if (!WindowValid()) return 0;
     const int64_t offset = static_cast<int64_t>(x - PaneLeft - 1 - BarWidth / 2) * 8;
     const int64_t k =
         offset >= 0 ? (offset + BarPitch / 2) / BarPitch : -((-offset + BarPitch / 2) / BarPitch);
     return std::clamp(FirstVisible + k, FirstVisible, LastVisible);
-}
-
-int TKLineGeometry::ValueY(const TPane& pane, double max, double min, double v) {
-    if (max == min) return pane.Bottom;
-    return pane.Top + Rnd(pane.Height() * (max - v) / (max - min));
-}
-
-int TKLineGeometry::TechY(double v) const {
-    if (!TechMirrored) return ValueY(Tech, TechMax, TechMin, v);
-    return Tech.Bottom - (ValueY(Tech, TechMax, TechMin, v) - Tech.Top);
-}
-
-int TKLineGeometry::VolumeY(double v) const {
-    if (VolumeMax <= 0) return Volume.Bottom;
-    return Volume.Top + Rnd(Volume.Height() * (VolumeMax - v) / VolumeMax);
 }
 
 double TKLineGeometry::PriceAt(int y) const {

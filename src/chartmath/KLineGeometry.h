@@ -2,6 +2,7 @@
 // The numbers of a K-line chart without painting: pane layout, the visible window of bars, the value
 // scales and the price axis steps. The chart paints with them; keys, the mouse, hit tests and the drawing
 // tools work on the same numbers.
+#include <cmath>
 #include <cstdint>
 
 namespace sorvik {
@@ -32,16 +33,27 @@ public:
     void SetWindow(int64_t count, int zoomLevel, int64_t& scrollOffset);
     bool WindowValid() const { return VisibleCount > 0 && FirstVisible <= LastVisible; }
 
-    // Centre x of bar i.
-    int BarX(int64_t i) const;
+    // Centre x of bar i. The mappings are inline: a frame maps every visible bar a dozen times.
+    int BarX(int64_t i) const {
+        return PaneLeft + BarWidth / 2 + static_cast<int>((i - FirstVisible) * BarPitch / 8) + 1;
+    }
     // The bar whose slot holds x, clamped into the window.
     int64_t BarAt(int x) const;
     int PriceY(double v) const { return ValueY(Main, PriceMax, PriceMin, v); }
-    int TechY(double v) const;
-    int VolumeY(double v) const;
+    int TechY(double v) const {
+        if (!TechMirrored) return ValueY(Tech, TechMax, TechMin, v);
+        return Tech.Bottom - (ValueY(Tech, TechMax, TechMin, v) - Tech.Top);
+    }
+    int VolumeY(double v) const {
+        if (VolumeMax <= 0) return Volume.Bottom;
+        return Volume.Top + static_cast<int>(std::nearbyint(Volume.Height() * (VolumeMax - v) / VolumeMax));
+    }
     // The price at row y of the main pane.
     double PriceAt(int y) const;
-    static int ValueY(const TPane& pane, double max, double min, double v);
+    static int ValueY(const TPane& pane, double max, double min, double v) {
+        if (max == min) return pane.Bottom;
+        return pane.Top + static_cast<int>(std::nearbyint(pane.Height() * (max - v) / (max - min)));
+    }
 
     // Padding of the price scale, the minimum range of GridCount ticks, the fixed percent scale.
     void FinishPriceScale(bool threeDecimals);

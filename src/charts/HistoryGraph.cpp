@@ -21,12 +21,6 @@ int Rnd(double v) {
 const QString kSong = QStringLiteral("宋体");
 const QString kVerdana = QStringLiteral("Verdana");
 
-QPen Cosmetic(const QColor& color) {
-    QPen pen(color, 1);
-    pen.setCosmetic(true);
-    return pen;
-}
-
 // One-pixel lines and hollow boxes as filled rectangles: drawn in one call per colour without a pen.
 void AddVLine(std::vector<QRect>& r, int x, int y1, int y2) {
     r.emplace_back(x, std::min(y1, y2), 1, std::abs(y2 - y1) + 1);
@@ -225,8 +219,15 @@ void THistoryGraph::LoadData() {
 void THistoryGraph::LoadSeries() {
     if (!DataCenter) return;
     KLine.Code = Code;
-    // The series is recomputed only when what it is computed from changed: a repaint after a scroll
-    // reuses the averages and the indicator.
+    // The records are copied again only when the source says they changed: a repaint with nothing new
+    // neither copies nor compares the series.
+    const bool withMarket = !IsIndex() && !IsMinuteKind(PeriodKind);
+    const TCopyStamp stamp{DataCenter, Code, PeriodKind, DataCenter->Generation(Code),
+                           withMarket ? DataCenter->Generation(kShanghaiIndex) : 0};
+    const bool fresh = dirty_ || !(stamp == copied_);
+    copied_ = stamp;
+    // A fresh copy is recomputed only when what it is computed from changed: a snapshot that leaves the
+    // series as it was keeps the averages and the indicator.
     auto same = [](const THistoryData& a, const THistoryData& b) {
         return a.Dates == b.Dates && a.Open == b.Open && a.High == b.High && a.Low == b.Low &&
                a.Close == b.Close && a.Volume == b.Volume && a.Amount == b.Amount;
@@ -238,18 +239,19 @@ void THistoryGraph::LoadSeries() {
         if (&line == &KLine) reloaded_ = true;
     };
     if (IsIndex()) {
-        DataCenter->GetIndex(Code, PeriodKind, IndexRec);
         KLine.AdjustDate = 0;
         KLine.Events.clear();
-        const bool force = dirty_;
-        give(KLine, IndexRec.History, force);
-        give(MarketKLine, IndexRec.History, force);
+        if (fresh) {
+            DataCenter->GetIndex(Code, PeriodKind, IndexRec);
+            give(KLine, IndexRec.History, dirty_);
+            give(MarketKLine, IndexRec.History, dirty_);
+        }
         dirty_ = false;
         return;
     }
-    DataCenter->GetStock(Code, PeriodKind, StockRec);
+    if (fresh) DataCenter->GetStock(Code, PeriodKind, StockRec);
     bool force = dirty_;
-    if (!IsMinuteKind(PeriodKind)) {
+    if (withMarket) {
         int32_t adjustDate = 0;
         if (AutoAdjust && AdjustMode == 0)
             adjustDate = 19910101;
@@ -261,23 +263,26 @@ void THistoryGraph::LoadSeries() {
             PartialAdjustDate = 0;
             PartialAdjustCode = 0;
         }
+        const std::size_t events = StockRec.Quans.size();
         const bool eventsChanged =
-            KLine.Events.size() != StockRec.Quans.size() ||
-            (!StockRec.Quans.empty() && std::memcmp(KLine.Events.data(), StockRec.Quans.data(),
-                                                    StockRec.Quans.size() * sizeof(TQuanItem)) != 0);
+            fresh && (KLine.Events.size() != events ||
+                      (events > 0 && std::memcmp(KLine.Events.data(), StockRec.Quans.data(),
+                                                 events * sizeof(TQuanItem)) != 0));
         if (eventsChanged) KLine.SetEvents(StockRec.Quans);
         force = force || eventsChanged || adjustDate != KLine.AdjustDate || KLine.AdjustMode != AdjustMode;
         KLine.AdjustDate = adjustDate;
         KLine.AdjustMode = AdjustMode;
-        give(KLine, StockRec.History, force);
-        TIndexData& market = marketRec_;
-        DataCenter->GetIndex(kShanghaiIndex, PeriodKind, market);
-        give(MarketKLine, market.History, dirty_);
+        if (fresh || force) give(KLine, StockRec.History, force);
+        if (fresh) {
+            TIndexData& market = marketRec_;
+            DataCenter->GetIndex(kShanghaiIndex, PeriodKind, market);
+            give(MarketKLine, market.History, dirty_);
+        }
     } else {
         force = force || KLine.AdjustDate != 0 || !KLine.Events.empty();
         KLine.AdjustDate = 0;
         KLine.Events.clear();
-        give(KLine, StockRec.History, force);
+        if (fresh || force) give(KLine, StockRec.History, force);
     }
     dirty_ = false;
 }
@@ -506,14 +511,14 @@ void THistoryGraph::PaintCaption() {
     const int w = TextWidth(p.font(), text);
     FillRectColor(p, RectOf(Left + 1, Top + 1, std::min(Left + 4 + w, Right - 61), Top + 16),
                   Colors[TitleFill]);
-    p.setPen(Colors[TitleText]);
+    p.setPen(PlainPen(Colors[TitleText]));
     TextOut(p, Left + 2, Top + 2, text);
 }
 
 void THistoryGraph::PaintRangeCaption() {
     QPainter& p = *Canvas;
     p.setFont(ClassicFont(kSong, 9));
-    p.setPen(Colors[TitleText]);
+    p.setPen(PlainPen(Colors[TitleText]));
     TextOutRight(p, Right - 60, Top + 2, RangeText());
 }
 
@@ -540,7 +545,7 @@ void THistoryGraph::PaintVolumeAxis() {
     for (int k = 0; k < 3; ++k) {
         const int y = v.Top + Rnd(v.Height() * k / 3.0);
         if (k > 0) DrawDotHLine(p, View.PaneLeft, y, View.PaneRight - 2, Colors[FrameLine], 2);
-        p.setPen(Colors[QuantityText]);
+        p.setPen(PlainPen(Colors[QuantityText]));
         TextOut(
             p, Right - 58, y - (k == 0 ? 0 : 6),
             QString::number(static_cast<qint64>(std::nearbyint(View.VolumeMax - k * View.VolumeMax / 3))));
@@ -590,7 +595,7 @@ void THistoryGraph::PaintDateAxis() {
         DrawVLine(p, x, Bottom - 15, Bottom - 9, Colors[FrameLine]);
         for (const TPane* pane : {&View.Main, &View.Volume, &View.Tech})
             if (pane->Shown) DrawDotVLine(p, x, pane->Top + 1, pane->Bottom - 1, Colors[FrameLine], 3);
-        p.setPen(Colors[AxisText]);
+        p.setPen(PlainPen(Colors[AxisText]));
         TextOut(p, x + 2, Bottom - 15, m.Label);
     }
 }
@@ -654,7 +659,7 @@ void THistoryGraph::PaintBars() {
         points_.clear();
         for (int64_t i = View.FirstVisible; i <= View.LastVisible; ++i)
             points_.emplace_back(View.BarX(i), View.PriceY(s.Close[static_cast<std::size_t>(i)]));
-        p.setPen(Cosmetic(Colors[PriceLine]));
+        p.setPen(CosmeticPen(Colors[PriceLine]));
         StrokePoints();
         return;
     }
@@ -708,7 +713,7 @@ void THistoryGraph::PaintHighLow() {
         const bool left = x > middle;
         DrawArrow(p, left ? x - 2 : x + 2, y, left, Colors[LabelText]);
         const QString text = QString::number(price, 'f', three ? 3 : 2);
-        p.setPen(Colors[LabelText]);
+        p.setPen(PlainPen(Colors[LabelText]));
         const int ty = std::clamp(y - 6, View.Main.Top, View.Main.Bottom - 12);
         if (left)
             TextOutRight(p, x - 13, ty, text);
@@ -732,7 +737,7 @@ void THistoryGraph::PaintAverages() {
             points_.emplace_back(View.BarX(i), View.PriceY(std::clamp<double>(
                                                    ma.Values[static_cast<std::size_t>(i)], lo, hi)));
         if (points_.size() < 2) continue;
-        p.setPen(Cosmetic(Colors[MainCurve1 + static_cast<int>(k)]));
+        p.setPen(CosmeticPen(Colors[MainCurve1 + static_cast<int>(k)]));
         StrokePoints();
     }
 }
@@ -750,7 +755,7 @@ void THistoryGraph::PaintVolumeAverages() {
             points_.emplace_back(View.BarX(i), View.VolumeY(std::clamp<double>(
                                                    ma.Values[static_cast<std::size_t>(i)], 0, hi)));
         if (points_.size() < 2) continue;
-        p.setPen(Cosmetic(Colors[MainCurve1 + static_cast<int>(k)]));
+        p.setPen(CosmeticPen(Colors[MainCurve1 + static_cast<int>(k)]));
         StrokePoints();
     }
 }
@@ -764,7 +769,7 @@ void THistoryGraph::PaintTechLine(const PFloatArray& values, int64_t start, cons
         points_.emplace_back(View.BarX(i),
                              View.TechY(std::clamp<double>(values[static_cast<std::size_t>(i)], lo, hi)));
     if (points_.size() < 2) return;
-    QPen pen = Cosmetic(color);
+    QPen pen = CosmeticPen(color);
     if (dotted) pen.setStyle(Qt::DotLine);
     Canvas->setPen(pen);
     StrokePoints();
@@ -808,7 +813,7 @@ void THistoryGraph::PaintTechPane() {
     const int xLabel = Right - 58;
     p.setFont(ClassicFont(kVerdana, 8));
     auto label = [&](int y, const QString& text) {
-        p.setPen(Colors[TechLevelText]);
+        p.setPen(PlainPen(Colors[TechLevelText]));
         TextOut(p, xLabel, y - 6, text);
     };
     if (attr == "p" || attr == "-p") {
@@ -848,7 +853,7 @@ void THistoryGraph::PaintTechPane() {
             title += QLatin1Char(')');
         }
         p.setFont(ClassicFont(kSong, 9));
-        p.setPen(Colors[LabelText]);
+        p.setPen(PlainPen(Colors[LabelText]));
         TextOutRight(p, View.PaneRight, t.Top - 12, title);
     }
 
@@ -943,7 +948,7 @@ void THistoryGraph::PaintTechPane() {
                 const QColor& c = sar[k] >= close[k] ? Colors[CandleUp] : Colors[CandleDown];
                 const int x = View.BarX(i),
                           y = View.TechY(std::clamp<double>(sar[k], View.TechMin, View.TechMax));
-                p.setPen(Cosmetic(c));
+                p.setPen(CosmeticPen(c));
                 if (r > 0)
                     p.drawEllipse(QPoint(x, y), r, r);
                 else
@@ -1041,7 +1046,7 @@ void THistoryGraph::PaintLegends() {
             const QString text =
                 QStringLiteral("%1MA: %2  ").arg(ma.Period).arg(ma.Values[at], 0, 'f', three ? 3 : 2);
             if (x + TextWidth(p.font(), text) <= View.PaneRight) {
-                p.setPen(Colors[MainCurve1 + static_cast<int>(k)]);
+                p.setPen(PlainPen(Colors[MainCurve1 + static_cast<int>(k)]));
                 TextOut(p, x, y, text);
             }
             x += pitch;
@@ -1053,7 +1058,7 @@ void THistoryGraph::PaintLegends() {
         for (std::size_t k = 0; k < TBaseKLine::kVolumeMAs; ++k) {
             const TPMA& ma = KLine.VolumeMAs[k];
             if (ma.Period <= 1 || ma.Period >= index || ma.Values.size() <= at) continue;
-            p.setPen(Colors[MainCurve1 + static_cast<int>(k)]);
+            p.setPen(PlainPen(Colors[MainCurve1 + static_cast<int>(k)]));
             TextOut(p, x, View.Volume.Top - 13,
                     QStringLiteral("%1MA: %2")
                         .arg(ma.Period)
@@ -1074,7 +1079,7 @@ void THistoryGraph::PaintLegends() {
             if (x > View.PaneRight - 120) break;
             const PFloatArray& values = (*lines)[k];
             if (values.size() <= at || (k < starts.size() && at < starts[k])) continue;
-            p.setPen(TechLineColor(k, styles));
+            p.setPen(PlainPen(TechLineColor(k, styles)));
             TextOut(p, x, View.Tech.Top - 13,
                     QStringLiteral("%1: %2")
                         .arg(QString::fromStdString(record->LabelSet[k].Text))
@@ -1102,7 +1107,7 @@ void THistoryGraph::PaintLegends() {
         if (x > View.PaneRight - 120) break;
         const PFloatArray& values = (*lines)[k];
         if (values.size() <= at) continue;
-        p.setPen(Colors[TechCurve1 + static_cast<int>(k)]);
+        p.setPen(PlainPen(Colors[TechCurve1 + static_cast<int>(k)]));
         TextOut(p, x, View.Tech.Top - 13,
                 QStringLiteral("%1: %2")
                     .arg(QString::fromStdString(record->LabelSet[k].Text))
@@ -1124,7 +1129,7 @@ void THistoryGraph::PaintMarketOverlay() {
         points_.emplace_back(View.BarX(View.FirstVisible + static_cast<int64_t>(k)),
                              View.PriceY(std::clamp(v, View.PriceMin, View.PriceMax)));
     }
-    QPen pen = Cosmetic(Colors[MarketOverlayLine]);
+    QPen pen = CosmeticPen(Colors[MarketOverlayLine]);
     pen.setStyle(Qt::DotLine);
     p.setPen(pen);
     StrokePoints();
@@ -1209,9 +1214,9 @@ void THistoryGraph::PaintCrossPrice(int cursorX) {
     auto percent = [](double part, double whole) {
         return QStringLiteral("%1%").arg(static_cast<qint64>(std::nearbyint(part / whole * 100)));
     };
-    p.setPen(Colors[RiseColor]);
+    p.setPen(PlainPen(Colors[RiseColor]));
     TextOutRight(p, left + w - 3, top + 1, percent(ChipAbove, total));
-    p.setPen(Colors[FallColor]);
+    p.setPen(PlainPen(Colors[FallColor]));
     TextOutRight(p, left + w - 3, top + 13, percent(ChipBelow, total));
 }
 
@@ -1244,7 +1249,7 @@ void THistoryGraph::PaintDataBoxFrame() {
         QStringLiteral("收盘价"), QStringLiteral("成交量"), QStringLiteral("成交额"),
         QStringLiteral("涨跌幅"), QStringLiteral("  振幅"), QStringLiteral("换手率")};
     p.setFont(ClassicFont(kSong, 9));
-    p.setPen(Colors[LabelText]);
+    p.setPen(PlainPen(Colors[LabelText]));
     for (int k = 0; k < 9; ++k) TextOut(p, 6, 21 + 15 * k, labels[k]);
     DrawDotVLine(p, 43, 20, bottom - 5, Colors[FrameLine], 2);
 }
@@ -1269,7 +1274,7 @@ void THistoryGraph::PaintDataBox() {
 
     const TDataBoxValues v = DataBoxValues(CursorIndex);
     p.setFont(ClassicFont(kSong, 9));
-    p.setPen(Colors[InfoBoxText]);
+    p.setPen(PlainPen(Colors[InfoBoxText]));
     const int dateWidth = TextWidth(p.font(), v.DateText);
     TextOut(p, x + 1 + std::max(0, (103 - dateWidth) / 2), y + 5, v.DateText);
 
@@ -1282,7 +1287,7 @@ void THistoryGraph::PaintDataBox() {
     for (int k = 0; k < 2; ++k) {
         const double value = k == 0 ? v.Volume : v.Amount;
         p.setFont(ClassicFont(kVerdana, value >= 10000000 ? 7 : 8));
-        p.setPen(Colors[ValueText]);
+        p.setPen(PlainPen(Colors[ValueText]));
         TextOutRight(p, vx, row(4 + k), QString::number(static_cast<qint64>(std::nearbyint(value))));
     }
     const QColor change = ColorOfChange(Colors, static_cast<float>(v.ChangePercent), 0);
@@ -1316,7 +1321,7 @@ void THistoryGraph::PaintExRights() {
         const QColor color = applied ? Colors[AdjustMode == 0 ? CandleUp : CandleDown] : Colors[ExRightsMark];
         const QPoint tri[3] = {QPoint(x, top), QPoint(x, top + s),
                                QPoint(AdjustMode == 0 ? x + s : x - s, top)};
-        p.setPen(Cosmetic(color));
+        p.setPen(CosmeticPen(color));
         p.setBrush(color);
         p.drawPolygon(tri, 3);
     }
@@ -1336,7 +1341,7 @@ void THistoryGraph::PaintMarkedDate() {
     const int y = View.Main.Bottom;
     const QPoint tri[3] = {QPoint(x - w / 2, y), QPoint(x + w / 2, y), QPoint(x, y - h)};
     QPainter& p = *Canvas;
-    p.setPen(Cosmetic(Qt::yellow));
+    p.setPen(CosmeticPen(Qt::yellow));
     p.setBrush(QColor(Qt::yellow));
     p.drawPolygon(tri, 3);
     p.setBrush(Qt::NoBrush);

@@ -241,6 +241,16 @@ private:
     std::vector<QLine> lines_;
     std::vector<QPoint> points_;
     TIndexData marketRec_;
+    // Where the kept records were copied from and the generations they had then.
+    struct TCopyStamp {
+        const TMarketSource* Source = nullptr;
+        int32_t Code = 0;
+        uint8_t Period = 0;
+        uint64_t Generation = 0;
+        uint64_t MarketGeneration = 0;
+        bool operator==(const TCopyStamp&) const = default;
+    };
+    TCopyStamp copied_;
     bool dirty_ = true;
     bool reloaded_ = false; // the last load gave the K-line a new series
     // The data box without its numbers at the canvas's device-pixel ratio, and the colours it was drawn in.

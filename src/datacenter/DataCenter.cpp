@@ -158,6 +158,9 @@ void TDataCenter::Reload() {
 
     tradeDate_ = codeTable_.TradeDate();
     local_.SetTradeDate(tradeDate_);
+    stockWrites_.assign(stocks_.size(), 0);
+    indexWrites_.assign(indices_.size(), 0);
+    TouchAll();
     ScanGroups();
 }
 
@@ -181,11 +184,13 @@ void TDataCenter::ReadCacheOnce(int32_t code) {
             int32_t row = 0;
             indexTable_.EntryOf(code, &row);
             if (row < 0 || row >= static_cast<int32_t>(indices_.size())) return;
+            TouchIndex(static_cast<std::size_t>(row));
             local_.LoadIndexMinutes(indices_[static_cast<std::size_t>(row)]);
             allIndexNow_[static_cast<std::size_t>(row)] = indices_[static_cast<std::size_t>(row)].Now;
         } else {
             const auto it = stockRows_.find(code);
             if (it == stockRows_.end()) return;
+            TouchStock(static_cast<std::size_t>(it->second));
             TStockData& stock = stocks_[static_cast<std::size_t>(it->second)];
             local_.LoadMinutes(stock);
             local_.LoadDeals(stock);
@@ -217,11 +222,13 @@ void TDataCenter::ClearLocalNow() {
     std::lock_guard guard(lock_);
     for (TStockData& s : stocks_) s.LastTime = 0;
     for (TIndexData& d : indices_) d.LastTime = 0;
+    TouchAll();
 }
 
 void TDataCenter::ClearHistoryCache() {
     std::lock_guard guard(lock_);
     history_.Clear();
+    TouchAll();
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -316,6 +323,31 @@ void TDataCenter::GetIndex(int32_t code, int32_t period, TIndexData& into) {
     std::memcpy(into.Minutes, index.Minutes, sizeof into.Minutes);
     LoadHistorySeries(code, period, into.History);
     AppendTodayBars(into.History, tradeDate_, period, index);
+}
+
+uint64_t TDataCenter::Generation(int32_t code) const {
+    std::lock_guard guard(lock_);
+    uint64_t own = 0;
+    if (IsIndexCode(code)) {
+        int32_t row = -1;
+        indexTable_.EntryOf(code, &row);
+        if (row >= 0 && row < static_cast<int32_t>(indexWrites_.size()))
+            own = indexWrites_[static_cast<std::size_t>(row)];
+    } else if (const auto it = stockRows_.find(code); it != stockRows_.end()) {
+        own = stockWrites_[static_cast<std::size_t>(it->second)];
+    }
+    return std::max(own, allWritten_);
+}
+
+void TDataCenter::TouchCode(int32_t code) {
+    if (IsIndexCode(code)) {
+        int32_t row = -1;
+        indexTable_.EntryOf(code, &row);
+        if (row >= 0 && row < static_cast<int32_t>(indexWrites_.size()))
+            TouchIndex(static_cast<std::size_t>(row));
+    } else if (const auto it = stockRows_.find(code); it != stockRows_.end()) {
+        TouchStock(static_cast<std::size_t>(it->second));
+    }
 }
 
 TIndexNowRecord TDataCenter::IndexSnapshot(int32_t code) const {
@@ -558,12 +590,15 @@ bool TDataCenter::OnStockNow(int32_t code, const std::string& key, TBytes payloa
         if (it == stockRows_.end()) return true;
         const auto row = static_cast<std::size_t>(it->second);
         TStockData& stock = stocks_[row];
+        TouchStock(row);
         ApplyStockRecord(stock, now, time);
         TDataConvert::PutStockTick(record, stock.Minutes);
         if (indices_.size() > 10) {
             TDataConvert::DecodeMarketHeader(header, indices_[0].Now, indices_[10].Now);
             allIndexNow_[0] = indices_[0].Now;
             allIndexNow_[10] = indices_[10].Now;
+            TouchIndex(0);
+            TouchIndex(10);
         }
         TDataConvert::MergeSnapshotDeals(record, stock.Deals);
         ApplyLastVolume(stock);
@@ -586,6 +621,7 @@ bool TDataCenter::OnIndexNow(int32_t code, const std::string& key, TBytes payloa
         indexTable_.EntryOf(code, &row);
         if (row < 0 || row >= static_cast<int32_t>(indices_.size())) return true;
         TIndexData& index = indices_[static_cast<std::size_t>(row)];
+        TouchIndex(static_cast<std::size_t>(row));
         TDataConvert::PutIndexTick(payload, index.Minutes);
         index.LastTime = std::max(index.LastTime, time);
         index.Now = now;
@@ -614,6 +650,7 @@ bool TDataCenter::OnStockMinutes(int32_t code, const std::string& key, TBytes pa
         if (it == stockRows_.end()) return true;
         const auto row = static_cast<std::size_t>(it->second);
         TStockData& stock = stocks_[row];
+        TouchStock(row);
         ApplyStockRecord(stock, now, time);
         allStockNow_[row] = stock.Now;
         std::memcpy(stock.Minutes, minutes, sizeof minutes);
@@ -649,6 +686,7 @@ bool TDataCenter::OnIndexMinutes(int32_t code, const std::string& key, TBytes pa
         indexTable_.EntryOf(code, &row);
         if (row < 0 || row >= static_cast<int32_t>(indices_.size())) return true;
         TIndexData& index = indices_[static_cast<std::size_t>(row)];
+        TouchIndex(static_cast<std::size_t>(row));
         index.LastTime = std::max(index.LastTime, time);
         index.Now = now;
         allIndexNow_[static_cast<std::size_t>(row)] = now;
@@ -679,6 +717,7 @@ bool TDataCenter::OnDeals(int32_t code, const std::string& key, TBytes payload) 
         if (it == stockRows_.end()) return true;
         const auto row = static_cast<std::size_t>(it->second);
         TStockData& stock = stocks_[row];
+        TouchStock(row);
         TStockDealData kept;
         const std::size_t from = stock.Deals.size() > 6 ? stock.Deals.size() - 6 : 0;
         for (std::size_t i = from; i < stock.Deals.size(); ++i)
@@ -715,6 +754,7 @@ bool TDataCenter::OnIndexGrid(const std::string& key, TBytes payload) {
         for (std::size_t i = 0; i < n; ++i) {
             TDataConvert::DecodeIndexGrid(entry_, i, indices_[i].Now);
             allIndexNow_[i] = indices_[i].Now;
+            TouchIndex(i);
         }
     }
     Notify(0, dkGridPage);
@@ -728,6 +768,8 @@ void TDataCenter::ApplyGridPage(TBytes bytes) {
         TDataConvert::DecodeMarketHeader(bytes, indices_[0].Now, indices_[10].Now);
         allIndexNow_[0] = indices_[0].Now;
         allIndexNow_[10] = indices_[10].Now;
+        TouchIndex(0);
+        TouchIndex(10);
     }
     for (const TGridPageRecord& r : gridRecords_) {
         const int32_t code = r.Code; // a copy: the packed field may be misaligned
@@ -737,6 +779,7 @@ void TDataCenter::ApplyGridPage(TBytes bytes) {
         TStockData& stock = stocks_[row];
         TDataConvert::ApplyGridPageRecord(r, stock.ThreeDecimals != 0, stock.Now);
         allStockNow_[row] = stock.Now;
+        TouchStock(row);
     }
 }
 

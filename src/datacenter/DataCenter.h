@@ -68,6 +68,9 @@ public:
     TIndexData GetIndex(int32_t code, int32_t period);
     void GetStock(int32_t code, int32_t period, TStockData& into) override;
     void GetIndex(int32_t code, int32_t period, TIndexData& into) override;
+    // Moves on every write to the security's records or history, and on every change of them all (Reload,
+    // clearing the day's files or the history cache).
+    uint64_t Generation(int32_t code) const override;
     // An index's latest snapshot alone, as it stands in memory (no cache file is read); empty when unknown.
     TIndexNowRecord IndexSnapshot(int32_t code) const;
     int32_t FindRow(int32_t code) const;
@@ -193,6 +196,11 @@ private:
     // Names and previous closes of the decoded rankings from the records; entries of unknown codes cleared.
     void CompleteRankings(TSortData& data) const;
     void LoadHistorySeries(int32_t code, int32_t period, THistoryData& into);
+    // Under the lock: a write to one stock's or index's records (by row), or to all of them.
+    void TouchStock(std::size_t row) { stockWrites_[row] = ++writes_; }
+    void TouchIndex(std::size_t row) { indexWrites_[row] = ++writes_; }
+    void TouchCode(int32_t code);
+    void TouchAll() { allWritten_ = ++writes_; }
 
     TConfig& config_;
     std::string root_;
@@ -223,6 +231,12 @@ private:
     std::vector<TStockData> stocks_;
     std::unordered_map<int32_t, int32_t> stockRows_;
     std::vector<TIndexData> indices_;
+    // The write count at each record's last write (rows as stocks_ and indices_) and at the last change of
+    // them all: a security's generation is the later of its own and the common one.
+    uint64_t writes_ = 0;
+    uint64_t allWritten_ = 0;
+    std::vector<uint64_t> stockWrites_;
+    std::vector<uint64_t> indexWrites_;
     THistoryDataCenter history_;
     THistoryData historyScratch_; // RequestHistory's look at the stored series, reused
     std::vector<std::string> groupNames_;

@@ -114,6 +114,8 @@ bool TDataCenter::OnHistory(int32_t code, const std::string& key, TBytes payload
     }
     {
         std::lock_guard guard(lock_);
+        // Touched whether or not the cached series could be reread: the file on disk is new either way.
+        TouchCode(code);
         try {
             history_.Reload(code,
                             kind == 'M' ? THistoryDataCenter::kMin5Storage : THistoryDataCenter::kDayStorage);

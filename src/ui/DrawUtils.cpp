@@ -34,21 +34,41 @@ std::atomic<bool> decimalPointShown{false};
 const QString kVerdana = QStringLiteral("Verdana");
 const QString kArial = QStringLiteral("Arial");
 
+// The kept pen of a colour, made by make on first use. A thread's painting uses a few dozen colours; the
+// bound only guards against a caller cycling through endless ones.
+template <class Make>
+const QPen& KeptPen(std::vector<std::pair<QColor, QPen>>& pens, const QColor& color, Make make) {
+    constexpr std::size_t kMostPens = 256;
+    for (const auto& [c, pen] : pens)
+        if (c == color) return pen;
+    if (pens.size() >= kMostPens) pens.clear();
+    return pens.emplace_back(color, make(color)).second;
+}
+
 // A flat cap leaves out a line's last pixel, as the classic canvas does.
-QPen Pen(const QColor& color) {
-    QPen pen(color);
-    pen.setWidth(1);
-    pen.setCosmetic(true); // one device pixel at any scale: crisp at 1.25x, 1.5x and 2x
-    pen.setCapStyle(Qt::FlatCap);
-    return pen;
+const QPen& Pen(const QColor& color) {
+    thread_local std::vector<std::pair<QColor, QPen>> pens;
+    return KeptPen(pens, color, [](const QColor& c) {
+        QPen pen(c);
+        pen.setWidth(1);
+        pen.setCosmetic(true); // one device pixel at any scale: crisp at 1.25x, 1.5x and 2x
+        pen.setCapStyle(Qt::FlatCap);
+        return pen;
+    });
 }
 
 // Fonts are built once per size: number drawing runs many times per frame.
 const QFont& Cached(const QString& family, int pointSize, bool underline) {
-    static std::map<std::tuple<QString, int, bool>, QFont> cache;
+    thread_local std::map<std::tuple<QString, int, bool>, QFont> cache;
     auto key = std::make_tuple(family, pointSize, underline);
     auto it = cache.find(key);
-    if (it == cache.end()) it = cache.emplace(key, ClassicFont(family, pointSize, underline)).first;
+    if (it == cache.end()) {
+        RegisterFontSubstitutes();
+        QFont font(family);
+        font.setPixelSize(static_cast<int>(std::lround(pointSize * 96.0 / 72.0)));
+        font.setUnderline(underline);
+        it = cache.emplace(std::move(key), std::move(font)).first;
+    }
     return it->second;
 }
 
@@ -128,7 +148,7 @@ void DrawNumberRight(QPainter& canvas, int x, int y, double value, const QColor&
     const QFont& small = Cached(fonts.Family, fonts.DecimalSize, true);
     const QString pct = QStringLiteral("%");
     int wPct = percent ? WidthOf(big, pct) + 1 : 0;
-    canvas.setPen(color);
+    canvas.setPen(PlainPen(color));
     canvas.setBrush(Qt::NoBrush);
     if (DecimalPointShown()) {
         const PointText point = WithPoint(parts, fonts, y);
@@ -158,11 +178,22 @@ void RegisterFontSubstitutes() {
 }
 
 QFont ClassicFont(const QString& family, int pointSize, bool underline) {
-    RegisterFontSubstitutes();
-    QFont font(family);
-    font.setPixelSize(static_cast<int>(std::lround(pointSize * 96.0 / 72.0)));
-    font.setUnderline(underline);
-    return font;
+    return Cached(family, pointSize, underline);
+}
+
+const QPen& PlainPen(const QColor& color) {
+    thread_local std::vector<std::pair<QColor, QPen>> pens;
+    // An invalid colour paints black, as with setPen(color).
+    return KeptPen(pens, color, [](const QColor& c) { return QPen(c.isValid() ? c : QColor(Qt::black)); });
+}
+
+const QPen& CosmeticPen(const QColor& color) {
+    thread_local std::vector<std::pair<QColor, QPen>> pens;
+    return KeptPen(pens, color, [](const QColor& c) {
+        QPen pen(c, 1);
+        pen.setCosmetic(true);
+        return pen;
+    });
 }
 
 QColor ColorOfChange(const TColorArray& colors, float value, float reference) {
@@ -413,7 +444,7 @@ void DrawNumberSmall(QPainter& canvas, int x, int y, double value, const QColor&
     const QString pct = QStringLiteral("%");
     int g = percent ? WidthOf(sign, pct) + 1 : 0;
     int wd = WidthOf(small, parts.Decimals);
-    canvas.setPen(color);
+    canvas.setPen(PlainPen(color));
     canvas.setBrush(Qt::NoBrush);
     if (DecimalPointShown()) {
         const PointText point = WithPoint(parts, {kVerdana, 9, 7}, y);
@@ -430,7 +461,7 @@ void DrawNumberSmallLeft(QPainter& canvas, int x, int y, double value, const QCo
     TNumberParts parts = SplitNumber(value, threeDecimals, percent);
     const QFont& big = Cached(kVerdana, 9, false);
     const QFont& small = Cached(kVerdana, 7, true);
-    canvas.setPen(color);
+    canvas.setPen(PlainPen(color));
     canvas.setBrush(Qt::NoBrush);
     if (DecimalPointShown()) {
         const PointText point = WithPoint(parts, {kVerdana, 9, 7}, y);

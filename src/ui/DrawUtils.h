@@ -18,7 +18,14 @@ namespace sorvik {
 void RegisterFontSubstitutes();
 
 // A font of one of the classic families at a point size, as pixels at 96 dpi so every device agrees.
+// Built once per thread and kept: a copy shares it.
 QFont ClassicFont(const QString& family, int pointSize, bool underline = false);
+
+// Pens kept per thread and colour, since building one allocates and a frame sets hundreds.
+// The pen QPainter::setPen(color) would build: for texts.
+const QPen& PlainPen(const QColor& color);
+// A one-pixel cosmetic pen with the default square cap: for polylines.
+const QPen& CosmeticPen(const QColor& color);
 
 // The rectangle with edges left, top, right, bottom (right and bottom outside it).
 inline QRect RectOf(int left, int top, int right, int bottom) {

@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 namespace sorvik {
 namespace {
@@ -486,6 +488,38 @@ TEST(DrawUtils, ClassicNumbersAreUnchanged) {
         ADD_FAILURE() << differing << " pixels differ from " << path.toStdString()
                       << "; the sheet as drawn: " << drawn.toStdString();
     }
+}
+
+// Kept pens and fonts are the ones built fresh, for every colour a caller can pass (colours that differ
+// only in alpha or only in how they were given included), on the painting thread and on another one.
+TEST(DrawUtils, KeptPensAndFontsAreTheFreshOnes) {
+    const QColor colors[] = {QColor(10, 20, 30),
+                             QColor(10, 20, 30, 128),
+                             QColor(10, 20, 31),
+                             QColor::fromHsv(120, 255, 255),
+                             QColor(0, 255, 0),
+                             QColor(),
+                             QColor(Qt::yellow)};
+    auto check = [&] {
+        for (int round = 0; round < 2; ++round)
+            for (const QColor& c : colors) {
+                const std::string name = c.name(QColor::HexArgb).toStdString();
+                EXPECT_EQ(PlainPen(c), QPen(c.isValid() ? c : QColor(Qt::black))) << name;
+                QPen cosmetic(c, 1);
+                cosmetic.setCosmetic(true);
+                EXPECT_EQ(CosmeticPen(c), cosmetic) << name;
+            }
+        for (int size : {7, 8, 9})
+            for (bool underline : {false, true}) {
+                QFont fresh(QStringLiteral("Verdana"));
+                fresh.setPixelSize(static_cast<int>(std::lround(size * 96.0 / 72.0)));
+                fresh.setUnderline(underline);
+                EXPECT_EQ(ClassicFont(QStringLiteral("Verdana"), size, underline), fresh) << size;
+            }
+    };
+    check();
+    std::thread other(check);
+    other.join();
 }
 
 TEST(DrawUtils, ClassicFontsResolveToInstalledFaces) {

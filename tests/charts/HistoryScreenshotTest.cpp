@@ -57,6 +57,8 @@ public:
         x.Code = code;
         history_.Get(code, period, x.History);
     }
+    // Fetch writes new files at any time: every ask is a new generation.
+    uint64_t Generation(int32_t) const override { return ++generation_; }
     int32_t TradeDate() const override { return codes_.TradeDate(); }
     // The first A share with an ex-rights event on or after date.
     int32_t StockWithEventSince(int32_t date) const {
@@ -86,6 +88,7 @@ private:
     THistoryDataCenter history_;
     TCodeTable codes_{"/nonexistent/codetabl.dat"};
     TQuan quan_;
+    mutable uint64_t generation_ = 0;
 };
 
 using charttest::CountColor;

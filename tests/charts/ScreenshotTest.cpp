@@ -60,6 +60,8 @@ public:
         std::string minutes = Get("min/" + DisplayCode(code) + ".min");
         TDataConvert::DecodeIndexMinutes(Bytes(minutes), x.Minutes);
     }
+    // The quote service moves on by itself: every ask is a new generation.
+    uint64_t Generation(int32_t) const override { return ++generation_; }
     int32_t FirstStockOfKind(int32_t kind) const {
         std::vector<int32_t> codes = codes_.CodesOfKind(kind);
         return codes.empty() ? 0 : codes.front();
@@ -73,6 +75,7 @@ private:
         auto result = client_.Get(("/webdata3/" + path).c_str());
         return result && result->status == 200 ? result->body : std::string();
     }
+    mutable uint64_t generation_ = 0;
     httplib::Client client_;
     TCodeTable codes_{"/nonexistent/codetabl.dat"};
     TIndexCodeTable indices_{"/nonexistent/codetabl.dat"};

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 
 namespace fs = std::filesystem;
 
@@ -578,6 +580,102 @@ TEST_F(DataCenterTest, DayHistoryGetsTodaysBarFromTheSnapshot) {
     EXPECT_EQ(s.History.Dates[2], 20240315u);
     EXPECT_FLOAT_EQ(s.History.Close[2], 10.5f);
     EXPECT_EQ(dc.GetStock(600000, 0).History.Count(), 0u);
+}
+
+// Readers that keep their copies ask for a security's generation: every write to its records or history
+// moves it, a write to another security does not, a change of them all moves every one, reading moves none.
+TEST_F(DataCenterTest, GenerationMovesWithEachWriteToTheSecurity) {
+    ByteBuilder minutes(2586);
+    PutStockRecord(minutes, 0, 140000, 8.5f);
+    for (int i = 0; i < 242; ++i)
+        minutes.U16(166 + i * 10, static_cast<uint16_t>(800 + i)).F32(172 + i * 10, 1000.0f * i);
+    ByteBuilder index(60);
+    index.I32(14, 103000).F32(18, 1010.0f).F32(22, 1000.0f).F32(26, 1001.0f).F32(30, 1012.0f);
+    index.F32(34, 999.0f).F32(38, 5e9f).F32(42, 4e7f);
+    ByteBuilder page(64 + 36);
+    page.I32(64, 1000001).U16(64 + 4, 812).U16(64 + 6, 800).U16(64 + 8, 820).U16(64 + 10, 790);
+    ByteBuilder day(20);
+    day.I32(0, 20240314).U16(4, 800).U16(6, 820).U16(8, 790).U16(10, 810);
+    // An index the market header of snapshots and pages does not carry.
+    const int32_t otherIndex = dc.IndexTable().EntryAt(1).Code;
+    ASSERT_NE(otherIndex, 0);
+    struct Case {
+        const char* what;
+        std::function<bool(TDataCenter&)> write;
+        std::vector<int32_t> moved;
+        std::vector<int32_t> kept;
+    };
+    const std::vector<Case> cases = {
+        {"snapshot",
+         [](TDataCenter& d) { return d.OnStockNow(1000001, "000001", StockNowPayload(103100, 8.3f).Span()); },
+         {1000001},
+         {600000, otherIndex}},
+        {"minutes",
+         [&](TDataCenter& d) { return d.OnStockMinutes(1000001, "000001", minutes.Span()); },
+         {1000001},
+         {600000, 1399001}},
+        {"deals",
+         [](TDataCenter& d) {
+             return d.OnDeals(1000001, "1000001", DealPayload({{93000, 8.1f, 100}}).Span());
+         },
+         {1000001},
+         {600000, 1399001}},
+        {"index snapshot",
+         [&](TDataCenter& d) { return d.OnIndexNow(1399001, "399001", index.Span()); },
+         {1399001},
+         {600000, 1000001, 999901}},
+        {"grid page",
+         [&](TDataCenter& d) {
+             return d.OnGridPage("grddata0.zip", MakeZip({{"grddata0.dat", page.Str()}}));
+         },
+         {1000001},
+         {600000, 1200002, otherIndex}},
+        {"history",
+         [&](TDataCenter& d) { return d.OnHistory(1000001, "N000001", day.Span()); },
+         {1000001},
+         {600000, 1399001}},
+        {"rejected snapshot",
+         [](TDataCenter& d) {
+             return !d.OnStockNow(1000001, "000001", StockNowPayload(103100, -8.3f).Span());
+         },
+         {},
+         {1000001, 600000}},
+        {"reading",
+         [](TDataCenter& d) {
+             return d.GetStock(1000001, 1).Code == 1000001 && d.GetIndex(1399001, 1).Code == 1399001;
+         },
+         {},
+         {1000001, 1399001}},
+        {"history cache cleared",
+         [](TDataCenter& d) {
+             d.ClearHistoryCache();
+             return true;
+         },
+         {600000, 1000001, 1399001, 4242},
+         {}},
+        {"day files cleared",
+         [](TDataCenter& d) {
+             d.ClearLocalNow();
+             return true;
+         },
+         {600000, 1000001, 1399001},
+         {}},
+        {"reloaded",
+         [](TDataCenter& d) {
+             d.Reload();
+             return true;
+         },
+         {600000, 1000001, 1399001},
+         {}},
+    };
+    for (const Case& c : cases) {
+        std::map<int32_t, uint64_t> before;
+        for (const auto* codes : {&c.moved, &c.kept})
+            for (int32_t code : *codes) before[code] = dc.Generation(code);
+        ASSERT_TRUE(c.write(dc)) << c.what;
+        for (int32_t code : c.moved) EXPECT_NE(dc.Generation(code), before[code]) << c.what << " " << code;
+        for (int32_t code : c.kept) EXPECT_EQ(dc.Generation(code), before[code]) << c.what << " " << code;
+    }
 }
 
 } // namespace

@@ -347,6 +347,7 @@ public:
         into = TIndexData{};
         into.Code = code;
     }
+    uint64_t Generation(int32_t) const override { return 1; }
     int asked = 0;
 };
 

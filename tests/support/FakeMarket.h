@@ -17,6 +17,8 @@ public:
         auto it = indices.find(code);
         into = it != indices.end() ? it->second : TIndexData{};
     }
+    // The tests write the maps directly, so every ask is a new generation: readers always copy.
+    uint64_t Generation(int32_t) const override { return ++generation_; }
     int32_t MarkedDate() const override { return marked; }
     int32_t TradeDate() const override { return trade; }
 
@@ -24,6 +26,9 @@ public:
     std::map<int32_t, TIndexData> indices;
     int32_t marked = 0;
     int32_t trade = 0;
+
+private:
+    mutable uint64_t generation_ = 0;
 };
 
 } // namespace sorvik::test
