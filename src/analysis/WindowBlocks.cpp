@@ -4,11 +4,15 @@
 #include <cstring>
 // GCC 12's AVX-512 intrinsics start their results from self-initialised "undefined" vectors, which
 // -W(maybe-)uninitialized report wherever they are inlined; the warnings are silenced for the header only.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
 #pragma GCC diagnostic pop
+#else
+#include <immintrin.h>
+#endif
 
 // Vectors live only inside these functions; none is passed by value, so the ABI note GCC gives for wide
 // vector types in a baseline build does not apply.
