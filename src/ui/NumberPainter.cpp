@@ -184,16 +184,10 @@ void TNumberPainter::DrawWhole(QPainter& painter, int x, int y, long long value,
 
 void TNumberPainter::DrawText(QPainter& painter, int x, int y, std::string_view text, const QColor& color,
                               const TCellBackdrop* backdrop) const {
-    char key[40];
-    const std::size_t length = std::min(text.size(), sizeof key - 1);
-    key[0] = 't';
-    std::memcpy(key + 1, text.data(), length);
-    // A longer text than the key holds is drawn each time.
-    Paint(painter, x, y, length == text.size() ? backdrop : nullptr, std::string_view(key, length + 1), color,
-          [&](QPainter& p, int px, int py) {
-              p.setPen(color);
-              whole_.Draw(p, px, py, text);
-          });
+    PaintText(painter, x, y, backdrop, 't', text, color, [&](QPainter& p, int px, int py) {
+        p.setPen(color);
+        whole_.Draw(p, px, py, text);
+    });
 }
 
 void TNumberPainter::DrawTextRight(QPainter& painter, int x, int y, std::string_view text,
@@ -204,16 +198,11 @@ void TNumberPainter::DrawTextRight(QPainter& painter, int x, int y, std::string_
 
 void TNumberPainter::DrawGbkText(QPainter& painter, int x, int y, std::string_view gbk, const QColor& color,
                                  const TCellBackdrop* backdrop) const {
-    char key[40];
-    const std::size_t length = std::min(gbk.size(), sizeof key - 1);
-    key[0] = 'g';
-    std::memcpy(key + 1, gbk.data(), length);
-    Paint(painter, x, y, length == gbk.size() ? backdrop : nullptr, std::string_view(key, length + 1), color,
-          [&](QPainter& p, int px, int py) {
-              p.setFont(whole_.Font);
-              p.setPen(color);
-              p.drawText(px, py + whole_.Metrics.ascent(), QString::fromStdString(GbkToUtf8(gbk)));
-          });
+    PaintText(painter, x, y, backdrop, 'g', gbk, color, [&](QPainter& p, int px, int py) {
+        p.setFont(whole_.Font);
+        p.setPen(color);
+        p.drawText(px, py + whole_.Metrics.ascent(), QString::fromStdString(GbkToUtf8(gbk)));
+    });
 }
 
 } // namespace sorvik

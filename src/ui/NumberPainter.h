@@ -9,8 +9,10 @@
 #include <QFontMetrics>
 #include <QRawFont>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 class QColor;
@@ -87,6 +89,17 @@ private:
             ink_.Paint(painter, x, y, *backdrop, key, color, draw);
         else
             draw(painter, x, y);
+    }
+    // Paint with the key kind followed by text; a text longer than the key holds is drawn each time.
+    template <typename Draw>
+    void PaintText(QPainter& painter, int x, int y, const TCellBackdrop* backdrop, char kind,
+                   std::string_view text, const QColor& color, Draw&& draw) const {
+        char key[40];
+        const std::size_t length = std::min(text.size(), sizeof key - 1);
+        key[0] = kind;
+        std::memcpy(key + 1, text.data(), length);
+        Paint(painter, x, y, length == text.size() ? backdrop : nullptr, std::string_view(key, length + 1),
+              color, draw);
     }
     // A sample of all four fonts' glyphs and of a name, for ink_'s probe.
     void DrawSample(QPainter& painter) const;
