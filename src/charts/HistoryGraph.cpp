@@ -457,6 +457,10 @@ void THistoryGraph::Paint() {
     QPainter& p = *Canvas;
     p.save();
     p.setRenderHint(QPainter::Antialiasing, false);
+    // Inside its bounds; a clip of one rectangle also lets the painter stroke lines on its fast path.
+    p.setClipRect(RectOf(Left, Top, Right, Bottom), Qt::IntersectClip);
+    TPixelCanvas pixels(p);
+    pixels_ = &pixels;
     PaintFrame();
     PaintCaption();
     if (View.WindowValid()) {
@@ -486,6 +490,7 @@ void THistoryGraph::Paint() {
         if (PointerState == kDragDivider) PaintDividerMark();
         if (View.Main.Shown) DrawCenter.Paint(p, View, Code, KLine.Shown.Dates);
     }
+    pixels_ = nullptr;
     p.restore();
 }
 
@@ -625,19 +630,21 @@ void THistoryGraph::AddAmericanBar(int x, int yh, int yl, int yc) {
 }
 
 void THistoryGraph::FlushBars(bool american) {
-    QPainter& p = *Canvas;
-    p.setPen(Qt::NoPen);
-    if (american) {
-        p.setBrush(View.BarPitch < 9 ? QColor(0, 176, 176) : Colors[OhlcBar]);
-    } else {
-        p.setBrush(Colors[CandleUp]);
-    }
-    p.drawRects(upRects_.data(), static_cast<int>(upRects_.size()));
-    p.setBrush(Colors[CandleDown]);
-    p.drawRects(downRects_.data(), static_cast<int>(downRects_.size()));
-    p.setBrush(Qt::NoBrush);
+    FillRects(upRects_, !american ? Colors[CandleUp] : View.BarPitch < 9 ? QColor(0, 176, 176) : Colors[OhlcBar]);
+    FillRects(downRects_, Colors[CandleDown]);
     upRects_.clear();
     downRects_.clear();
+}
+
+void THistoryGraph::FillRects(const std::vector<QRect>& rects, const QColor& color) {
+    QPainter& p = *Canvas;
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    if (pixels_)
+        pixels_->DrawRects(rects.data(), static_cast<int>(rects.size()));
+    else
+        p.drawRects(rects.data(), static_cast<int>(rects.size()));
+    p.setBrush(Qt::NoBrush);
 }
 
 void THistoryGraph::StrokePoints() {
@@ -649,7 +656,10 @@ void THistoryGraph::StrokePoints() {
     }
     lines_.clear();
     for (std::size_t k = 1; k < points_.size(); ++k) lines_.emplace_back(points_[k - 1], points_[k]);
-    Canvas->drawLines(lines_.data(), static_cast<int>(lines_.size()));
+    if (pixels_)
+        pixels_->DrawLines(lines_.data(), static_cast<int>(lines_.size()));
+    else
+        Canvas->drawLines(lines_.data(), static_cast<int>(lines_.size()));
 }
 
 void THistoryGraph::PaintBars() {
@@ -906,12 +916,8 @@ void THistoryGraph::PaintTechPane() {
             const int y = View.TechY(std::clamp<double>(b, View.TechMin, View.TechMax));
             AddVLine(b > 0 ? upRects_ : downRects_, View.BarX(i), y0, y);
         }
-        p.setPen(Qt::NoPen);
-        p.setBrush(Colors[RiseColor]);
-        p.drawRects(upRects_.data(), static_cast<int>(upRects_.size()));
-        p.setBrush(Colors[FallColor]);
-        p.drawRects(downRects_.data(), static_cast<int>(downRects_.size()));
-        p.setBrush(Qt::NoBrush);
+        FillRects(upRects_, Colors[RiseColor]);
+        FillRects(downRects_, Colors[FallColor]);
         break;
     }
     case TDecor::Twr: {
@@ -1002,13 +1008,8 @@ void THistoryGraph::PaintSticks(const PFloatArray& values, int64_t start, bool v
         FlushBars(false);
         return;
     }
-    QPainter& p = *Canvas;
-    p.setPen(Qt::NoPen);
-    p.setBrush(Colors[RiseColor]);
-    p.drawRects(upRects_.data(), static_cast<int>(upRects_.size()));
-    p.setBrush(Colors[FallColor]);
-    p.drawRects(downRects_.data(), static_cast<int>(downRects_.size()));
-    p.setBrush(Qt::NoBrush);
+    FillRects(upRects_, Colors[RiseColor]);
+    FillRects(downRects_, Colors[FallColor]);
 }
 
 void THistoryGraph::PaintExtensionLines(const TTechValue& lines, const std::vector<TTechLineStyle>& styles) {
@@ -1168,13 +1169,8 @@ void THistoryGraph::PaintChips() {
                 .push_back(RectOf(right - len, y2, right, std::max(y2 + 1, y1)));
         k = e;
     }
-    QPainter& p = *Canvas;
-    p.setPen(Qt::NoPen);
-    p.setBrush(CrossCursor ? Colors[ChipBelowFill] : Colors[ChipFill]);
-    p.drawRects(downRects_.data(), static_cast<int>(downRects_.size()));
-    p.setBrush(Colors[ChipAboveFill]);
-    p.drawRects(upRects_.data(), static_cast<int>(upRects_.size()));
-    p.setBrush(Qt::NoBrush);
+    FillRects(downRects_, CrossCursor ? Colors[ChipBelowFill] : Colors[ChipFill]);
+    FillRects(upRects_, Colors[ChipAboveFill]);
 }
 
 void THistoryGraph::PaintCursor() {

@@ -13,6 +13,7 @@
 #include "chartmath/KLineGeometry.h"
 #include "charts/BaseGraph.h"
 #include "charts/DrawCenter.h"
+#include "ui/PixelCanvas.h"
 #include "ui/VirtualKey.h"
 
 #include <QImage>
@@ -213,6 +214,8 @@ private:
     void AddCandle(int x, int yh, int yl, int yo, int yc, bool up);
     void AddAmericanBar(int x, int yh, int yl, int yc);
     void FlushBars(bool american);
+    // Fills rects in color, without an outline, and leaves no brush.
+    void FillRects(const std::vector<QRect>& rects, const QColor& color);
     // Draws points_ as a connected line with the current pen.
     void StrokePoints();
     void PaintLegends();
@@ -236,6 +239,8 @@ private:
     void Step(int64_t delta);
     void DragDivider(int y);
 
+    // Writes the frame's lines and fills straight into the image while Paint runs (else null).
+    TPixelCanvas* pixels_ = nullptr;
     // Buffers kept between paints so a frame allocates nothing.
     std::vector<QRect> upRects_, downRects_;
     std::vector<QLine> lines_;
