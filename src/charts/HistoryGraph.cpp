@@ -637,14 +637,7 @@ void THistoryGraph::FlushBars(bool american) {
 }
 
 void THistoryGraph::FillRects(const std::vector<QRect>& rects, const QColor& color) {
-    QPainter& p = *Canvas;
-    p.setPen(Qt::NoPen);
-    p.setBrush(color);
-    if (pixels_)
-        pixels_->DrawRects(rects.data(), static_cast<int>(rects.size()));
-    else
-        p.drawRects(rects.data(), static_cast<int>(rects.size()));
-    p.setBrush(Qt::NoBrush);
+    pixels_->FillRects(rects.data(), static_cast<int>(rects.size()), color);
 }
 
 void THistoryGraph::StrokePoints() {
@@ -656,10 +649,7 @@ void THistoryGraph::StrokePoints() {
     }
     lines_.clear();
     for (std::size_t k = 1; k < points_.size(); ++k) lines_.emplace_back(points_[k - 1], points_[k]);
-    if (pixels_)
-        pixels_->DrawLines(lines_.data(), static_cast<int>(lines_.size()));
-    else
-        Canvas->drawLines(lines_.data(), static_cast<int>(lines_.size()));
+    pixels_->DrawLines(lines_.data(), static_cast<int>(lines_.size()));
 }
 
 void THistoryGraph::PaintBars() {

@@ -239,7 +239,8 @@ private:
     void Step(int64_t delta);
     void DragDivider(int y);
 
-    // Writes the frame's lines and fills straight into the image while Paint runs (else null).
+    // Writes the frame's lines and fills straight into the image; set while Paint runs, which every
+    // drawing step below it is called from.
     TPixelCanvas* pixels_ = nullptr;
     // Buffers kept between paints so a frame allocates nothing.
     std::vector<QRect> upRects_, downRects_;

@@ -105,6 +105,10 @@ void TMinuteGraph::Paint() {
     QPainter& p = *Canvas;
     p.save();
     p.setRenderHint(QPainter::Antialiasing, false);
+    // Inside its bounds; a clip of one rectangle also lets the painter stroke lines on its fast path.
+    p.setClipRect(RectOf(Left, Top, Right + 1, Bottom + 1), Qt::IntersectClip);
+    TPixelCanvas pixels(p);
+    pixels_ = &pixels;
     PaintFrame();
     PaintTitle();
     PaintGrid();
@@ -125,6 +129,7 @@ void TMinuteGraph::Paint() {
         PaintCursor();
         PaintInfoBox();
     }
+    pixels_ = nullptr;
     p.restore();
 }
 
@@ -307,13 +312,8 @@ void TMinuteGraph::PaintStrengthBars() {
         else
             fallRects_.push_back(RectOf(x1, yb + 1, x2, y));
     }
-    QPainter& p = *Canvas;
-    p.setPen(Qt::NoPen);
-    p.setBrush(Colors[RiseColor]);
-    p.drawRects(riseRects_.data(), static_cast<int>(riseRects_.size()));
-    p.setBrush(Colors[FallColor]);
-    p.drawRects(fallRects_.data(), static_cast<int>(fallRects_.size()));
-    p.setBrush(Qt::NoBrush);
+    pixels_->FillRects(riseRects_.data(), static_cast<int>(riseRects_.size()), Colors[RiseColor]);
+    pixels_->FillRects(fallRects_.data(), static_cast<int>(fallRects_.size()), Colors[FallColor]);
 }
 
 void TMinuteGraph::PaintVolumeBars() {
@@ -329,11 +329,7 @@ void TMinuteGraph::PaintVolumeBars() {
         // The pixels of a flat-capped line from top down to yb, which leaves yb out: filled, not stroked.
         barRects_.emplace_back(MinuteX(i), top, 1, yb - top);
     }
-    QPainter& p = *Canvas;
-    p.setPen(Qt::NoPen);
-    p.setBrush(Colors[VolumeBar]);
-    p.drawRects(barRects_.data(), static_cast<int>(barRects_.size()));
-    p.setBrush(Qt::NoBrush);
+    pixels_->FillRects(barRects_.data(), static_cast<int>(barRects_.size()), Colors[VolumeBar]);
 }
 
 void TMinuteGraph::PaintCursor() {

@@ -4,6 +4,7 @@
 // cursor and a draggable box with the values of the minute under it.
 #include "chartmath/MinuteGeometry.h"
 #include "charts/BaseGraph.h"
+#include "ui/PixelCanvas.h"
 
 #include <QPoint>
 #include <QRect>
@@ -95,6 +96,8 @@ private:
     void FillFlyData();
     void PaintInfoBox();
 
+    // Writes the frame's bar fills straight into the image; set while Paint runs.
+    TPixelCanvas* pixels_ = nullptr;
     // Buffers kept between paints so a frame allocates nothing.
     std::vector<QPoint> points_;
     std::vector<QRect> barRects_;

@@ -130,4 +130,11 @@ void TPixelCanvas::DrawRects(const QRect* rects, int count) {
     }
 }
 
+void TPixelCanvas::FillRects(const QRect* rects, int count, const QColor& color) {
+    painter_.setPen(Qt::NoPen);
+    painter_.setBrush(color);
+    DrawRects(rects, count);
+    painter_.setBrush(Qt::NoBrush);
+}
+
 } // namespace sorvik

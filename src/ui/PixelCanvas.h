@@ -24,6 +24,8 @@ public:
     void DrawLines(const QLine* lines, int count);
     // As painter.drawRects with the painter's pen and brush.
     void DrawRects(const QRect* rects, int count);
+    // Fills rects in color without an outline; leaves the painter with no pen and no brush.
+    void FillRects(const QRect* rects, int count, const QColor& color);
 
     // Whether the calls write the image themselves (the painter is on a 32-bit image, pixel for pixel).
     bool Direct() const { return pixels_ != nullptr; }
