@@ -122,11 +122,43 @@ void TPixelCanvas::DrawRects(const QRect* rects, int count) {
         painter_.drawRects(rects, count);
         return;
     }
+    if (StandOnOneLine(rects, count)) {
+        FillColumns(rects, count, argb);
+        return;
+    }
     for (int i = 0; i < count; ++i) {
         const QRect r = rects[i].normalized().translated(dx_, dy_) & clip_;
         if (r.isEmpty()) continue;
         uint32_t* row = pixels_ + static_cast<std::ptrdiff_t>(r.top()) * stride_ + r.left();
         for (int y = r.top(); y <= r.bottom(); ++y, row += stride_) std::fill_n(row, r.width(), argb);
+    }
+}
+
+bool TPixelCanvas::StandOnOneLine(const QRect* rects, int count) {
+    if (count < kColumnsAtOnce) return false;
+    const int bottom = rects[0].bottom();
+    return std::all_of(rects, rects + count,
+                       [bottom](const QRect& r) { return r.width() == 1 && r.height() > 0 && r.bottom() == bottom; });
+}
+
+// Columns drawn one after the other would write one pixel per row, each far from the last; going down the
+// rows over all columns at once writes along each row instead, which the caches serve several times
+// faster on a large image. Every column reaches the common bottom, so those started stay on to the end.
+void TPixelCanvas::FillColumns(const QRect* rects, int count, uint32_t argb) {
+    thread_local std::vector<TColumn> columns;
+    columns.clear();
+    for (int i = 0; i < count; ++i) {
+        const QRect r = rects[i].translated(dx_, dy_) & clip_;
+        if (!r.isEmpty()) columns.push_back({r.left(), r.top()});
+    }
+    if (columns.empty()) return;
+    std::sort(columns.begin(), columns.end(), [](const TColumn& a, const TColumn& b) { return a.Top < b.Top; });
+    const int bottom = std::min(rects[0].bottom() + dy_, clip_.bottom());
+    std::size_t started = 0;
+    for (int y = columns.front().Top; y <= bottom; ++y) {
+        while (started < columns.size() && columns[started].Top == y) ++started;
+        uint32_t* const row = pixels_ + static_cast<std::ptrdiff_t>(y) * stride_;
+        for (std::size_t k = 0; k < started; ++k) row[columns[k].X] = argb;
     }
 }
 

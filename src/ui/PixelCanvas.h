@@ -39,6 +39,10 @@ private:
             pixels_[static_cast<std::ptrdiff_t>(y) * stride_ + x] = ink_;
     }
     bool Reaches(const QLine& line) const;
+    // Whether a batch is one-pixel columns standing on one bottom row (volume bars), filled row by row.
+    static constexpr int kColumnsAtOnce = 16;
+    static bool StandOnOneLine(const QRect* rects, int count);
+    void FillColumns(const QRect* rects, int count, uint32_t argb);
     void Segment(int x1, int y1, int x2, int y2, bool caps, TDirection& last);
     static bool OpaqueRgb(const QColor& color, uint32_t& argb);
 
@@ -49,6 +53,9 @@ private:
     QRect clip_;
     int dx_ = 0, dy_ = 0;
     uint32_t ink_ = 0;
+    struct TColumn {
+        int X, Top;
+    };
 };
 
 } // namespace sorvik

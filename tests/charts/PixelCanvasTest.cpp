@@ -161,10 +161,19 @@ TEST(PixelCanvas, LinesGiveThePaintersPixels) {
 TEST(PixelCanvas, RectanglesGiveThePaintersPixels) {
     std::mt19937 rng(7);
     auto uniform = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-    std::vector<QRect> rects = {QRect(5, 5, 1, 40), QRect(9, 50, 7, 1), QRect(20, 20, -6, 9), QRect(30, 30, 4, -5),
+    std::vector<QRect> loose = {QRect(5, 5, 1, 40), QRect(9, 50, 7, 1), QRect(20, 20, -6, 9), QRect(30, 30, 4, -5),
                                 QRect(-5, -5, 12, 12), QRect(kW - 3, kH - 3, 10, 10), QRect(60, 60, 0, 5)};
     for (int i = 0; i < 200; ++i)
-        rects.emplace_back(uniform(-10, kW), uniform(-10, kH), uniform(-3, 30), uniform(-3, 60));
+        loose.emplace_back(uniform(-10, kW), uniform(-10, kH), uniform(-3, 30), uniform(-3, 60));
+    // One-pixel columns standing on one row, as volume bars do (some cut by the clips, one on its own row),
+    // and on a row below the image.
+    std::vector<QRect> columns, columnsBelow;
+    for (int x = -2; x < kW + 2; x += 2) {
+        const int top = uniform(-5, 100);
+        columns.emplace_back(x, top, 1, 100 - top + 1);
+        columnsBelow.emplace_back(x, top, 1, kH + 10 - top);
+    }
+    const std::vector<std::vector<QRect>> batches = {loose, columns, columnsBelow};
     struct TFill {
         const char* Name;
         QPen Pen;
@@ -178,17 +187,19 @@ TEST(PixelCanvas, RectanglesGiveThePaintersPixels) {
         {"pattern brush", QPen(Qt::NoPen), QBrush(QColor(200, 40, 40), Qt::Dense4Pattern)},
     };
     for (const TSetup& setup : Setups())
-        for (const TFill& fill : fills) {
-            const std::string difference = Compare(setup, [&](QPainter& p, TPixelCanvas* canvas) {
-                p.setPen(fill.Pen);
-                p.setBrush(fill.Brush);
-                if (canvas)
-                    canvas->DrawRects(rects.data(), static_cast<int>(rects.size()));
-                else
-                    p.drawRects(rects.data(), static_cast<int>(rects.size()));
-            });
-            EXPECT_EQ(difference, "") << setup.Name << ", " << fill.Name;
-        }
+        for (const TFill& fill : fills)
+            for (std::size_t b = 0; b < batches.size(); ++b) {
+                const std::vector<QRect>& rects = batches[b];
+                const std::string difference = Compare(setup, [&](QPainter& p, TPixelCanvas* canvas) {
+                    p.setPen(fill.Pen);
+                    p.setBrush(fill.Brush);
+                    if (canvas)
+                        canvas->DrawRects(rects.data(), static_cast<int>(rects.size()));
+                    else
+                        p.drawRects(rects.data(), static_cast<int>(rects.size()));
+                });
+                EXPECT_EQ(difference, "") << setup.Name << ", " << fill.Name << ", batch " << b;
+            }
 }
 
 } // namespace
