@@ -214,7 +214,7 @@ private:
     void AddCandle(int x, int yh, int yl, int yo, int yc, bool up);
     void AddAmericanBar(int x, int yh, int yl, int yc);
     void FlushBars(bool american);
-    // Fills rects in color, without an outline, and leaves no brush.
+    // Fills rects in color without an outline; leaves no pen and no brush.
     void FillRects(const std::vector<QRect>& rects, const QColor& color);
     // Draws points_ as a connected line with the current pen.
     void StrokePoints();
