@@ -15,7 +15,10 @@ inline float F(double x) {
 }
 
 // One series' recurrences, bar by bar. The two averages overlap in registers, and the window total and
-// the differences fill the time they wait.
+// the differences fill the time they wait. Fused: each average's multiply and add as one fused step. Both
+// products are of singles and so exact in double; the fused step rounds their sum once, as the plain add
+// does, and takes a latency off each bar's chain.
+template <bool Fused>
 class TMacdChain {
 public:
     // The factors are singles: GCC 12 at -O2 has been seen to drop the rounding of a double factor to
@@ -62,7 +65,11 @@ private:
     }
     static float At(const TAverage& a, std::size_t k) { return k < a.Seed ? 0.0f : a.Value; }
     void Step(TAverage& a, std::size_t k) const {
-        a.Value = F(double{a.A} * close_[k] + double{a.B} * a.Value);
+        const double scaled = double{a.A} * close_[k];
+        if constexpr (Fused)
+            a.Value = F(__builtin_fma(double{a.B}, double{a.Value}, scaled));
+        else
+            a.Value = F(scaled + double{a.B} * a.Value);
     }
 
     void Emit(std::size_t k, float value) {
@@ -93,11 +100,12 @@ private:
 
 // Four series from bar `from` to bar `to` - 1 in the lanes of one vector of doubles. Each lane holds a
 // single-precision value widened, rounded back to single wherever the one-series loop stores a single.
-// The window total is F(exact + total) for every bar, as in the one-series loop. Only AVX2 is enabled, not
-// FMA: a fused multiply-add would round a product and a sum once instead of twice.
-[[gnu::target("avx2")]] void FourLanes(TMacdChain* chains, const TMacdSeries* series, std::size_t from,
-                                       std::size_t to, std::size_t window, float divisor) {
-    const TMacdChain &c0 = chains[0], &c1 = chains[1], &c2 = chains[2], &c3 = chains[3];
+// The window total is F(exact + total) for every bar, as in the one-series loop. The averages' step is
+// fused, which gives the plain step's values (see TMacdChain); nothing else multiplies and adds.
+[[gnu::target("avx2,fma")]] void FourLanes(TMacdChain<false>* chains, const TMacdSeries* series,
+                                           std::size_t from, std::size_t to, std::size_t window,
+                                           float divisor) {
+    const TMacdChain<false> &c0 = chains[0], &c1 = chains[1], &c2 = chains[2], &c3 = chains[3];
     const __m256d shortA = _mm256_set1_pd(c0.Short.A), shortB = _mm256_set1_pd(c0.Short.B);
     const __m256d longA = _mm256_set1_pd(c0.Long.A), longB = _mm256_set1_pd(c0.Long.B);
     const __m128 divisor4 = _mm_set1_ps(divisor);
@@ -112,8 +120,8 @@ private:
     alignas(16) float out[3][4];
     for (std::size_t k = from; k < to; ++k) {
         const __m256d close = _mm256_cvtps_pd(_mm_setr_ps(x0[k], x1[k], x2[k], x3[k]));
-        shortV = Single(_mm256_add_pd(_mm256_mul_pd(shortA, close), _mm256_mul_pd(shortB, shortV)));
-        longV = Single(_mm256_add_pd(_mm256_mul_pd(longA, close), _mm256_mul_pd(longB, longV)));
+        shortV = Single(_mm256_fmadd_pd(shortB, shortV, _mm256_mul_pd(shortA, close)));
+        longV = Single(_mm256_fmadd_pd(longB, longV, _mm256_mul_pd(longA, close)));
         const __m128 value = _mm256_cvtpd_ps(_mm256_sub_pd(shortV, longV));
         const __m256d wide = _mm256_cvtps_pd(value);
         const std::size_t back = k - window;
@@ -145,7 +153,27 @@ bool HasAvx2() {
     return has;
 }
 
+template <bool Fused>
+void RunLines(const float* close, std::size_t count, int32_t shortP, int32_t longP, int32_t signal, float* dif,
+              float* dea, float* macd) {
+    TMacdChain<Fused> chain({close, count, dif, dea, macd}, shortP, longP, signal);
+    std::size_t k = 0;
+    for (; k <= chain.Seeded(); ++k) chain.Warm(k);
+    for (; k < count; ++k) chain.Bar(k);
+}
+
+[[gnu::target("fma"), gnu::flatten]] void FusedLines(const float* close, std::size_t count, int32_t shortP,
+                                                     int32_t longP, int32_t signal, float* dif, float* dea,
+                                                     float* macd) {
+    RunLines<true>(close, count, shortP, longP, signal, dif, dea, macd);
+}
+
 } // namespace
+
+bool MacdFused() {
+    static const bool has = __builtin_cpu_supports("fma");
+    return has;
+}
 
 bool MacdRefused(std::size_t count, int32_t shortP, int32_t longP, int32_t signal) {
     const int64_t last = static_cast<int64_t>(count) - 1;
@@ -158,14 +186,19 @@ bool MacdRefused(std::size_t count, int32_t shortP, int32_t longP, int32_t signa
 
 void MacdLines(const float* close, std::size_t count, int32_t shortP, int32_t longP, int32_t signal,
                float* dif, float* dea, float* macd) {
-    TMacdChain chain({close, count, dif, dea, macd}, shortP, longP, signal);
-    std::size_t k = 0;
-    for (; k <= chain.Seeded(); ++k) chain.Warm(k);
-    for (; k < count; ++k) chain.Bar(k);
+    MacdLinesWith(MacdFused(), close, count, shortP, longP, signal, dif, dea, macd);
+}
+
+void MacdLinesWith(bool fused, const float* close, std::size_t count, int32_t shortP, int32_t longP,
+                   int32_t signal, float* dif, float* dea, float* macd) {
+    if (fused && MacdFused())
+        FusedLines(close, count, shortP, longP, signal, dif, dea, macd);
+    else
+        RunLines<false>(close, count, shortP, longP, signal, dif, dea, macd);
 }
 
 std::size_t MacdLanes() {
-    return HasAvx2() ? 4 : 0;
+    return HasAvx2() && MacdFused() ? 4 : 0;
 }
 
 void MacdLinesSideBySide(std::span<const TMacdSeries> series, int32_t shortP, int32_t longP, int32_t signal) {
@@ -174,15 +207,16 @@ void MacdLinesSideBySide(std::span<const TMacdSeries> series, int32_t shortP, in
             MacdLines(s.Close, s.Count, shortP, longP, signal, s.Dif, s.Dea, s.Macd);
         return;
     }
-    TMacdChain chains[4] = {
-        TMacdChain(series[0], shortP, longP, signal), TMacdChain(series[1], shortP, longP, signal),
-        TMacdChain(series[2], shortP, longP, signal), TMacdChain(series[3], shortP, longP, signal)};
+    // The bars before and after the lanes take the plain steps, which give the fused steps' values.
+    using TChain = TMacdChain<false>;
+    TChain chains[4] = {TChain(series[0], shortP, longP, signal), TChain(series[1], shortP, longP, signal),
+                        TChain(series[2], shortP, longP, signal), TChain(series[3], shortP, longP, signal)};
     // Every lane takes the same periods, so the seeds and the filled signal window lie on the same bars in
     // all four; the lanes start after both, and a series that is not refused always reaches that bar.
     const std::size_t warm = chains[0].Seeded(), start = std::max(warm, chains[0].Filled()) + 1;
     std::size_t common = series[0].Count;
     for (const TMacdSeries& s : series) common = std::min(common, s.Count);
-    for (TMacdChain& chain : chains) {
+    for (TChain& chain : chains) {
         std::size_t k = 0;
         for (; k <= warm; ++k) chain.Warm(k);
         for (; k < start; ++k) chain.Bar(k);

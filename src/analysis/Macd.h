@@ -17,6 +17,13 @@ bool MacdRefused(std::size_t count, int32_t shortP, int32_t longP, int32_t signa
 void MacdLines(const float* close, std::size_t count, int32_t shortP, int32_t longP, int32_t signal,
                float* dif, float* dea, float* macd);
 
+// Whether this processor has fused multiply-add, which MacdLines then uses for the averages' steps (the
+// same values, a shorter chain per bar).
+bool MacdFused();
+// MacdLines with the fused steps (where MacdFused()) or the plain ones, to compare the two.
+void MacdLinesWith(bool fused, const float* close, std::size_t count, int32_t shortP, int32_t longP,
+                   int32_t signal, float* dif, float* dea, float* macd);
+
 struct TMacdSeries {
     const float* Close;
     std::size_t Count;

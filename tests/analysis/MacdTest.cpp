@@ -89,6 +89,35 @@ TEST(Macd, SeriesSideBySideGiveWhatEachGivesAlone) {
     }
 }
 
+// The fused steps round as the plain multiply and add do, bit for bit, over walks of mixed magnitudes and
+// over series that make the products large or tiny against the running average.
+TEST(Macd, FusedStepsGiveThePlainStepsValues) {
+    if (!MacdFused()) GTEST_SKIP() << "no fused multiply-add on this processor";
+    struct Case {
+        int32_t shortP, longP, signal;
+        std::size_t length;
+        float scale;
+    } cases[] = {
+        {12, 26, 9, 2500, 1.0f}, {26, 12, 9, 600, 1.0f}, {2, 2, 1, 300, 1.0f},
+        {3, 40, 2, 1000, 1e6f},  {5, 8, 30, 400, 1e-4f}, {12, 26, 9, 36, 3.0f},
+    };
+    unsigned seed = 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.shortP << "," << c.longP << "," << c.signal << " over " << c.length
+                                        << " scaled by " << c.scale);
+        std::vector<float> closes = Closes(c.length, seed++);
+        for (float& x : closes) x *= c.scale;
+        TLines fused(c.length), plain(c.length);
+        MacdLinesWith(true, closes.data(), c.length, c.shortP, c.longP, c.signal, fused.Dif.data(),
+                      fused.Dea.data(), fused.Macd.data());
+        MacdLinesWith(false, closes.data(), c.length, c.shortP, c.longP, c.signal, plain.Dif.data(),
+                      plain.Dea.data(), plain.Macd.data());
+        EXPECT_TRUE(SameBits(fused.Dif, plain.Dif));
+        EXPECT_TRUE(SameBits(fused.Dea, plain.Dea));
+        EXPECT_TRUE(SameBits(fused.Macd, plain.Macd));
+    }
+}
+
 TEST(Macd, RefusedWithoutEnoughBarsOrWithPeriodsOutOfRange) {
     struct Case {
         std::size_t count;
