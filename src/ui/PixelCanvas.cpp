@@ -35,7 +35,7 @@ TPixelCanvas::TPixelCanvas(QPainter& painter) : painter_(painter) {
 }
 
 bool TPixelCanvas::OpaqueRgb(const QColor& color, uint32_t& argb) {
-    if (color.spec() == QColor::ExtendedRgb || color.alpha() != 255) return false;
+    if (color.spec() == QColor::ExtendedRgb) return false;
     const QRgba64 rgba = color.rgba64();
     if (!rgba.isOpaque()) return false;
     argb = rgba.toArgb32();
